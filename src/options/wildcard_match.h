@@ -1,0 +1,11 @@
+#pragma once
+
+namespace QV::Util {
+
+// Matches text against a pattern in which '*' stands for any run of
+// characters (also none) and '?' for any single character; every other
+// character stands for itself, case-sensitively. Both strings are read only
+// up to their terminating NUL. A null pattern or text never matches.
+bool WildcardMatch(const char* pattern, const char* text);
+
+}  // namespace QV::Util
