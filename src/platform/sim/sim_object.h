@@ -1,0 +1,40 @@
+// Objects behind the handles of the simulated API.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sim/api_base.h"
+
+namespace Sim {
+
+// Every HANDLE, HKEY or HMODULE that the simulated API hands out points at one
+// of these; the station counts them so that tests can find leaks.
+class SimObject {
+ public:
+  SimObject();
+  virtual ~SimObject();
+  SimObject(const SimObject&) = delete;
+  SimObject& operator=(const SimObject&) = delete;
+};
+
+// Something CreateFileA can open: a file, a folder or a device. A device
+// answers control codes the way its driver would, checking the request.
+class SimDevice {
+ public:
+  virtual ~SimDevice() = default;
+  // 0 when the open is allowed, otherwise the Win32 error code of the refusal.
+  virtual DWORD Open(DWORD desiredAccess, DWORD shareMode, DWORD flags) { return 0; }
+  // Answers one DeviceIoControl; on failure sets *error.
+  virtual bool Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
+                       DWORD* returned, DWORD* error) {
+    *error = ERROR_INVALID_FUNCTION;
+    return false;
+  }
+  virtual bool LastWriteTime(FILETIME* time) { return false; }
+  // File contents for ReadFile; null for devices and folders.
+  virtual const std::vector<std::uint8_t>* Contents() { return nullptr; }
+};
+
+}  // namespace Sim

@@ -1,0 +1,32 @@
+// The station's file system: files with contents and version resources, and
+// folders. Paths are Windows paths, matched without regard to case.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Sim {
+
+struct VersionResource {
+  // Language id and code page pairs, in resource order.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> translations;
+  // "\\StringFileInfo\\040904b0\\ProductVersion" style sub-block -> value.
+  std::map<std::string, std::string> strings;
+};
+
+struct FileEntry {
+  bool directory = false;
+  std::vector<std::uint8_t> contents;
+  std::uint64_t lastWriteTime = 0;  // FILETIME value
+  bool openable = true;
+  bool hasVersion = false;
+  VersionResource version;
+};
+
+struct FileState {
+  std::map<std::string, FileEntry> entries;  // key: lower-case path
+};
+
+}  // namespace Sim

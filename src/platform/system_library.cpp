@@ -1,0 +1,21 @@
+#include "platform/system_library.h"
+
+#include <vector>
+
+namespace QV::Platform {
+
+ModuleHandle LoadSystemLibrary(const std::string& name) {
+  // A name with a path in it is not a system library name.
+  if (name.empty() || name.find_first_of("\\/:") != std::string::npos) return ModuleHandle();
+  std::vector<char> folder(MAX_PATH + 1, '\0');
+  UINT n = ::GetSystemDirectoryA(folder.data(), static_cast<UINT>(folder.size()));
+  if (n == 0 || n >= folder.size()) return ModuleHandle();
+  std::string path(folder.data(), n);
+  if (path.back() != '\\') path += '\\';
+  path += name;
+  // A full path is loaded from there alone; the dependencies of a system
+  // library come from the system folder as well.
+  return ModuleHandle(::LoadLibraryExA(path.c_str(), nullptr, 0));
+}
+
+}  // namespace QV::Platform

@@ -1,0 +1,2 @@
+// Windows layouts of the firmware collectors, with their sizes asserted.
+#pragma once

@@ -1,0 +1,2 @@
+// Windows layouts of the inet collectors, with their sizes asserted.
+#pragma once

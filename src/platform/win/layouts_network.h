@@ -1,0 +1,2 @@
+// Windows layouts of the network collectors, with their sizes asserted.
+#pragma once

@@ -1,0 +1,2 @@
+// Windows layouts of the process collectors, with their sizes asserted.
+#pragma once

@@ -1,0 +1,2 @@
+// Windows layouts of the storage collectors, with their sizes asserted.
+#pragma once

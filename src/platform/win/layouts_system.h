@@ -1,0 +1,2 @@
+// Windows layouts of the system collectors, with their sizes asserted.
+#pragma once
