@@ -1,0 +1,16 @@
+// The constants a sealed text is made and opened with. The library uses the
+// built-in ones; the server side opens reports with those of a settings file.
+#pragma once
+
+#include <string>
+
+namespace Vurn {
+
+struct SealParams {
+  std::string marker;  // 4 bytes, put before every plaintext and checked on opening
+  std::string iv;      // 8 bytes, the cipher-feedback start value
+};
+
+SealParams BuiltInSealParams();
+
+}  // namespace Vurn

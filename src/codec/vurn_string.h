@@ -1,0 +1,35 @@
+// The sealed envelope: salt + sealed text (under the key salt + key suffix),
+// zlib-compressed at level 9, in base64 on one line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "codec/seal_params.h"
+
+namespace Vurn {
+
+class CVurnString {
+ public:
+  virtual ~CVurnString();
+
+  // The envelope of plaintext up to its first NUL byte, salted with the
+  // current second; the key suffix counts up to its first NUL byte. Empty
+  // when any step fails.
+  std::string Seal(const std::string& plaintext, const std::string& keySuffix) const;
+  std::string Seal(const std::string& plaintext, const std::string& keySuffix,
+                   const SealParams& params) const;
+  // The same with the salt of a given second, for reproducible envelopes.
+  std::string SealAt(const std::string& plaintext, const std::string& keySuffix,
+                     std::uint32_t seconds) const;
+  std::string SealAt(const std::string& plaintext, const std::string& keySuffix,
+                     std::uint32_t seconds, const SealParams& params) const;
+
+  // The plaintext, or empty when the envelope does not decode, inflate or
+  // open under the key suffix.
+  std::string Open(const std::string& envelope, const std::string& keySuffix) const;
+  std::string Open(const std::string& envelope, const std::string& keySuffix,
+                   const SealParams& params) const;
+};
+
+}  // namespace Vurn
