@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/text_utils.h"
 #include "options/option_store.h"
 #include "options/wildcard_match.h"
 
@@ -12,24 +13,6 @@ namespace {
 
 const char kDefaultPairSeparator[] = ";";
 const char kDefaultRecordSeparator[] = "\n";
-
-// Same cut as the codec's text splitter; kept here only until that one is
-// available to this layer.
-void SplitText(const std::string& text, const std::string& separator, bool keepEmpty,
-               std::vector<std::string>& out) {
-  out.clear();
-  if (separator.empty()) {
-    out.push_back(text);
-    return;
-  }
-  std::size_t start = 0;
-  for (std::size_t hit = text.find(separator); hit != std::string::npos;
-       hit = text.find(separator, start)) {
-    if (hit > start || keepEmpty) out.push_back(text.substr(start, hit - start));
-    start = hit + separator.size();
-  }
-  if (start < text.size()) out.push_back(text.substr(start));
-}
 
 // Keys and values end at their first NUL, as they would in a C string.
 std::string UpToNul(const std::string& text) { return std::string(text.c_str()); }
@@ -53,10 +36,10 @@ bool COptionList::Parse(const char* text, const std::string& pairSeparator,
 
   std::vector<std::string> lines;
   std::vector<std::string> pieces;
-  SplitText(text, recordSeparator, false, lines);
+  Vurn::SplitText(text, recordSeparator, false, lines);
   for (const std::string& line : lines) {
     Record record;
-    SplitText(line, pairSeparator, false, pieces);
+    Vurn::SplitText(line, pairSeparator, false, pieces);
     for (const std::string& piece : pieces) {
       const std::size_t equals = piece.find('=');
       if (equals == std::string::npos) continue;
