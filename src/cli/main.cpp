@@ -1,1 +1,41 @@
-int main() { return 0; }
+// vurn: makes station reports through the library, opens them as a server
+// does, and shows what this station reports.
+#include <cstdio>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/usage.h"
+
+int main(int argc, char** argv) {
+  Vurn::Cli::Args args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(Vurn::Cli::Usage(""), stderr);
+    return 2;
+  }
+  const std::string command = args.front();
+  args.erase(args.begin());
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(Vurn::Cli::Usage(args.empty() ? "" : args.front()), stdout);
+    return 0;
+  }
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::fputs(Vurn::Cli::Usage(command), stdout);
+      return 0;
+    }
+  }
+  try {
+    if (command == "identify" || command == "request" || command == "confirm") {
+      return Vurn::Cli::RunOperation(command, args);
+    }
+    if (command == "open") return Vurn::Cli::RunOpen(args);
+    if (command == "probe") return Vurn::Cli::RunProbe(args);
+  } catch (const std::exception& e) {
+    return Vurn::Cli::Fail(command, e.what());
+  } catch (...) {
+    return Vurn::Cli::Fail(command, "unexpected failure");
+  }
+  std::fprintf(stderr, "vurn: unknown command '%s'\n", command.c_str());
+  std::fputs(Vurn::Cli::Usage(""), stderr);
+  return 2;
+}

@@ -1,0 +1,47 @@
+#include <string>
+
+#include "cli/usage.h"
+
+namespace Vurn::Cli {
+
+const char* Usage(const std::string& command) {
+  if (command == "identify") {
+    return "usage: vurn identify [--library PATH] [--station PROFILE]\n"
+           "  Loads the library as a host does and prints the station report\n"
+           "  (IdentificaEstacao), one line.\n"
+           "  --library PATH    the library to load (default: the one of this build)\n"
+           "  --station PROFILE host build only: answer from the simulated station\n"
+           "                    of a JSON profile instead of the built-in one\n";
+  }
+  if (command == "request") {
+    return "usage: vurn request A1 A2 A3 A4 A5 [--library PATH] [--station PROFILE]\n"
+           "  Prints the report with the request fields of five texts (PegaSolicitacao).\n";
+  }
+  if (command == "confirm") {
+    return "usage: vurn confirm A1 A2 A3 [--library PATH] [--station PROFILE]\n"
+           "  Prints the report with the request fields of three texts (PegaConfirmacao).\n";
+  }
+  if (command == "open") {
+    return "usage: vurn open [REPORT|-] [--settings FILE]\n"
+           "  The server side: opens a report (from the argument, or standard input\n"
+           "  with '-' or no argument), checks it and prints its fields, request\n"
+           "  fields and host record as JSON. Exit status 1 when it does not open.\n"
+           "  --settings FILE   the settings file the report was made with\n"
+           "                    (default: the settings this program was built with)\n";
+  }
+  if (command == "probe") {
+    return "usage: vurn probe [--station PROFILE]\n"
+           "  Prints, as one JSON object, what this station reports through the\n"
+           "  collectors: a local diagnostic that never shows a key.\n";
+  }
+  return "usage: vurn COMMAND [ARGS] [--help]\n"
+         "commands:\n"
+         "  identify                 print the station report\n"
+         "  request A1 A2 A3 A4 A5   print the report with request fields\n"
+         "  confirm A1 A2 A3         print the report with request fields\n"
+         "  open [REPORT|-]          open a report as the server does (JSON)\n"
+         "  probe                    show what this station reports (JSON)\n"
+         "options: --settings FILE (open), --library PATH, --station PROFILE\n";
+}
+
+}  // namespace Vurn::Cli

@@ -1,0 +1,186 @@
+// The library's external face: three plain exports and their Java methods.
+// No C++ exception leaves them: a failure inside the pipeline (an exhausted
+// heap, a clock that cannot be converted to local time) gives the empty text.
+// A JVM calls from many threads, and the result buffers and the caches behind
+// the pipeline are process-wide, so one lock serialises all operations.
+#include <mutex>
+#include <string>
+
+#define VURNMSB_BUILDING
+#include "../../include/vurnmsb.h"
+#include "entry/jni_types.h"
+#include "entry/station_report.h"
+#include "platform/calling_convention.h"
+
+using Vurn::Jni::jboolean;
+using Vurn::Jni::jclass;
+using Vurn::Jni::jstring;
+using Vurn::Jni::JniEnv;
+
+namespace {
+
+std::mutex g_operations;
+
+std::string Text(const char* p) { return p != nullptr ? std::string(p) : std::string(); }
+
+const char* Run(std::string& buffer, const char* a1, const char* const* rest, int restCount) {
+  try {
+    std::string first = Text(a1);
+    std::string joined = first;
+    for (int i = 0; i < restCount; ++i) joined += Text(rest[i]);
+    buffer = Vurn::BuildStationReport(first, std::move(joined));
+  } catch (...) {
+    buffer.clear();
+  }
+  return buffer.c_str();
+}
+
+const char* IdentifyUnlocked() {
+  static std::string buffer;
+  try {
+    buffer = Vurn::BuildStationReport(std::string(), std::string());
+  } catch (...) {
+    buffer.clear();
+  }
+  return buffer.c_str();
+}
+
+const char* RequestUnlocked(const char* a1, const char* a2, const char* a3, const char* a4, const char* a5) {
+  static std::string buffer;
+  const char* rest[] = {a2, a3, a4, a5};
+  return Run(buffer, a1, rest, 4);
+}
+
+const char* ConfirmUnlocked(const char* a1, const char* a2, const char* a3) {
+  static std::string buffer;
+  const char* rest[] = {a2, a3};
+  return Run(buffer, a1, rest, 2);
+}
+
+// Strings obtained from the JVM; whatever happens, each is released once.
+class HeldStrings {
+ public:
+  HeldStrings(JniEnv* env, jstring* strings, int count) : env_(env), strings_(strings), count_(count) {
+    auto get = reinterpret_cast<Vurn::Jni::GetStringUtfCharsFn>(env_->functions[Vurn::Jni::kGetStringUtfChars]);
+    // Obtained from the last to the first.
+    for (int i = count_ - 1; i >= 0; --i) {
+      if (strings_[i] != nullptr) chars_[i] = get(env_, strings_[i], nullptr);
+      obtained_[obtainedCount_++] = i;
+    }
+  }
+  ~HeldStrings() {
+    // Unwinding: the most recently obtained first.
+    for (int k = obtainedCount_ - 1; k >= 0; --k) ReleaseOne(obtained_[k]);
+  }
+  HeldStrings(const HeldStrings&) = delete;
+  HeldStrings& operator=(const HeldStrings&) = delete;
+
+  const char* operator[](int i) const { return chars_[i]; }
+
+  // The normal path: released from the first to the last.
+  void ReleaseInOrder() {
+    for (int i = 0; i < count_; ++i) ReleaseOne(i);
+    obtainedCount_ = 0;
+  }
+
+ private:
+  void ReleaseOne(int i) {
+    if (chars_[i] == nullptr) return;
+    auto release =
+        reinterpret_cast<Vurn::Jni::ReleaseStringUtfCharsFn>(env_->functions[Vurn::Jni::kReleaseStringUtfChars]);
+    release(env_, strings_[i], chars_[i]);
+    chars_[i] = nullptr;
+  }
+
+  JniEnv* env_;
+  jstring* strings_;
+  int count_;
+  const char* chars_[5] = {};
+  int obtained_[5] = {};
+  int obtainedCount_ = 0;
+};
+
+jstring NewString(JniEnv* env, const char* text) {
+  auto make = reinterpret_cast<Vurn::Jni::NewStringUtfFn>(env->functions[Vurn::Jni::kNewStringUtf]);
+  return make(env, text);
+}
+
+}  // namespace
+
+extern "C" {
+
+VURN_EXPORT const char* IdentificaEstacao(void) {
+  try {
+    std::lock_guard<std::mutex> lock(g_operations);
+    return IdentifyUnlocked();
+  } catch (...) {
+    return "";
+  }
+}
+
+VURN_EXPORT const char* PegaSolicitacao(const char* a1, const char* a2, const char* a3, const char* a4,
+                                        const char* a5) {
+  try {
+    std::lock_guard<std::mutex> lock(g_operations);
+    return RequestUnlocked(a1, a2, a3, a4, a5);
+  } catch (...) {
+    return "";
+  }
+}
+
+VURN_EXPORT const char* PegaConfirmacao(const char* a1, const char* a2, const char* a3) {
+  try {
+    std::lock_guard<std::mutex> lock(g_operations);
+    return ConfirmUnlocked(a1, a2, a3);
+  } catch (...) {
+    return "";
+  }
+}
+
+VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_IdentificaEstacao(JniEnv* env, jclass) {
+  if (env == nullptr) return nullptr;
+  try {
+    std::lock_guard<std::mutex> lock(g_operations);
+    return NewString(env, IdentifyUnlocked());
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaSolicitacao(JniEnv* env, jclass, jstring s1, jstring s2,
+                                                                       jstring s3, jstring s4, jstring s5) {
+  if (env == nullptr) return nullptr;
+  try {
+    jstring strings[5] = {s1, s2, s3, s4, s5};
+    HeldStrings held(env, strings, 5);
+    jstring result;
+    {
+      std::lock_guard<std::mutex> lock(g_operations);
+      result = NewString(env, RequestUnlocked(held[0], held[1], held[2], held[3], held[4]));
+    }
+    held.ReleaseInOrder();
+    return result;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaConfirmacao(JniEnv* env, jclass, jstring s1, jstring s2,
+                                                                       jstring s3) {
+  if (env == nullptr) return nullptr;
+  try {
+    jstring strings[3] = {s1, s2, s3};
+    HeldStrings held(env, strings, 3);
+    jstring result;
+    {
+      std::lock_guard<std::mutex> lock(g_operations);
+      result = NewString(env, ConfirmUnlocked(held[0], held[1], held[2]));
+    }
+    held.ReleaseInOrder();
+    return result;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // extern "C"
