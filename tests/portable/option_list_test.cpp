@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -182,6 +183,10 @@ struct ContainsCase {
   bool useWildcard;
   bool expected;
 };
+
+void PrintTo(const ContainsCase& c, std::ostream* os) {
+  *os << "'" << c.stored << "'" << (c.useWildcard ? " as pattern" : " exactly");
+}
 
 class OptionListContains : public ::testing::TestWithParam<ContainsCase> {};
 

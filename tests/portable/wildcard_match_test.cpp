@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct MatchCase {
   const char* text;
   bool expected;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os) {
+  *os << "'" << c.pattern << "' on '" << c.text << "'";
+}
 
 class WildcardMatchCases : public ::testing::TestWithParam<MatchCase> {};
 
