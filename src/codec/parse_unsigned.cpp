@@ -24,13 +24,13 @@ std::uint32_t ParseUnsigned(const char* text) {
   const int base = hex ? 16 : 10;
 
   const char* p = text;
-  while (IsSpace(*p)) ++p;
   bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
+  if (hex) {
+    p += 2;  // the text opens with its prefix, so no blank or sign can come first
+  } else {
+    while (IsSpace(*p)) ++p;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
   }
-  if (hex && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
 
   std::uint64_t value = 0;
   for (; DigitValue(*p) < base; ++p) {

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/text_utils.h"
+
+namespace {
+
+using Vurn::ParseUnsigned;
+using Vurn::RemoveSeventhField;
+using Vurn::SplitText;
+using Pieces = std::vector<std::string>;
+
+TEST(ParseUnsigned, Cases) {
+  const std::pair<const char*, std::uint32_t> cases[] = {
+      {"0x1F", 31u},
+      {"0xff", 255u},
+      {"0xFFFFFFFF", 0xFFFFFFFFu},
+      {"0x100000000", 0xFFFFFFFFu},  // too large
+      {"0x1G", 1u},
+      {"0x", 0u},  // two characters only: base 10
+      {"0X1F", 0u},  // upper-case prefix: base 10
+      {"0xz", 0u},
+      {"0x 5", 0u},  // blanks and sign only before the prefix
+      {"0x-5", 0u},
+      {"123", 123u},
+      {"12abc", 12u},
+      {"  \t42", 42u},
+      {"+7", 7u},
+      {"-1", 0xFFFFFFFFu},
+      {"-5", 0xFFFFFFFBu},
+      {"-4294967295", 1u},
+      {"4294967295", 0xFFFFFFFFu},
+      {"4294967296", 0xFFFFFFFFu},
+      {"99999999999999999999999", 0xFFFFFFFFu},
+      {"-99999999999", 0xFFFFFFFFu},
+      {"007", 7u},
+      {"", 0u},
+      {"abc", 0u},
+      {"-", 0u},
+      {" 0x1F", 0u},  // the prefix must open the text
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(ParseUnsigned(text), expected) << text;
+  EXPECT_EQ(ParseUnsigned(nullptr), 0u);
+}
+
+TEST(ParseUnsigned, EveryTruncation) {
+  const std::string decimal = "4000000123";
+  for (std::size_t cut = 0; cut <= decimal.size(); ++cut) {
+    const std::string head = decimal.substr(0, cut);
+    EXPECT_EQ(ParseUnsigned(head.c_str()), head.empty() ? 0u : std::stoul(head)) << head;
+  }
+  const std::string hex = "0xC0FFEE42";
+  for (std::size_t cut = 0; cut <= hex.size(); ++cut) {
+    const std::string head = hex.substr(0, cut);
+    const std::uint32_t expected = cut <= 2 ? 0u : static_cast<std::uint32_t>(std::stoul(head, nullptr, 16));
+    EXPECT_EQ(ParseUnsigned(head.c_str()), expected) << head;
+  }
+}
+
+TEST(SplitText, Cases) {
+  struct Case {
+    std::string text, separator;
+    bool keepEmpty;
+    Pieces expected;
+  };
+  const Case cases[] = {
+      {"a||b|", "|", false, {"a", "b"}},
+      {"a||b|", "|", true, {"a", "", "b"}},
+      {"|a", "|", false, {"a"}},
+      {"|a", "|", true, {"", "a"}},
+      {"", "|", false, {}},
+      {"", "|", true, {}},
+      {"abc", "|", false, {"abc"}},
+      {"a::b:c", "::", false, {"a", "b:c"}},  // the whole separator, not a set
+      {"a:::b", "::", true, {"a", ":b"}},
+      {"a|b", "", false, {"a|b"}},
+      {"", "", false, {""}},
+      {"x\ny\n", "\n", false, {"x", "y"}},
+      {"||", "|", true, {"", ""}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SplitText(c.text, c.separator, c.keepEmpty), c.expected)
+        << "'" << c.text << "' at '" << c.separator << "' keepEmpty=" << c.keepEmpty;
+  }
+}
+
+TEST(SplitText, ClearsTheList) {
+  Pieces out = {"old"};
+  SplitText("a|b", "|", false, out);
+  EXPECT_EQ(out, (Pieces{"a", "b"}));
+  SplitText("", "|", false, out);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(RemoveSeventhField, Cases) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a|b|c|d|e|f|g|h", "a|b|c|d|e|f|h"},
+      {"a|b|c|d|e|f|g", "a|b|c|d|e|f|"},
+      {"a|b|c|d|e|f|ggg|h|i", "a|b|c|d|e|f|h|i"},
+      {"a|b|c|d|e|f||h", "a|b|c|d|e|f||h"},
+      {"a|b|c|d|e|f|", "a|b|c|d|e|f|"},
+      {"a|b|c", "a|b|c"},
+      {"||||||x|y", "||||||y"},
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(RemoveSeventhField(text), expected) << text;
+}
+
+TEST(RemoveSeventhField, EveryTruncation) {
+  const std::string record = "a|b|c|d|e|f|gg|h";
+  for (std::size_t cut = 0; cut <= record.size(); ++cut) {
+    const std::string head = record.substr(0, cut);
+    // The seventh field starts at offset 12 and ends with the "|" at offset 14.
+    std::string expected = head;
+    if (cut > 12) expected.erase(12, cut > 14 ? 3 : cut - 12);
+    EXPECT_EQ(RemoveSeventhField(head), expected) << head;
+  }
+}
+
+}  // namespace

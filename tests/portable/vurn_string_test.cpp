@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codec/sealed_text.h"
+#include "codec/settings.h"
+#include "codec/vurn_string.h"
+#include "codec_test_support.h"
+
+namespace {
+
+using Vurn::CVurnString;
+using Vurn::SealParams;
+
+const SealParams kParams{"MRK1", "IVIVIVIV"};
+const std::string kSuffix = "suffix7";
+constexpr std::uint32_t kSecond = 1700000000u;
+
+std::string Envelope(const std::string& middle) {
+  return CodecTest::ReferenceBase64Encode(CodecTest::ReferenceDeflate(middle, 9));
+}
+
+TEST(CVurnString, RoundTrips) {
+  const CVurnString envelope;
+  const std::pair<std::string, std::string> cases[] = {
+      {"x", "x"},
+      {"duz|2026-12-22 10:00:00|password", "duz|2026-12-22 10:00:00|password"},
+      {std::string("cut\0here", 8), "cut"},
+      {std::string(4000, 'r'), std::string(4000, 'r')},
+      {CodecTest::RandomBytes(300, 5).c_str(), CodecTest::RandomBytes(300, 5).c_str()},
+  };
+  for (const auto& [plain, opened] : cases) {
+    const std::string sealed = envelope.SealAt(plain, kSuffix, kSecond, kParams);
+    ASSERT_FALSE(sealed.empty());
+    EXPECT_EQ(sealed.find_first_of("\r\n "), std::string::npos);
+    EXPECT_EQ(envelope.Open(sealed, kSuffix, kParams), opened) << plain.size();
+  }
+}
+
+// The envelope assembled by hand with zlib and libcrypto: salt, then the
+// sealed text under salt + suffix, deflated at level 9, in base64.
+TEST(CVurnString, LayoutMatchesAnIndependentAssembly) {
+  const std::string salt = Vurn::MakeSalt(kSecond);
+  const std::string middle = salt + Vurn::SealText("layout", salt + kSuffix, kParams);
+  EXPECT_EQ(CVurnString().SealAt("layout", kSuffix, kSecond, kParams), Envelope(middle));
+  EXPECT_EQ(CodecTest::ReferenceInflate(CodecTest::ReferenceBase64Decode(
+                CVurnString().SealAt("layout", kSuffix, kSecond, kParams))),
+            middle);
+}
+
+TEST(CVurnString, EmptyPlaintextSealsButOpensEmpty) {
+  const std::string sealed = CVurnString().SealAt("", kSuffix, kSecond, kParams);
+  EXPECT_FALSE(sealed.empty());
+  // Salt + the sealed 5-byte block: 8 + 8 characters.
+  EXPECT_EQ(CodecTest::ReferenceInflate(CodecTest::ReferenceBase64Decode(sealed)).size(), 16u);
+  EXPECT_EQ(CVurnString().Open(sealed, kSuffix, kParams), "");
+}
+
+TEST(CVurnString, SaltFollowsTheSecond) {
+  const CVurnString envelope;
+  const std::string a = envelope.SealAt("same text", kSuffix, kSecond, kParams);
+  EXPECT_EQ(a, envelope.SealAt("same text", kSuffix, kSecond, kParams));
+  const std::string b = envelope.SealAt("same text", kSuffix, kSecond + 1, kParams);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(envelope.Open(b, kSuffix, kParams), "same text");
+}
+
+TEST(CVurnString, OpensOnlyWithItsSuffixAndParams) {
+  const CVurnString envelope;
+  const std::string sealed = envelope.SealAt("guarded", kSuffix, kSecond, kParams);
+  EXPECT_EQ(envelope.Open(sealed, "suffix8", kParams), "");
+  EXPECT_EQ(envelope.Open(sealed, "", kParams), "");
+  EXPECT_EQ(envelope.Open(sealed, kSuffix, SealParams{"MRK2", kParams.iv}), "");
+  EXPECT_EQ(envelope.Open(sealed, kSuffix, SealParams{kParams.marker, "IVIVIVIX"}), "");
+  // The suffix counts up to its first NUL on both sides.
+  const std::string cut = envelope.SealAt("guarded", std::string("suf\0fix", 7), kSecond, kParams);
+  EXPECT_EQ(envelope.Open(cut, "suf", kParams), "guarded");
+  EXPECT_EQ(envelope.Open(sealed, kSuffix + std::string(1, '\0') + "tail", kParams), "guarded");
+}
+
+TEST(CVurnString, BlanksAndLineBreaksAreSkipped) {
+  const std::string sealed = CVurnString().SealAt("wrapped", kSuffix, kSecond, kParams);
+  std::string wrapped;
+  for (std::size_t i = 0; i < sealed.size(); i += 5) wrapped += sealed.substr(i, 5) + "\r\n \t";
+  EXPECT_EQ(CVurnString().Open(wrapped, kSuffix, kParams), "wrapped");
+}
+
+TEST(CVurnString, ForgedMiddleTexts) {
+  const std::string salt = "any salt";  // the salt need not be hexadecimal
+  const std::string sealed = Vurn::SealText("forged", salt + kSuffix, kParams);
+  const std::string big(5000, '\0');
+  const struct {
+    const char* name;
+    std::string envelope;
+    std::string opened;
+  } cases[] = {
+      {"any salt", Envelope(salt + sealed), "forged"},
+      {"cut at a NUL after the sealed text", Envelope(salt + sealed + std::string(1, '\0') + "junk"), "forged"},
+      {"twelve characters", Envelope("123456789012"), ""},
+      {"thirteen characters", Envelope("1234567890123"), ""},
+      {"NUL inside the salt", Envelope(std::string("sal\0", 4) + sealed), ""},
+      {"decodes to 8 bytes", Envelope(""), ""},  // an empty zlib stream is 8 bytes
+      {"decodes to 9 bytes", Envelope("A"), ""},
+      {"inflates past twice its size", Envelope(salt + sealed + big), ""},
+      {"not zlib", CodecTest::ReferenceBase64Encode(std::string(40, 'x')), ""},
+      {"not base64", "%%%%%%%%%%%%", ""},
+      {"incomplete group", Envelope(salt + sealed) + "Q", ""},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CVurnString().Open(c.envelope, kSuffix, kParams), c.opened) << c.name;
+  ASSERT_EQ(CodecTest::ReferenceBase64Decode(Envelope("")).size(), 8u);
+}
+
+TEST(CVurnString, EveryTruncation) {
+  const std::string sealed = CVurnString().SealAt("cut me anywhere", kSuffix, kSecond, kParams);
+  for (std::size_t cut = 0; cut < sealed.size(); ++cut)
+    EXPECT_EQ(CVurnString().Open(sealed.substr(0, cut), kSuffix, kParams), "") << cut;
+}
+
+TEST(CVurnString, RandomInputNeverOpens) {
+  for (std::uint32_t seed = 0; seed < 300; ++seed) {
+    const std::string bytes = CodecTest::RandomBytes(seed % 97, seed);
+    EXPECT_EQ(CVurnString().Open(bytes, kSuffix, kParams), "");
+    EXPECT_EQ(CVurnString().Open(CodecTest::ReferenceBase64Encode(bytes), kSuffix, kParams), "");
+    // Well-formed zlib around random bytes reaches the cipher layer.
+    EXPECT_EQ(CVurnString().Open(Envelope(bytes), kSuffix, kParams), "");
+  }
+}
+
+TEST(CVurnString, DefaultFormsUseTheBuiltInParamsAndTheClock) {
+  const CVurnString envelope;
+  const std::string suffix = Vurn::Settings::EnvelopeKeySuffix();
+  const std::string sealed = envelope.Seal("built in", suffix);
+  EXPECT_EQ(envelope.Open(sealed, suffix), "built in");
+  EXPECT_EQ(envelope.Open(sealed, suffix, Vurn::BuiltInSealParams()), "built in");
+  EXPECT_EQ(envelope.Open(sealed, suffix, kParams), "");
+  EXPECT_EQ(envelope.Open(envelope.Seal("params", kSuffix, kParams), kSuffix, kParams), "params");
+  EXPECT_EQ(envelope.Open(envelope.SealAt("at", suffix, kSecond), suffix), "at");
+  // Sealed now: the salt is that of this second (or the next, at a tick).
+  const std::string salt = CodecTest::ReferenceInflate(CodecTest::ReferenceBase64Decode(sealed)).substr(0, 8);
+  EXPECT_EQ(salt.size(), 8u);
+  EXPECT_EQ(salt.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+}
+
+}  // namespace
