@@ -5,6 +5,7 @@
 
 #include "codec/settings.h"
 #include "codec/string_table.h"
+#include "codec/string_table_index.h"
 #include "codec_test_support.h"
 
 namespace {
@@ -71,6 +72,25 @@ TEST(CStringTable, NamedEntries) {
   EXPECT_EQ(StringTableEntry(11), "Can't load library: ");  // trailing space kept
   EXPECT_NE(StringTableEntry(53).find("SYSTEM\\\\CurrentControlSet"), std::string::npos);
   EXPECT_EQ(StringTableEntry(53).find("SYSTEM\\C"), std::string::npos);
+}
+
+// The named indices that callers look entries up by.
+TEST(CStringTable, NamedIndicesGiveTheirEntries) {
+  namespace T = Vurn::Table;
+  const std::pair<std::uint32_t, const char*> cases[] = {
+      {T::kVurn18, "VURN18"},         {T::kVurn11, "VURN11"},           {T::kVurn10, "VURN10"},
+      {T::kProductVersion, "ProductVersion"}, {T::kIexplore, "iexplore"}, {T::kFirefox, "firefox"},
+      {T::kFirefoxBin, "firefox-bin"}, {T::kNavigator, "navigator"},    {T::kNetscapeBin, "netscape-bin"},
+      {T::kOpera, "opera"},           {T::kChrome, "chrome"},           {T::kSafari, "safari"},
+      {T::kVurn01, "VURN01"},         {T::kVurn02, "VURN02"},           {T::kVurn04, "VURN04"},
+      {T::kVurn05, "VURN05"},         {T::kVurn17, "VURN17"},           {T::kVurn06, "VURN06"},
+      {T::kVurn07, "VURN07"},         {T::kVurn16, "VURN16"},           {T::kVurn14, "VURN14"},
+      {T::kVurn19, "VURN19"},         {T::kVurn12, "VURN12"},           {T::kVurn13, "VURN13"},
+      {T::kVurn21, "VURN21"},         {T::kVurn20, "VURN20"},           {T::kVurn22, "VURN22"},
+      {T::kVurn15, "VURN15"},
+  };
+  for (const auto& [index, text] : cases) EXPECT_EQ(StringTableEntry(index), text) << index;
+  EXPECT_TRUE(StringTableEntry(T::kEnvelopeKeySuffix) == Vurn::Settings::EnvelopeKeySuffix());
 }
 
 TEST(CStringTable, IndexPastTheEnd) {

@@ -112,6 +112,24 @@ TEST(CVurnString, ForgedMiddleTexts) {
   ASSERT_EQ(CodecTest::ReferenceBase64Decode(Envelope("")).size(), 8u);
 }
 
+// Opening inflates into twice the compressed size and no more: a forged
+// envelope cannot make it allocate beyond that, and one whose middle text
+// is larger does not open.
+TEST(CVurnString, InflatesIntoTwiceTheCompressedSizeExactly) {
+  const std::string salt = Vurn::MakeSalt(kSecond);
+  const std::string middle = salt + Vurn::SealText("bounded", salt + kSuffix, kParams) + std::string(1, '\0');
+  int opened = 0, refused = 0;
+  for (std::size_t padding = 0; padding < 400; ++padding) {
+    const std::string text = middle + std::string(padding, '\0');
+    const std::size_t compressed = CodecTest::ReferenceDeflate(text, 9).size();
+    const bool fits = text.size() <= 2 * compressed;
+    EXPECT_EQ(CVurnString().Open(Envelope(text), kSuffix, kParams), fits ? "bounded" : "") << padding;
+    (fits ? opened : refused)++;
+  }
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(refused, 0);
+}
+
 TEST(CVurnString, EveryTruncation) {
   const std::string sealed = CVurnString().SealAt("cut me anywhere", kSuffix, kSecond, kParams);
   for (std::size_t cut = 0; cut < sealed.size(); ++cut)
