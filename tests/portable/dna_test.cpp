@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codec/string_table.h"
+#include "codec/vurn_string.h"
+#include "genes/dna.h"
+#include "genes/gene.h"
+#include "genes/pair_text.h"
+
+namespace {
+
+class FixedHardware : public Vurn::IVurnHardware {
+ public:
+  std::string GetVolumeSerial() const override { return "1"; }
+  std::string GetDiskSerial() const override { return "2"; }
+  std::string GetStationName() const override { return "3"; }
+  std::string GetMacList() const override { return "4"; }
+  std::string GetPermanentMacList() const override { return "5"; }
+  std::string GetCpuIdText() const override { return "6"; }
+  std::string GetWindowsFolderTime() const override { return "7"; }
+  std::string GetSystemUuid() const override { return "8"; }
+  std::string GetBoardProduct() const override { return "9"; }
+};
+
+// A gene that writes a fixed pair and remembers what it was given.
+class RecordingGene : public Vurn::IGene {
+ public:
+  RecordingGene(std::string key, std::string value, std::vector<std::string>* log)
+      : key_(std::move(key)), value_(std::move(value)), log_(log) {}
+  std::string Compute(Vurn::IVurnHardware* hardware, const std::string& mode, std::int32_t flags) override {
+    log_->push_back(key_ + ":" + mode + ":" + std::to_string(flags) + ":" + hardware->GetStationName());
+    return Vurn::PairText(key_, value_);
+  }
+
+ private:
+  std::string key_, value_;
+  std::vector<std::string>* log_;
+};
+
+std::string RunOptions(const std::string& text) {
+  return Vurn::CVurnString().Seal(text, Vurn::StringTableEntry(0));
+}
+
+std::string OpenDna(const std::string& sealed, const std::string& password) {
+  return Vurn::CVurnString().Open(sealed, password);
+}
+
+// Splits "k=v|" pairs for comparison; the envelope of VURN15 is opened.
+std::vector<std::string> Pairs(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t bar = text.find('|', pos);
+    std::string pair = text.substr(pos, bar - pos);
+    if (pair.rfind("VURN15=", 0) == 0) pair = "VURN15=[" + Vurn::CVurnString().Open(pair.substr(7), "") + "]";
+    out.push_back(pair);
+    pos = bar == std::string::npos ? text.size() : bar + 1;
+  }
+  return out;
+}
+
+TEST(Dna, HeaderComesFromTheRunOptionsAndGenesFollowInOrder) {
+  FixedHardware hardware;
+  std::vector<std::string> log;
+  std::vector<Vurn::GeneFactory> genes = {
+      [&] { return std::make_shared<RecordingGene>("G1", "one", &log); },
+      [&] { return std::make_shared<RecordingGene>("G2", "", &log); },
+      [&] { return std::make_shared<RecordingGene>("G3", "three", &log); },
+  };
+  const std::string options = RunOptions("VURN17=duz|VURN10=2009-Mar-05 07:04:09|VURN11=secretpw|QVSTR_VURN23=-5|");
+  const std::string sealed = Vurn::BuildDnaText(&hardware, options, "themode", "6=1|7=0|32=0|", genes);
+  const std::vector<std::string> expected = {
+      "VURN17=duz", "VURN10=2009-Mar-05 07:04:09", "VURN11=secretpw", "VURN14=themode",
+      "VURN15=[6=1|7=0|32=0|]", "G1=one", "G3=three"};
+  EXPECT_EQ(Pairs(OpenDna(sealed, "secretpw")), expected);
+  EXPECT_EQ(log, (std::vector<std::string>{"G1:duz:-5:3", "G2:duz:-5:3", "G3:duz:-5:3"}));
+}
+
+TEST(Dna, ExchangingTwoGenesChangesThePlaintext) {
+  FixedHardware hardware;
+  std::vector<std::string> log;
+  auto a = [&] { return std::make_shared<RecordingGene>("A", "1", &log); };
+  auto b = [&] { return std::make_shared<RecordingGene>("B", "1", &log); };
+  const std::string options = RunOptions("VURN17=duz|VURN11=pw|");
+  Vurn::Dna first(&hardware, options, "duz", "");
+  first.AddGene(a());
+  first.AddGene(b());
+  Vurn::Dna second(&hardware, options, "duz", "");
+  second.AddGene(b());
+  second.AddGene(a());
+  EXPECT_NE(first.Text(), second.Text());
+}
+
+TEST(Dna, EmptyRequestFieldsStillGiveTheirEnvelope) {
+  FixedHardware hardware;
+  Vurn::Dna dna(&hardware, RunOptions("VURN17=duz|VURN11=pw|"), "duz", "");
+  EXPECT_EQ(Pairs(dna.Text()), (std::vector<std::string>{"VURN17=duz", "VURN11=pw", "VURN14=duz", "VURN15=[]"}));
+}
+
+TEST(Dna, FlagsAreTheLeadingNumberOfTheRunOption) {
+  FixedHardware hardware;
+  struct Case {
+    const char* text;
+    std::int32_t flags;
+  };
+  const Case cases[] = {{"QVSTR_VURN23=64|", 64},   {"QVSTR_VURN23=-1|", -1}, {"QVSTR_VURN23=abc|", 0},
+                        {"QVSTR_VURN23=12x|", 12},  {"", 0},                  {"QVSTR_VURN23=99999999999|", 2147483647}};
+  for (const Case& c : cases) {
+    Vurn::Dna dna(&hardware, RunOptions(std::string("VURN17=duz|") + c.text), "duz", "");
+    EXPECT_EQ(dna.Flags(), c.flags) << c.text;
+  }
+}
+
+TEST(Dna, RunOptionsThatDoNotOpenLeaveTheirFieldsOut) {
+  FixedHardware hardware;
+  Vurn::Dna dna(&hardware, Vurn::CVurnString().Seal("VURN17=duz|", "another suffix"), "m", "");
+  EXPECT_EQ(Pairs(dna.Text()), (std::vector<std::string>{"VURN14=m", "VURN15=[]"}));
+  EXPECT_EQ(dna.Flags(), 0);
+}
+
+TEST(Dna, WithoutHardwareTheDnaIsEmptyAndNoGeneRuns) {
+  std::vector<std::string> log;
+  std::vector<Vurn::GeneFactory> genes = {[&] { return std::make_shared<RecordingGene>("G", "v", &log); }};
+  EXPECT_EQ(Vurn::BuildDnaText(nullptr, RunOptions("VURN17=duz|VURN11=pw|"), "duz", "", genes), "");
+  EXPECT_TRUE(log.empty());
+}
+
+}  // namespace

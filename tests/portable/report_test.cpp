@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "codec/sealed_text.h"
+#include "codec/settings.h"
+#include "codec/vurn_string.h"
+#include "entry/report.h"
+
+namespace {
+
+const char kPassword[] = "dnapassword";
+
+std::string SealedDna(const std::string& text) { return Vurn::CVurnString().Seal(text, kPassword); }
+
+std::string Request(const std::string& fields) { return Vurn::CVurnString().Seal(fields, ""); }
+
+std::string Plain(const std::string& dnaText) {
+  return Vurn::AssembleReport(kPassword, SealedDna(dnaText), "", -1, "", false);
+}
+
+// Without a mode, each digest is the plain checksum of its text, whose values
+// for "123456789" (3E543DF2), "a" (9FB08ED5) and "abc" (5AFA2A22) are known.
+TEST(Report, FieldsAndDigestsInTheirOrder) {
+  const std::string dna = "VURN01=ABCDEF01|VURN02=0|VURN19=1.2.0.0|VURN12=4|"
+                          "VURN21=IE|VURN20=8.0|VURN22=2.5.1.2600.3.0.1.256|VURN08A=abc|VURN15=" +
+                          Request("6=1|7=0|32=0|") + "|";
+  EXPECT_EQ(Plain(dna),
+            "3|1=ABCDEF01|28=0|3=30|50=6=1|7=0|32=0||2=E1.2.0.0|56=4|36=IE8.0|35=2.5.1.2600.3.0.1.256|"
+            "41=00ABCDEF0100000000|42=01|43=02|44=03|45=045AFA2A22|46=05|47=06|60=");
+}
+
+TEST(ReportFragment, PairDigestsNeedBothValues) {
+  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN04=123456789|VURN05=a|"), 1, kPassword), "013E543DF29FB08ED5");
+  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN06=abc|VURN07=a|"), 2, kPassword), "025AFA2A229FB08ED5");
+  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN04=123456789|"), 1, kPassword), "01");
+  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN07=a|"), 2, kPassword), "02");
+}
+
+TEST(Report, MissingValuesLeaveFieldsOutOrFragmentsBare) {
+  EXPECT_EQ(Plain("VURN17=|VURN15=" + Request("") + "|"), "3|3=30|2=E|41=00|42=01|43=02|44=03|45=04|46=05|47=06|60=");
+  // A request envelope that does not open leaves field 50 out.
+  EXPECT_EQ(Plain("VURN15=" + Vurn::CVurnString().Seal("6=1|", "x") + "|"),
+            "3|3=30|2=E|41=00|42=01|43=02|44=03|45=04|46=05|47=06|60=");
+}
+
+TEST(Report, TheModeEntersEveryChecksumDigest) {
+  const std::string withMode = Plain("VURN17=duz|VURN08B=123456789|");
+  const std::string withoutMode = Plain("VURN08B=123456789|");
+  EXPECT_NE(withMode.find("46=05"), std::string::npos);
+  EXPECT_NE(withoutMode.find("46=053E543DF2"), std::string::npos);
+  EXPECT_EQ(withMode.find("46=053E543DF2"), std::string::npos);
+}
+
+TEST(Report, SealedReportOpensUnderTheReportKeyAndHasNoSlash) {
+  const std::string dna = "VURN01=ABCDEF01|VURN02=12345678|";
+  std::string sealed = Vurn::AssembleReport(kPassword, SealedDna(dna), "", -1, "", true);
+  ASSERT_GE(sealed.size(), 4u);
+  EXPECT_EQ(sealed.substr(sealed.size() - 4), ".htm");
+  sealed.erase(sealed.size() - 4);
+  EXPECT_EQ(sealed.find('/'), std::string::npos);
+  std::replace(sealed.begin(), sealed.end(), ';', '/');
+  EXPECT_EQ(Vurn::OpenText(sealed, Vurn::Settings::ReportKey()), Plain(dna));
+}
+
+TEST(Report, ADnaThatDoesNotOpenGivesNoReport) {
+  EXPECT_EQ(Vurn::AssembleReport("other", SealedDna("VURN01=X|"), "", -1, "", true), "");
+  EXPECT_EQ(Vurn::AssembleReport(kPassword, "", "", -1, "", true), "");
+}
+
+TEST(ReportFragment, IndexAndPasswordRules) {
+  const std::string dna = SealedDna("VURN08C=a|");
+  EXPECT_EQ(Vurn::ReportFragment(dna, 6, kPassword), "069FB08ED5");
+  EXPECT_EQ(Vurn::ReportFragment(dna, 7, kPassword), "");
+  EXPECT_EQ(Vurn::ReportFragment(dna, 6, ""), "");
+  EXPECT_EQ(Vurn::ReportFragment("", 6, kPassword), "");
+  EXPECT_EQ(Vurn::ReportFragment(dna, 6, "wrong"), "");
+  EXPECT_EQ(Vurn::ReportFragment(dna, 0, kPassword), "00");
+}
+
+TEST(ReportFragment, CombinedDigestNeedsBothHalves) {
+  // X = VURN01 + VURN02 + VURN04 and Y = VURN05 + VURN06 + VURN07.
+  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN01=1234|VURN02=5|VURN04=6789|VURN05=a|"), 3, kPassword),
+            "033E543DF29FB08ED5");
+  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN01=1234|VURN02=5|"), 3, kPassword), "03");
+  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN06=a|"), 3, kPassword), "03");
+}
+
+}  // namespace

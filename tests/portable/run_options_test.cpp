@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "codec/string_table.h"
+#include "codec/vurn_string.h"
+#include "entry/local_time.h"
+#include "entry/run_options.h"
+#include "entry/station_report.h"
+#include "platform/clock.h"
+
+namespace {
+
+class FixedClock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QV::Platform::SetClockForTesting([this] {
+      ++reads_;
+      return now_;
+    });
+  }
+  void TearDown() override { QV::Platform::SetClockForTesting(nullptr); }
+  std::string Opened(const std::string& sealed) {
+    return Vurn::CVurnString().Open(sealed, Vurn::StringTableEntry(0));
+  }
+  std::time_t now_ = 1236236649;
+  int reads_ = 0;
+};
+
+TEST_F(FixedClock, RunOptionsHoldTheirPairsInOrder) {
+  const std::string time = Vurn::RunTimeText(now_);
+  EXPECT_EQ(Opened(Vurn::BuildRunOptions("pw", "duz", nullptr, nullptr, 0)),
+            "VURN17=duz|VURN10=" + time + "|VURN11=pw|QVSTR_VURN23=0|");
+  EXPECT_EQ(Opened(Vurn::BuildRunOptions("pw", "m", "t16", "t18", -5)),
+            "VURN17=m|VURN16=t16|VURN10=" + time + "|VURN11=pw|VURN18=t18|QVSTR_VURN23=-5|");
+}
+
+TEST_F(FixedClock, AnAbsentPasswordIsTheEnvelopeKeySuffix) {
+  const std::string sealed = Vurn::BuildRunOptions(nullptr, "duz", nullptr, nullptr, 0);
+  EXPECT_TRUE(Vurn::ReadSealedOption(sealed, "VURN11") == Vurn::StringTableEntry(0));
+}
+
+TEST_F(FixedClock, NoModeGivesNothingAndLeavesTheClockAlone) {
+  EXPECT_EQ(Vurn::BuildRunOptions("pw", nullptr, nullptr, nullptr, 0), "");
+  EXPECT_EQ(Vurn::BuildRunOptions("pw", "", nullptr, nullptr, 0), "");
+  EXPECT_EQ(reads_, 0);
+}
+
+TEST_F(FixedClock, ReadSealedOptionFindsValuesAndAnswersEmptyOtherwise) {
+  const std::string sealed = Vurn::BuildRunOptions("pw", "duz", "t16", nullptr, 7);
+  EXPECT_EQ(Vurn::ReadSealedOption(sealed, "VURN16"), "t16");
+  EXPECT_EQ(Vurn::ReadSealedOption(sealed, "QVSTR_VURN23"), "7");
+  EXPECT_EQ(Vurn::ReadSealedOption(sealed, "VURN18"), "");
+  EXPECT_EQ(Vurn::ReadSealedOption("not an envelope", "VURN17"), "");
+  EXPECT_EQ(Vurn::ReadSealedOption(Vurn::CVurnString().Seal("VURN17=x|", "other"), "VURN17"), "");
+}
+
+TEST(RequestFields, ChecksumIsSignedAndTheFirstTextIsLeftOutWhenEmpty) {
+  // This system's checksum: "123456789" -> 0x3E543DF2, "a" -> 0x9FB08ED5.
+  struct Case {
+    const char* first;
+    const char* joined;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"x", "", ""},
+      {"123", "123456789", "6=1045708274|7=0|8=123|32=0|"},
+      {"", "a", "6=-1615819051|7=0|32=0|"},
+      {"a|b=c", "a", "6=-1615819051|7=0|8=a|b=c|32=0|"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Vurn::BuildRequestFields(c.first, c.joined), c.expected) << c.joined;
+}
+
+}  // namespace
