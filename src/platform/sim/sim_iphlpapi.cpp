@@ -9,6 +9,7 @@
 
 #include "platform/sim/api_network.h"
 #include "platform/sim/sim_internal.h"
+#include "platform/sim/sim_network.h"
 
 namespace Sim {
 namespace {
@@ -63,6 +64,8 @@ unsigned char* WriteAdapter(const NetworkAdapter& adapter, unsigned char* at) {
   return at + EntrySize(adapter);
 }
 
+}  // namespace
+
 DWORD WINAPI SimGetAdaptersInfo(PIP_ADAPTER_INFO adapterInfo, PULONG outBufLen) {
   CountCall("GetAdaptersInfo");
   Station& station = CurrentStation();
@@ -87,8 +90,4 @@ DWORD WINAPI SimGetAdaptersInfo(PIP_ADAPTER_INFO adapterInfo, PULONG outBufLen) 
   return NO_ERROR;
 }
 
-const ExportRegistration kGetAdaptersInfo("iphlpapi.dll", "GetAdaptersInfo",
-                                          reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&SimGetAdaptersInfo)));
-
-}  // namespace
 }  // namespace Sim

@@ -5,6 +5,7 @@
 
 #include "platform/sim/api_network.h"
 #include "platform/sim/sim_internal.h"
+#include "platform/sim/sim_network.h"
 
 namespace Sim {
 namespace {
@@ -51,15 +52,15 @@ class NdisAdapterDevice : public SimDevice {
   NetworkAdapter adapter_;  // as it was when the device was opened
 };
 
-const DeviceResolverRegistration kNdisDevices([](Station& station, const std::string& lowerPath)
-                                                  -> std::shared_ptr<SimDevice> {
+}  // namespace
+
+std::shared_ptr<SimDevice> ResolveNdisDevice(Station& station, const std::string& lowerPath) {
   for (const NetworkAdapter& adapter : station.network.adapters) {
     if (adapter.ndis.present && !adapter.name.empty() && lowerPath == "\\\\.\\" + Lower(adapter.name)) {
       return std::make_shared<NdisAdapterDevice>(adapter);
     }
   }
   return nullptr;
-});
+}
 
-}  // namespace
 }  // namespace Sim

@@ -9,6 +9,7 @@
 
 #include "platform/sim/api_network.h"
 #include "platform/sim/sim_internal.h"
+#include "platform/sim/sim_network.h"
 
 namespace Sim {
 namespace {
@@ -76,6 +77,8 @@ UCHAR AdapterStatus(Station& station, NCB& ncb) {
   return written < lana->names.size() ? NRC_INCOMP : NRC_GOODRET;
 }
 
+}  // namespace
+
 UCHAR APIENTRY SimNetbios(PNCB ncb) {
   CountCall("Netbios");
   Station& station = CurrentStation();
@@ -97,8 +100,4 @@ UCHAR APIENTRY SimNetbios(PNCB ncb) {
   return code;
 }
 
-const ExportRegistration kNetbios("netapi32.dll", "Netbios",
-                                  reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&SimNetbios)));
-
-}  // namespace
 }  // namespace Sim
