@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 
 namespace Sim {
 
@@ -19,13 +20,22 @@ struct CpuState {
   // A processor may refuse these in user mode (UMIP); a refusal is a fault.
   bool refusesDescriptorReads = false;
   // The hypervisor backdoor: absent = the port read faults, as on hardware.
+  // Present, it answers only the backdoor magic on the backdoor port.
   struct Backdoor {
-    std::uint32_t versionEbx = 0;
-    std::uint32_t memorySize = 0;
+    std::uint32_t version = 6;       // EAX after the version command
+    std::uint32_t versionEbx = 0;    // EBX after it (the magic on the real one)
+    std::uint32_t memorySize = 0;    // EAX after the memory-size command, MB
   };
   std::optional<Backdoor> backdoor;
 
   CpuState();
+
+  // Leaf 0 EBX, EDX, ECX from a 12-character vendor text (shorter texts are
+  // padded with NULs); keeps the highest standard leaf in EAX.
+  void SetVendor(const std::string& vendor);
+  // Leaves 0x80000002..0x80000004 from a brand text of up to 48 characters
+  // (NUL padded), and the highest extended leaf raised to 0x80000004 at least.
+  void SetBrand(const std::string& brand);
 };
 
 }  // namespace Sim

@@ -1,0 +1,188 @@
+// The x86 instructions, executed for real. The privileged ones may be
+// refused in user mode: a port read without a hypervisor behind the port,
+// and descriptor-table reads on processors with user-mode instruction
+// prevention. mingw has no __try, so a vectored exception handler stands in:
+// it recognises a fault at the one guarded instruction of the calling
+// thread and resumes at the instruction's end with a flag set.
+#include <cpuid.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/win32.h"
+#include "platform/x86.h"
+
+namespace QV::Platform {
+namespace {
+
+// The guarded instruction lies between the labels that the guarded block
+// stores into begin and resume just before it runs.
+struct GuardState {
+  void* volatile begin = nullptr;
+  void* volatile resume = nullptr;
+  volatile DWORD thread = 0;
+  volatile LONG faulted = 0;
+};
+
+GuardState guard;
+std::mutex guardMutex;  // one guarded instruction at a time, process-wide
+
+#if defined(__i386__)
+#define VURN_GUARD_MARK "movl $1f, %[begin]\n\tmovl $2f, %[resume]\n\t"
+#define VURN_GUARD_CLOBBERS "memory"
+#define VURN_CONTEXT_IP Eip
+#elif defined(__x86_64__)
+#define VURN_GUARD_MARK \
+  "leaq 1f(%%rip), %%r11\n\tmovq %%r11, %[begin]\n\tleaq 2f(%%rip), %%r11\n\tmovq %%r11, %[resume]\n\t"
+#define VURN_GUARD_CLOBBERS "memory", "r11"
+#define VURN_CONTEXT_IP Rip
+#else
+#error "x86 instructions need an x86 processor"
+#endif
+
+LONG CALLBACK GuardHandler(PEXCEPTION_POINTERS info) {
+  if (guard.thread != ::GetCurrentThreadId()) return EXCEPTION_CONTINUE_SEARCH;
+  const auto address = reinterpret_cast<std::uintptr_t>(info->ExceptionRecord->ExceptionAddress);
+  const auto begin = reinterpret_cast<std::uintptr_t>(guard.begin);
+  const auto resume = reinterpret_cast<std::uintptr_t>(guard.resume);
+  if (begin == 0 || address < begin || address >= resume) return EXCEPTION_CONTINUE_SEARCH;
+  guard.faulted = 1;
+  info->ContextRecord->VURN_CONTEXT_IP = resume;
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// Windows releases before XP have no vectored handlers; there the
+// privileged instructions are not attempted.
+using AddHandlerFn = PVOID(WINAPI*)(ULONG, PVECTORED_EXCEPTION_HANDLER);
+using RemoveHandlerFn = ULONG(WINAPI*)(PVOID);
+struct HandlerApi {
+  AddHandlerFn add = nullptr;
+  RemoveHandlerFn remove = nullptr;
+};
+
+HandlerApi BindHandlerApi() {
+  HandlerApi api;
+  HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+  if (kernel == nullptr) return api;
+  api.add = reinterpret_cast<AddHandlerFn>(
+      reinterpret_cast<void*>(::GetProcAddress(kernel, "AddVectoredExceptionHandler")));
+  api.remove = reinterpret_cast<RemoveHandlerFn>(
+      reinterpret_cast<void*>(::GetProcAddress(kernel, "RemoveVectoredExceptionHandler")));
+  if (api.add == nullptr || api.remove == nullptr) api = HandlerApi{};
+  return api;
+}
+
+// Runs one guarded block; false when its instruction faulted. The handler
+// lives only for the run, so an unloaded library never leaves one behind.
+template <typename Block>
+bool RunGuarded(Block block) {
+  static const HandlerApi api = BindHandlerApi();
+  if (api.add == nullptr) return false;
+  std::lock_guard<std::mutex> lock(guardMutex);
+  guard.begin = nullptr;
+  guard.resume = nullptr;
+  guard.faulted = 0;
+  guard.thread = ::GetCurrentThreadId();
+  PVOID handler = api.add(1, GuardHandler);
+  if (handler == nullptr) {
+    guard.thread = 0;
+    return false;
+  }
+  block();
+  api.remove(handler);
+  guard.thread = 0;
+  guard.begin = nullptr;
+  guard.resume = nullptr;
+  return guard.faulted == 0;
+}
+
+// SIDT and SGDT store a 16-bit limit and the base (4 bytes in 32-bit code,
+// 8 in 64-bit code); the base's low 32 bits follow the limit.
+std::uint32_t BaseOf(const unsigned char (&stored)[10]) {
+  std::uint32_t base = 0;
+  std::memcpy(&base, stored + 2, sizeof base);
+  return base;
+}
+
+}  // namespace
+
+CpuRegisters CpuId(std::uint32_t leaf) {
+  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+  __cpuid(leaf, eax, ebx, ecx, edx);
+  CpuRegisters regs;
+  regs.eax = eax;
+  regs.ebx = ebx;
+  regs.ecx = ecx;
+  regs.edx = edx;
+  return regs;
+}
+
+bool StoreIdt(std::uint32_t* base) {
+  unsigned char stored[10] = {};
+  const bool ok = RunGuarded([&] {
+    __asm__ __volatile__(VURN_GUARD_MARK "1: sidt %[stored]\n\t2:\n\t"
+                         : [stored] "=m"(stored), [begin] "=m"(guard.begin), [resume] "=m"(guard.resume)
+                         :
+                         : VURN_GUARD_CLOBBERS);
+  });
+  if (ok) *base = BaseOf(stored);
+  return ok;
+}
+
+bool StoreGdt(std::uint32_t* base) {
+  unsigned char stored[10] = {};
+  const bool ok = RunGuarded([&] {
+    __asm__ __volatile__(VURN_GUARD_MARK "1: sgdt %[stored]\n\t2:\n\t"
+                         : [stored] "=m"(stored), [begin] "=m"(guard.begin), [resume] "=m"(guard.resume)
+                         :
+                         : VURN_GUARD_CLOBBERS);
+  });
+  if (ok) *base = BaseOf(stored);
+  return ok;
+}
+
+bool StoreLdt(std::uint16_t* selector) {
+  std::uint16_t stored = 0;
+  const bool ok = RunGuarded([&] {
+    __asm__ __volatile__(VURN_GUARD_MARK "1: sldt %[stored]\n\t2:\n\t"
+                         : [stored] "=m"(stored), [begin] "=m"(guard.begin), [resume] "=m"(guard.resume)
+                         :
+                         : VURN_GUARD_CLOBBERS);
+  });
+  if (ok) *selector = stored;
+  return ok;
+}
+
+bool StoreTaskRegister(std::uint16_t* selector) {
+  std::uint16_t stored = 0;
+  const bool ok = RunGuarded([&] {
+    __asm__ __volatile__(VURN_GUARD_MARK "1: str %[stored]\n\t2:\n\t"
+                         : [stored] "=m"(stored), [begin] "=m"(guard.begin), [resume] "=m"(guard.resume)
+                         :
+                         : VURN_GUARD_CLOBBERS);
+  });
+  if (ok) *selector = stored;
+  return ok;
+}
+
+bool BackdoorPortRead(CpuRegisters* regs) {
+  unsigned int eax = regs->eax, ebx = regs->ebx, ecx = regs->ecx, edx = regs->edx;
+  const bool ok = RunGuarded([&] {
+    // The compiler saves EBX itself where it needs it (position-independent
+    // code), so the "+b" operand is safe.
+    __asm__ __volatile__(VURN_GUARD_MARK "1: inl %%dx, %%eax\n\t2:\n\t"
+                         : "+a"(eax), "+b"(ebx), "+c"(ecx), "+d"(edx), [begin] "=m"(guard.begin),
+                           [resume] "=m"(guard.resume)
+                         :
+                         : VURN_GUARD_CLOBBERS);
+  });
+  if (ok) {
+    regs->eax = eax;
+    regs->ebx = ebx;
+    regs->ecx = ecx;
+    regs->edx = edx;
+  }
+  return ok;
+}
+
+}  // namespace QV::Platform
