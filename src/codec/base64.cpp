@@ -103,14 +103,19 @@ void CBase64Buffer::Release() { buffer_.reset(); }
 
 unsigned char* CBase64Buffer::Decode(const char* text, std::size_t* length) {
   if (text == nullptr || length == nullptr) return nullptr;
-  Release();
-  if (*length == std::numeric_limits<std::size_t>::max()) return nullptr;
+  // The old buffer goes only after the new one is made: the input may be it.
+  if (*length == std::numeric_limits<std::size_t>::max()) {
+    Release();
+    return nullptr;
+  }
   // One byte more than the text: the decoded data is never longer than the
   // text, so the last byte always stays zero.
   std::size_t capacity = *length + 1;
   std::unique_ptr<unsigned char[]> fresh(new (std::nothrow) unsigned char[capacity]());
-  if (!fresh) return nullptr;
-  if (Base64Decode(text, *length, fresh.get(), &capacity) != kBase64Ok) return nullptr;
+  if (!fresh || Base64Decode(text, *length, fresh.get(), &capacity) != kBase64Ok) {
+    Release();
+    return nullptr;
+  }
   *length = capacity;
   buffer_ = std::move(fresh);
   return buffer_.get();
@@ -118,13 +123,15 @@ unsigned char* CBase64Buffer::Decode(const char* text, std::size_t* length) {
 
 std::string CBase64Buffer::Encode(const unsigned char* data, std::size_t length) {
   if (data == nullptr || length == 0) return std::string();
-  Release();
+  // The old buffer goes only after the new one is made: the input may be it.
   std::size_t capacity = EncodedSize(length);
-  if (capacity == 0) return std::string();
-  std::unique_ptr<unsigned char[]> fresh(new (std::nothrow) unsigned char[capacity]());
-  if (!fresh) return std::string();
+  std::unique_ptr<unsigned char[]> fresh;
+  if (capacity != 0) fresh.reset(new (std::nothrow) unsigned char[capacity]());
   char* out = reinterpret_cast<char*>(fresh.get());
-  if (Base64Encode(data, length, out, &capacity) != kBase64Ok) return std::string();
+  if (!fresh || Base64Encode(data, length, out, &capacity) != kBase64Ok) {
+    Release();
+    return std::string();
+  }
   buffer_ = std::move(fresh);
   return std::string(out, capacity);
 }

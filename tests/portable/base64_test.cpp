@@ -193,3 +193,18 @@ TEST(CBase64Buffer, DecodeFailureKeepsLengthAndReturnsNull) {
 }
 
 }  // namespace
+
+// A buffer's own decoded bytes may be encoded by it: the old buffer is freed
+// only after the new one holds the result.
+TEST(CBase64Buffer, EncodesAndDecodesItsOwnBuffer) {
+  Vurn::CBase64Buffer buffer;
+  const char text[] = "QUJD";
+  std::size_t length = 4;
+  unsigned char* decoded = buffer.Decode(text, &length);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(buffer.Encode(decoded, length), "QUJD");
+  std::string encoded = buffer.Encode(reinterpret_cast<const unsigned char*>("AB"), 2);
+  std::size_t n = encoded.size();
+  ASSERT_NE(buffer.Decode(encoded.c_str(), &n), nullptr);
+  EXPECT_EQ(n, 2u);
+}

@@ -1,0 +1,26 @@
+// Sealed texts and envelopes of any content under any key.
+#include <cstring>
+
+#include "codec/sealed_text.h"
+#include "codec/seal_params.h"
+#include "codec/vurn_string.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput in(data, size);
+  const std::uint8_t mode = in.Byte();
+  const std::string key = in.Piece();
+  const std::string text = in.Rest();
+  if (mode & 1) {
+    Vurn::OpenText(text, key);
+    Vurn::OpenText(text.c_str(), key.c_str());
+  } else {
+    Vurn::CVurnString().Open(text, key);
+  }
+  if (mode & 2) {
+    // What is sealed opens again to the text up to its first NUL.
+    const std::string opened = Vurn::CVurnString().Open(Vurn::CVurnString().Seal(text, key), key);
+    if (opened != text.substr(0, std::strlen(text.c_str()))) __builtin_trap();
+  }
+  return 0;
+}
