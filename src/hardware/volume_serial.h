@@ -1,0 +1,11 @@
+// The serial of the system volume.
+#pragma once
+
+#include <string>
+
+namespace QV::Hardware {
+
+// The serial of the volume at "C:\" in decimal; "0" when it cannot be read.
+std::string GetVolumeSerialNumber();
+
+}  // namespace QV::Hardware
