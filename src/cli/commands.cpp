@@ -108,6 +108,4 @@ int RunOpen(const Args& given) {
   return 0;
 }
 
-int RunProbe(const Args&) { return Fail("probe", "not available yet"); }
-
 }  // namespace Vurn::Cli

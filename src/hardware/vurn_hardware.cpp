@@ -1,19 +1,56 @@
 #include "hardware/vurn_hardware.h"
 
-// The collectors behind the facade are being brought in; until then every
-// slot answers as on a station where nothing can be read.
-namespace Vurn {
+#include <cstdint>
 
-CVurnHardware::CVurnHardware() = default;
+#include "hardware/cpuid.h"
+#include "hardware/disk_serial.h"
+#include "hardware/dmi_decode.h"
+#include "hardware/mac_list.h"
+#include "hardware/volume_serial.h"
+#include "system/os_probes.h"
+
+namespace Vurn {
+namespace {
+
+// On Windows NT 4.0 the disk and permanent-address collectors are not run.
+bool Nt4Gate() { return QV::System::GetOsFamilyCode() == QV::System::OsFamily::WindowsNt4; }
+
+}  // namespace
+
+CVurnHardware::CVurnHardware() : decoder_(std::make_shared<QV::Hardware::CDmiDecode>()) {
+  // Without a table the facade still answers; slots 8 and 9 are then empty.
+  decoder_->Load();
+}
+
 CVurnHardware::~CVurnHardware() = default;
-std::string CVurnHardware::GetVolumeSerial() const { return "0"; }
-std::string CVurnHardware::GetDiskSerial() const { return std::string(); }
-std::string CVurnHardware::GetStationName() const { return std::string(); }
-std::string CVurnHardware::GetMacList() const { return std::string(); }
-std::string CVurnHardware::GetPermanentMacList() const { return std::string(); }
-std::string CVurnHardware::GetCpuIdText() const { return std::string(); }
-std::string CVurnHardware::GetWindowsFolderTime() const { return "-1"; }
-std::string CVurnHardware::GetSystemUuid() const { return std::string(); }
-std::string CVurnHardware::GetBoardProduct() const { return std::string(); }
+
+std::string CVurnHardware::GetVolumeSerial() const { return QV::Hardware::GetVolumeSerialNumber(); }
+
+std::string CVurnHardware::GetDiskSerial() const {
+  if (Nt4Gate()) return std::string();
+  return QV::Hardware::GetDiskSerialNumber();
+}
+
+std::string CVurnHardware::GetStationName() const { return QV::System::GetComputerNameText(); }
+
+std::string CVurnHardware::GetMacList() const { return QV::Hardware::GetMacListText(true); }
+
+std::string CVurnHardware::GetPermanentMacList() const {
+  if (Nt4Gate()) return std::string();
+  return QV::Hardware::GetPermanentMacListText(true);
+}
+
+std::string CVurnHardware::GetCpuIdText() const { return QV::Hardware::ReadCpuIdText(); }
+
+std::string CVurnHardware::GetWindowsFolderTime() const {
+  // The low 32 bits of the seconds, read as a signed number.
+  const std::int64_t seconds = QV::System::GetWindowsFolderWriteTime();
+  const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds) & 0xFFFFFFFFu);
+  return std::to_string(static_cast<std::int32_t>(low));
+}
+
+std::string CVurnHardware::GetSystemUuid() const { return decoder_->GetSystemUuid(); }
+
+std::string CVurnHardware::GetBoardProduct() const { return decoder_->GetBoardProduct(); }
 
 }  // namespace Vurn

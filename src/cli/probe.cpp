@@ -1,0 +1,55 @@
+// vurn probe: what this station reports through the collectors, for support.
+// It shows the machine's identifiers to its own user and never a key.
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "hardware/dmi_decode.h"
+#include "hardware/vurn_hardware.h"
+#include "platform/tools/product_library.h"
+#include "system/os_probes.h"
+
+namespace Vurn::Cli {
+
+int RunProbe(const Args& given) {
+  Args args = given;
+  std::string station;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--station") {
+      if (i + 1 >= args.size()) return Fail("probe", "--station needs a value");
+      station = args[i + 1];
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      break;
+    }
+  }
+  if (!args.empty()) return Fail("probe", "takes no arguments (see vurn probe --help)");
+  if (!station.empty() && !QV::Platform::UseStationProfile(station)) {
+    return Fail("probe", "--station works only in the host build");
+  }
+
+  CVurnHardware hardware;
+  QV::Hardware::CDmiDecode decoder;
+  decoder.Load();
+
+  nlohmann::ordered_json j;
+  j["os_family"] = QV::System::GetOsFamilyCode();
+  j["os_version"] = QV::System::GetOsVersionText();
+  j["computer_name"] = QV::System::GetComputerNameText();
+  j["remote_session"] = QV::System::IsRemoteSession();
+  j["has_battery"] = QV::System::HasSystemBattery();
+  j["windows_folder_time"] = QV::System::GetWindowsFolderWriteTime();
+  j["volume_serial"] = hardware.GetVolumeSerial();
+  j["disk_serial"] = hardware.GetDiskSerial();
+  j["mac_list"] = hardware.GetMacList();
+  j["permanent_mac_list"] = hardware.GetPermanentMacList();
+  j["cpuid_text"] = hardware.GetCpuIdText();
+  j["system_uuid"] = hardware.GetSystemUuid();
+  j["system_manufacturer"] = decoder.GetSystemManufacturer();
+  j["system_product"] = decoder.GetSystemProductName();
+  j["board_product"] = hardware.GetBoardProduct();
+  std::printf("%s\n", j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+  return 0;
+}
+
+}  // namespace Vurn::Cli
