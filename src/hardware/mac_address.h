@@ -6,8 +6,8 @@
 
 namespace QV::Hardware {
 
-// Assigned to virtual-machine vendors: VMware, Parallels, VirtualBox, Xen,
-// Microsoft Virtual PC and others.
+// The blocks that virtual-machine software hands out to its virtual adapters
+// (VMware, VirtualBox, Xen, Parallels, Virtual PC among them).
 bool IsVirtualVendorAddress(const unsigned char* address);
 // The pseudo adapters of dial-up networking ("DEST", 00 53 45 00).
 bool IsDialUpAddress(const unsigned char* address);

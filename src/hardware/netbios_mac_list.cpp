@@ -29,7 +29,7 @@ std::vector<std::string> AskAdapterStatus(NetbiosFunction netbios, bool filtered
 
   std::vector<std::string> addresses;
   ADAPTER_STATUS status{};
-  for (UCHAR i = 0; i < lanas.length; ++i) {
+  for (int i = 0; i < lanas.length; ++i) {
     // A process resets a LANA before it may ask its status.
     ncb.ncb_command = NCBRESET;
     ncb.ncb_lana_num = lanas.lana[i];

@@ -92,8 +92,8 @@ TEST_F(MacListsOnWindows, AdapterListMatchesTheServiceAskedDirectly) {
   EXPECT_EQ(GetMacListText(false), list);
 }
 
-// Wine's adapters are the Linux interfaces; the Ethernet ones (type 1 in
-// /sys) are those it reports as Ethernet.
+// Wine's adapters are the Linux interfaces; the wired Ethernet ones (type 1
+// in /sys, without a wireless extension) are those it reports as Ethernet.
 TEST_F(MacListsOnWindows, AdapterListMatchesTheLinuxInterfaces) {
   WIN32_FIND_DATAA found;
   HANDLE find = ::FindFirstFileA("Z:\\sys\\class\\net\\*", &found);
@@ -104,6 +104,7 @@ TEST_F(MacListsOnWindows, AdapterListMatchesTheLinuxInterfaces) {
     if (name == "." || name == "..") continue;
     std::string folder = "Z:\\sys\\class\\net\\" + name + "\\";
     if (ReadLine(folder + "type") != "1") continue;
+    if (::GetFileAttributesA((folder + "wireless").c_str()) != INVALID_FILE_ATTRIBUTES) continue;
     std::string mac = ReadLine(folder + "address");
     unsigned char bytes[6];
     unsigned v[6];
