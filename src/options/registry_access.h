@@ -1,0 +1,26 @@
+// Plain string reads and writes of registry values, through the 8-bit
+// registry functions. Every key is closed on every path; failures are
+// answers (the empty string, false).
+#pragma once
+
+#include <string>
+
+#include "platform/win32.h"
+
+namespace Vurn {
+
+// The value's bytes up to its first NUL byte or its end. Opens the key for
+// querying values only. Empty when the key or value is missing, the value
+// is empty or of type REG_BINARY, or a read fails.
+std::string ReadRegistryString(HKEY root, const std::string& subKey, const std::string& valueName);
+
+// Creates or opens the key (non-volatile) and sets the value as REG_SZ with
+// the bytes of data and no terminating NUL. True when the value was set.
+bool WriteRegistryString(HKEY root, const std::string& subKey, const std::string& valueName,
+                         const std::string& data);
+
+// "Software\ZiReveza\" followed by the name: where a registry cache lives
+// under the current user.
+std::string MakeCacheKeyPath(const std::string& subKeyName);
+
+}  // namespace Vurn

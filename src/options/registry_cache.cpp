@@ -1,0 +1,70 @@
+#include "options/registry_cache.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "codec/checksum.h"
+#include "codec/sealed_text.h"
+#include "codec/settings.h"
+#include "hardware/volume_serial.h"
+#include "options/registry_access.h"
+
+namespace Vurn {
+namespace {
+
+constexpr std::size_t kRecordBuffer = 100;  // so a record keeps at most 99 characters
+
+// The machine binding: the checksum of the C: volume serial in decimal, as a
+// signed number. An unreadable serial reads "0", on saving and loading alike.
+std::int32_t VolumeChecksum() {
+  return static_cast<std::int32_t>(Crc32OfString(QV::Hardware::GetVolumeSerialNumber(), 0xFFFFFFFFu));
+}
+
+// The leading signed decimal number of the text; false when it has no digits
+// or does not fit 32 bits (such a number never matches a checksum).
+bool LeadingNumber(const std::string& text, std::int64_t* number) {
+  std::size_t i = 0;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  std::int64_t value = 0;
+  std::size_t digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+    value = value * 10 + (text[i] - '0');
+    if (value > 0x80000000LL) return false;
+  }
+  *number = digits == 0 ? 0 : (negative ? -value : value);
+  return true;
+}
+
+}  // namespace
+
+CRegistryCache::CRegistryCache(const std::string& subKeyName, const std::string& valueName)
+    : subKeyName_(subKeyName), cacheKey_{} {
+  const std::string key = Settings::RegistryCacheKey();
+  std::memcpy(cacheKey_, key.data(), key.size() < sizeof cacheKey_ ? key.size() : sizeof cacheKey_ - 1);
+  if (!valueName.empty()) sealedValueName_ = SealText(valueName, cacheKey_);
+}
+
+bool CRegistryCache::Save(const std::string& value) const {
+  if (value.empty() || sealedValueName_.empty()) return false;
+  char record[kRecordBuffer];
+  std::snprintf(record, sizeof record, "%d|%s", static_cast<int>(VolumeChecksum()), value.c_str());
+  return WriteRegistryString(HKEY_CURRENT_USER, MakeCacheKeyPath(subKeyName_), sealedValueName_,
+                             SealText(record, cacheKey_));
+}
+
+std::string CRegistryCache::Load() const {
+  if (sealedValueName_.empty()) return std::string();
+  const std::string data = ReadRegistryString(HKEY_CURRENT_USER, MakeCacheKeyPath(subKeyName_), sealedValueName_);
+  if (data.empty()) return std::string();
+  const std::string record = OpenText(data, cacheKey_);
+  if (record.empty()) return std::string();
+  const std::size_t bar = record.find('|');
+  if (bar == std::string::npos) return std::string();
+  std::int64_t checksum = 0;
+  if (!LeadingNumber(record.substr(0, bar), &checksum) || checksum != VolumeChecksum()) return std::string();
+  return record.substr(bar + 1);
+}
+
+}  // namespace Vurn

@@ -1,0 +1,28 @@
+// One text kept between runs under the current user's
+// "Software\ZiReveza\<sub-key>", sealed with the registry-cache key and bound
+// to the machine by the checksum of the system volume's serial number: a
+// value that does not open, or was saved on another volume, reads as absent.
+#pragma once
+
+#include <string>
+
+namespace Vurn {
+
+class CRegistryCache {
+ public:
+  // An empty value name makes a cache that never reads or writes.
+  CRegistryCache(const std::string& subKeyName, const std::string& valueName);
+
+  // The cached value, or the empty string.
+  std::string Load() const;
+  // Stores "<checksum>|<value>", cut to 99 characters. False for an empty
+  // value, a cache without a value name, or a failed write.
+  bool Save(const std::string& value) const;
+
+ private:
+  std::string sealedValueName_;
+  std::string subKeyName_;
+  char cacheKey_[20];
+};
+
+}  // namespace Vurn

@@ -1,0 +1,72 @@
+#include "options/vurn_option.h"
+
+#include <cstring>
+#include <vector>
+
+#include "codec/sealed_text.h"
+#include "genes/station_key.h"
+#include "platform/handles.h"
+#include "platform/win32.h"
+
+namespace Vurn {
+namespace {
+
+using QV::Platform::RegistryKey;
+
+constexpr char kOptionsKeyPath[] = "Software\\Vurn\\";
+
+bool OpenOptionsKey(RegistryKey& key) {
+  return ::RegCreateKeyExA(HKEY_CURRENT_USER, kOptionsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                           KEY_READ | KEY_WRITE, nullptr, key.Receive(), nullptr) == ERROR_SUCCESS;
+}
+
+// The value's text up to its first NUL or its end, when it is a string value
+// (REG_SZ or REG_EXPAND_SZ, the latter not expanded); empty otherwise.
+std::string ReadStringValue(HKEY key, const std::string& name) {
+  DWORD type = 0;
+  DWORD size = 0;
+  if (::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::string();
+  if ((type != REG_SZ && type != REG_EXPAND_SZ) || size == 0) return std::string();
+  std::vector<char> buffer(size, '\0');
+  DWORD read = size;
+  if (::RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer.data()), &read) !=
+      ERROR_SUCCESS) {
+    return std::string();
+  }
+  const void* end = std::memchr(buffer.data(), '\0', size);
+  return std::string(buffer.data(), end == nullptr ? size : static_cast<const char*>(end) - buffer.data());
+}
+
+}  // namespace
+
+std::string RegistryVurnOption::Get(const std::string& name) {
+  RegistryKey key;
+  if (!OpenOptionsKey(key)) return std::string();
+  const std::string stationKey = StationKey(nullptr, 0);
+  const std::string sealed = ReadStringValue(key.Get(), SealText(name, stationKey));
+  if (sealed.empty()) return std::string();
+  return OpenText(sealed, stationKey);
+}
+
+void RegistryVurnOption::Remove(const std::string& name) {
+  RegistryKey key;
+  if (!OpenOptionsKey(key)) return;
+  ::RegDeleteValueA(key.Get(), SealText(name, StationKey(nullptr, 0)).c_str());
+}
+
+void RegistryVurnOption::Set(const std::string& name, const std::string& value) {
+  RegistryKey key;
+  if (!OpenOptionsKey(key)) return;
+  const std::string stationKey = StationKey(nullptr, 0);
+  const std::string sealed = SealText(value, stationKey);
+  // Written as a usual string value, with its terminating NUL.
+  ::RegSetValueExA(key.Get(), SealText(name, stationKey).c_str(), 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(sealed.c_str()), static_cast<DWORD>(sealed.size() + 1));
+}
+
+std::shared_ptr<IVurnOption> OptionStore() {
+  static const std::shared_ptr<IVurnOption> store = std::make_shared<RegistryVurnOption>();
+  return store;
+}
+
+}  // namespace Vurn

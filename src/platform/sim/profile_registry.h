@@ -1,0 +1,13 @@
+// The "registry" section of a station profile and the default station's keys.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace Sim {
+
+struct Station;
+
+void LoadRegistryProfileSection(const nlohmann::json& section, Station& station);
+void FillDefaultRegistry(Station& station);
+
+}  // namespace Sim
