@@ -52,10 +52,24 @@ class SimFileDevice : public SimDevice {
     return true;
   }
   const std::vector<std::uint8_t>* Contents() override { return entry_->directory ? nullptr : &entry_->contents; }
+  std::vector<std::uint8_t>* WritableContents() override {
+    return entry_->directory || !writable_ ? nullptr : &entry_->contents;
+  }
+  void AllowWrites() { writable_ = true; }
 
  private:
   FileEntry* entry_;
+  bool writable_ = false;
 };
+
+// The folder that holds a path ("c:\\a\\b.txt" -> "c:\\a"); empty for a root.
+std::string ParentOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('\\');
+  if (slash == std::string::npos) return std::string();
+  std::string parent = path.substr(0, slash);
+  if (parent.size() == 2 && parent[1] == ':') return std::string();
+  return parent;
+}
 
 std::string NormalisePath(const char* path) {
   std::string p = Lower(path);
@@ -149,14 +163,31 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
   std::shared_ptr<SimDevice> device;
   if (path.rfind("\\\\.\\", 0) == 0) {
     device = ResolveDevice(station, path);
+    if (device && creationDisposition != OPEN_EXISTING) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
   } else {
     auto it = station.files.entries.find(path);
-    if (it != station.files.entries.end()) device = std::make_shared<SimFileDevice>(&it->second);
+    const bool creates = creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS ||
+                         creationDisposition == CREATE_NEW;
+    if (it != station.files.entries.end() && creationDisposition == CREATE_NEW) {
+      return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
+    }
+    if (it == station.files.entries.end() && creates) {
+      const std::string parent = ParentOf(path);
+      auto folder = station.files.entries.find(parent);
+      if (!parent.empty() && (folder == station.files.entries.end() || !folder->second.directory)) {
+        return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+      }
+      it = station.files.entries.emplace(path, FileEntry{}).first;
+    }
+    if (it != station.files.entries.end()) {
+      if (it->second.directory && creates) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+      if (creationDisposition == CREATE_ALWAYS) it->second.contents.clear();
+      auto file = std::make_shared<SimFileDevice>(&it->second);
+      if (desiredAccess & GENERIC_WRITE) file->AllowWrites();
+      device = file;
+    }
   }
   if (!device) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
-  if (creationDisposition != OPEN_EXISTING && creationDisposition != OPEN_ALWAYS) {
-    return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-  }
   if (DWORD refusal = device->Open(desiredAccess, shareMode, flagsAndAttributes)) {
     return Fail(refusal, INVALID_HANDLE_VALUE);
   }
@@ -174,6 +205,35 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD byte
   if (n > 0) std::memcpy(buffer, contents->data() + handle->readPosition, n);
   handle->readPosition += n;
   if (bytesRead != nullptr) *bytesRead = static_cast<DWORD>(n);
+  return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED) {
+  CountCall("WriteFile");
+  SimFileHandle* handle = HandleAs<SimFileHandle>(file);
+  if (handle == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
+  std::vector<std::uint8_t>* contents = handle->device->WritableContents();
+  if (contents == nullptr) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  contents->insert(contents->end(), bytes, bytes + bytesToWrite);
+  if (bytesWritten != nullptr) *bytesWritten = bytesToWrite;
+  return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
+  CountCall("CreateDirectoryA");
+  Station& station = CurrentStation();
+  if (pathName == nullptr || *pathName == '\0') return Fail(ERROR_PATH_NOT_FOUND, FALSE);
+  const std::string path = NormalisePath(pathName);
+  if (station.files.entries.count(path) != 0) return Fail(ERROR_ALREADY_EXISTS, FALSE);
+  const std::string parent = ParentOf(path);
+  auto folder = station.files.entries.find(parent);
+  if (!parent.empty() && (folder == station.files.entries.end() || !folder->second.directory)) {
+    return Fail(ERROR_PATH_NOT_FOUND, FALSE);
+  }
+  FileEntry entry;
+  entry.directory = true;
+  station.files.entries.emplace(path, entry);
   return TRUE;
 }
 

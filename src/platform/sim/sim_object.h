@@ -35,6 +35,8 @@ class SimDevice {
   virtual bool LastWriteTime(FILETIME* time) { return false; }
   // File contents for ReadFile; null for devices and folders.
   virtual const std::vector<std::uint8_t>* Contents() { return nullptr; }
+  // File contents for WriteFile; null when the object cannot be written.
+  virtual std::vector<std::uint8_t>* WritableContents() { return nullptr; }
 };
 
 }  // namespace Sim

@@ -1,0 +1,132 @@
+#include "persist/state_file.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "codec/sealed_text.h"
+#include "genes/station_key.h"
+#include "options/registry_access.h"
+#include "platform/handles.h"
+#include "platform/win32.h"
+
+namespace Vurn {
+namespace {
+
+const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char kFileName[] = "zlpmid3.zlp";
+constexpr DWORD kReadSize = 52;
+
+std::mutex& CacheMutex() {
+  static std::mutex m;
+  return m;
+}
+std::string& Cache() {
+  static std::string cache;
+  return cache;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '\\' || folder.back() == '/') return folder + name;
+  return folder + "\\" + name;
+}
+
+// A sub-folder name is one path element: nothing that climbs out of the
+// data folder or names another drive.
+bool IsSafeElement(const std::string& name) {
+  if (name == "." || name == "..") return false;
+  return name.find_first_of("\\/:") == std::string::npos;
+}
+
+bool EnsureFolder(const std::string& path) {
+  if (::CreateDirectoryA(path.c_str(), nullptr)) return true;
+  return ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+std::string CommonAppDataFolder() { return ReadRegistryString(HKEY_LOCAL_MACHINE, kShellFolders, "Common AppData"); }
+
+std::string GetStateFilePath(const std::string& sub) {
+  const std::string common = CommonAppDataFolder();
+  if (sub.empty()) return Join(Join(common, "vurn"), kFileName);
+  return Join(Join(Join(common, "ZlpPlugin"), sub), kFileName);
+}
+
+std::string ReadStateFile(const std::string& path) {
+  try {
+    char buffer[kReadSize] = {};
+    {
+      QV::Platform::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (file) {
+        DWORD read = 0;
+        ::ReadFile(file.Get(), buffer, kReadSize, &read, nullptr);
+      }
+    }
+    if (buffer[0] == '\0') return std::string();
+    std::size_t n = 0;
+    while (n < kReadSize && buffer[n] != '\0') ++n;
+    return OpenText(std::string(buffer, n), StationKey(nullptr, 0));
+  } catch (...) {
+    return std::string();
+  }
+}
+
+std::string GetStationNumber(const std::string& sub) {
+  std::lock_guard<std::mutex> lock(CacheMutex());
+  std::string& cache = Cache();
+  if (!cache.empty()) return cache;
+  cache = ReadStateFile(GetStateFilePath(sub));
+  if (cache.empty()) cache = ReadStateFile(GetStateFilePath(""));
+  return cache;
+}
+
+bool WriteStateFile(const std::string& sub, const std::string& number, std::string* error) {
+  std::string scratch;
+  if (error == nullptr) error = &scratch;
+  if (!sub.empty() && !IsSafeElement(sub)) {
+    *error = "the sub-folder must be one plain name";
+    return false;
+  }
+  const std::string common = CommonAppDataFolder();
+  if (common.empty()) {
+    *error = "the machine has no \"Common AppData\" folder";
+    return false;
+  }
+  std::string folder = sub.empty() ? Join(common, "vurn") : Join(Join(common, "ZlpPlugin"), sub);
+  if (!sub.empty() && !EnsureFolder(Join(common, "ZlpPlugin"))) {
+    *error = "cannot create the folder under " + common;
+    return false;
+  }
+  if (!EnsureFolder(folder)) {
+    *error = "cannot create the folder " + folder;
+    return false;
+  }
+  const std::string path = Join(folder, kFileName);
+  const std::string sealed = SealText(number, StationKey(nullptr, 0));
+  if (sealed.empty() || sealed.size() > kReadSize) {
+    *error = "the number is too long for a state file";
+    return false;
+  }
+  QV::Platform::FileHandle file(
+      ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  DWORD written = 0;
+  if (!::WriteFile(file.Get(), sealed.data(), static_cast<DWORD>(sealed.size()), &written, nullptr) ||
+      written != sealed.size()) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+void ResetStationNumberCache() {
+  std::lock_guard<std::mutex> lock(CacheMutex());
+  Cache().clear();
+}
+
+}  // namespace Vurn

@@ -1,0 +1,31 @@
+// The station number: an 8-digit token kept, sealed under the station key, in
+// a small state file of the machine-wide application-data folder. The library
+// only reads it; vurn writes one for installations that have no other
+// component to create it.
+#pragma once
+
+#include <string>
+
+namespace Vurn {
+
+// The number, or empty. Once found it is kept for the life of the process.
+std::string GetStationNumber(const std::string& sub);
+
+// <common app data>\ZlpPlugin\<sub>\zlpmid3.zlp, or <common app data>\vurn\zlpmid3.zlp
+// when sub is empty; relative when the folder is not known.
+std::string GetStateFilePath(const std::string& sub);
+
+// The opened number of the file at path (its first 52 bytes), or empty.
+std::string ReadStateFile(const std::string& path);
+
+// The machine-wide application-data folder ("Common AppData"), or empty.
+std::string CommonAppDataFolder();
+
+// Writes the number sealed under this station's key to the state file of
+// sub, creating its folders. false with *error set on failure.
+bool WriteStateFile(const std::string& sub, const std::string& number, std::string* error);
+
+// Forgets the kept number (tests that change the station).
+void ResetStationNumberCache();
+
+}  // namespace Vurn
