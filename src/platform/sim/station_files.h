@@ -14,6 +14,10 @@ struct VersionResource {
   std::vector<std::pair<std::uint16_t, std::uint16_t>> translations;
   // "\\StringFileInfo\\040904b0\\ProductVersion" style sub-block -> value.
   std::map<std::string, std::string> strings;
+  // When not empty: the version block exactly as GetFileVersionInfoA hands
+  // it out, in place of one built from the fields above (for malformed
+  // resources).
+  std::vector<std::uint8_t> block;
 };
 
 struct FileEntry {
