@@ -23,6 +23,8 @@ struct RegistryValue {
   static RegistryValue MultiText(const std::vector<std::string>& texts);
   static RegistryValue Binary(std::vector<std::uint8_t> bytes);
   static RegistryValue Dword(std::uint32_t value);  // little-endian, as on x86
+
+  bool operator==(const RegistryValue& other) const { return type == other.type && data == other.data; }
 };
 
 struct RegistryKeyData {

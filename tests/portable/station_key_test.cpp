@@ -1,0 +1,111 @@
+// The station key from a fake facade, so that every expected value is worked
+// out by hand. The mixing constant is a setting: where a value would show it,
+// only the comparison is reported.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "codec/checksum.h"
+#include "codec/settings.h"
+#include "genes/station_key.h"
+#include "hardware/vurn_hardware.h"
+
+namespace {
+
+using Vurn::StationKey;
+
+class FakeHardware : public Vurn::IVurnHardware {
+ public:
+  FakeHardware(std::string name, std::string serial) : name(std::move(name)), serial(std::move(serial)) {}
+  std::string GetVolumeSerial() const override {
+    ++serialCalls;
+    return serial;
+  }
+  std::string GetDiskSerial() const override { return "unused"; }
+  std::string GetStationName() const override {
+    ++nameCalls;
+    return name;
+  }
+  std::string GetMacList() const override { return "unused"; }
+  std::string GetPermanentMacList() const override { return "unused"; }
+  std::string GetCpuIdText() const override { return "unused"; }
+  std::string GetWindowsFolderTime() const override { return "unused"; }
+  std::string GetSystemUuid() const override { return "unused"; }
+  std::string GetBoardProduct() const override { return "unused"; }
+
+  std::string name;
+  std::string serial;
+  mutable int nameCalls = 0;
+  mutable int serialCalls = 0;
+};
+
+std::uint32_t HexValue(const std::string& text) { return static_cast<std::uint32_t>(std::stoul(text, nullptr, 16)); }
+
+bool IsStationKeyShaped(const std::string& key) {
+  return key.size() == 8 && key.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+TEST(StationKey, NoNameAndSerialZeroGiveTheComplementOfTheMixingConstant) {
+  FakeHardware hardware("", "0");
+  const std::string key = StationKey(&hardware, 0);
+  EXPECT_TRUE(key == Vurn::FormatHex32(~Vurn::Settings::StationMixingConstant())) << "(value withheld)";
+  EXPECT_EQ(hardware.nameCalls, 1);
+  EXPECT_EQ(hardware.serialCalls, 1);
+}
+
+// key = checksum(name) ^ serial ^ constant, so against the key of ("", "0"),
+// whose checksum is 0xFFFFFFFF, every key differs by ~(checksum(name) ^ serial)
+// whatever the constant is.
+TEST(StationKey, NameEntersByItsChecksumAndTheSerialAsANumber) {
+  FakeHardware reference("", "0");
+  const std::uint32_t base = HexValue(StationKey(&reference, 0));
+  struct Case {
+    const char* name;
+    const char* serial;
+    std::uint32_t serialValue;
+  };
+  for (Case c : {Case{"WS-SIM-0042", "2712847316", 0xA1B2C3D4u}, Case{"ws-sim-0042", "2712847316", 0xA1B2C3D4u},
+                 Case{"OFFICE", "0", 0}, Case{"OFFICE", "", 0}, Case{"OFFICE", "0x1F", 31},
+                 Case{"OFFICE", "12abc", 12}, Case{"OFFICE", "4294967296", 0xFFFFFFFFu},
+                 Case{"", "4294967295", 0xFFFFFFFFu}}) {
+    FakeHardware hardware(c.name, c.serial);
+    const std::string key = StationKey(&hardware, 0);
+    EXPECT_TRUE(IsStationKeyShaped(key)) << key;
+    EXPECT_EQ(HexValue(key) ^ base, ~(Vurn::Crc32OfString(c.name, 0xFFFFFFFFu) ^ c.serialValue))
+        << c.name << " / " << c.serial;
+  }
+}
+
+TEST(StationKey, OnlyRepeatedFlagsWithBit4ReuseTheKeptKey) {
+  FakeHardware alpha("ALPHA", "1");
+  const std::string alphaKey = StationKey(&alpha, 0);
+  const auto asked = [&] { return alpha.nameCalls; };
+  EXPECT_EQ(asked(), 1);
+
+  EXPECT_EQ(StationKey(&alpha, 0x04), alphaKey);  // kept flags were 0: computed
+  EXPECT_EQ(asked(), 2);
+  alpha.name = "BETA";
+  EXPECT_EQ(StationKey(&alpha, 0x04), alphaKey);  // reused: the rename goes unseen
+  EXPECT_EQ(asked(), 2);
+  EXPECT_EQ(alpha.serialCalls, 2);
+
+  FakeHardware other("GAMMA", "7");
+  EXPECT_EQ(StationKey(&other, 0x04), alphaKey);  // the kept key is the process's, not the facade's
+  EXPECT_EQ(other.nameCalls, 0);
+
+  const std::string betaKey = StationKey(&alpha, 0x0C);  // bit 4 set, other flags: computed
+  EXPECT_EQ(asked(), 3);
+  EXPECT_NE(betaKey, alphaKey);
+  EXPECT_EQ(StationKey(&alpha, 0x0C), betaKey);
+  EXPECT_EQ(asked(), 3);
+
+  for (std::int32_t flags : {0, 0, 0x03, 0x03, -5, -5}) StationKey(&alpha, flags);  // no bit 4: always computed
+  EXPECT_EQ(asked(), 9);
+  EXPECT_EQ(StationKey(&alpha, -1), betaKey);  // -1 has bit 4 but differs from -5: computed
+  EXPECT_EQ(asked(), 10);
+  EXPECT_EQ(StationKey(&alpha, -1), betaKey);
+  EXPECT_EQ(asked(), 10);
+}
+
+}  // namespace

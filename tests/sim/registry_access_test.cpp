@@ -1,0 +1,120 @@
+// Plain registry string reads and writes against simulated hives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "options/registry_access.h"
+#include "platform/sim/station.h"
+
+namespace {
+
+using Sim::Hive;
+using Sim::RegistryValue;
+using Vurn::ReadRegistryString;
+using Vurn::WriteRegistryString;
+
+class RegistryAccess : public testing::Test {
+ protected:
+  RegistryAccess() : station_(Sim::MakeDefaultStation()), scope_(station_), start_(station_->openHandles) {}
+  ~RegistryAccess() override { EXPECT_EQ(station_->openHandles, start_) << "a key was left open"; }
+
+  Sim::Station& station() { return *station_; }
+  Sim::RegistryState& registry() { return station_->registry; }
+  int Calls(const char* function) const { return station_->calls.Count(function); }
+  int OpenHandles() const { return station_->openHandles - start_; }
+
+ private:
+  std::shared_ptr<Sim::Station> station_;
+  Sim::ScopedStation scope_;
+  int start_;
+};
+
+TEST_F(RegistryAccess, ReadGivesTheBytesUpToTheFirstNulOfAnyValueButBinary) {
+  struct Case {
+    const char* name;
+    RegistryValue value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"sz", RegistryValue::Text("abc"), "abc"},
+      {"sz without its NUL", RegistryValue::Text("abc", false), "abc"},
+      {"one character without NUL", RegistryValue::Text("Z", false), "Z"},
+      {"expand sz, not expanded", RegistryValue::Text("%SystemRoot%\\x", true, REG_EXPAND_SZ), "%SystemRoot%\\x"},
+      {"multi sz: its first string", RegistryValue::MultiText({"first", "second"}), "first"},
+      {"embedded NUL", RegistryValue::Text(std::string("ab\0cd", 5)), "ab"},
+      {"dword as bytes", RegistryValue::Dword(0x00434241u), "ABC"},
+      {"binary", RegistryValue::Binary({'a', 'b', 'c'}), ""},
+      {"binary without a NUL", RegistryValue::Binary({'a'}), ""},
+      {"empty, size 0", RegistryValue::Text("", false), ""},
+      {"empty, just the NUL", RegistryValue::Text(""), ""},
+  };
+  for (const Case& c : cases) {
+    registry().SetValue(Hive::LocalMachine, "SOFTWARE\\Test", c.name, c.value);
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Test", c.name), c.expected) << c.name;
+    EXPECT_EQ(OpenHandles(), 0) << c.name;
+  }
+}
+
+TEST_F(RegistryAccess, ReadOfAMissingKeyOrValueIsEmptyAndClosesWhatItOpened) {
+  registry().SetValue(Hive::LocalMachine, "HARDWARE\\DESCRIPTION\\System", "Text", RegistryValue::Text("abc"));
+  EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\Other", "Text"), "");
+  EXPECT_EQ(Calls("RegCloseKey"), 0);  // nothing was opened
+  EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System", "Missing"), "");
+  EXPECT_EQ(Calls("RegCloseKey"), 1);
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "HARDWARE\\DESCRIPTION\\System", "Text"), "");  // other hive
+  // Paths as the callers write them: any case, with a trailing backslash.
+  EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, "hardware\\description\\SYSTEM\\", "TEXT"), "abc");
+  EXPECT_EQ(OpenHandles(), 0);
+}
+
+TEST_F(RegistryAccess, ReadAsksForQueryRightsOnly) {
+  // A key that refuses every change still reads, so the read asks for no
+  // more than it needs; and it creates nothing.
+  registry().SetValue(Hive::LocalMachine, "SOFTWARE\\Locked", "Text", RegistryValue::Text("abc"));
+  registry().Key(Hive::LocalMachine, "SOFTWARE\\Locked").writable = false;
+  EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Locked", "Text"), "abc");
+  EXPECT_EQ(Calls("RegOpenKeyExA"), 1);
+  EXPECT_EQ(Calls("RegCreateKeyExA"), 0);
+  EXPECT_EQ(Calls("RegQueryValueExA"), 2);  // type and size, then the data
+}
+
+TEST_F(RegistryAccess, WriteCreatesTheKeyAndStoresTextWithoutItsNul) {
+  const std::string path = "Software\\ZiReveza\\duz";
+  ASSERT_EQ(registry().FindKey(Hive::CurrentUser, "Software\\ZiReveza"), nullptr);
+  EXPECT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, path, "Name", "data"));
+  const Sim::RegistryKeyData* key = registry().FindKey(Hive::CurrentUser, path);
+  ASSERT_NE(key, nullptr);
+  EXPECT_FALSE(key->isVolatile);
+  const RegistryValue* value = key->Find("Name");
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->type, REG_SZ);
+  EXPECT_EQ(value->data, (std::vector<std::uint8_t>{'d', 'a', 't', 'a'}));
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, path, "Name"), "data");
+
+  // A value of another type is replaced; empty data is a value of size 0.
+  registry().SetValue(Hive::CurrentUser, path, "Blob", RegistryValue::Binary({1, 2, 3}));
+  EXPECT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, path, "Blob", "x"));
+  EXPECT_EQ(key->Find("Blob")->type, REG_SZ);
+  EXPECT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, path, "Empty", ""));
+  ASSERT_NE(key->Find("Empty"), nullptr);
+  EXPECT_TRUE(key->Find("Empty")->data.empty());
+  EXPECT_EQ(OpenHandles(), 0);
+}
+
+TEST_F(RegistryAccess, WriteToAKeyThatRefusesChangesIsFalse) {
+  registry().Key(Hive::CurrentUser, "Software\\ZiReveza").writable = false;
+  // Neither into the key itself nor into a new key beneath it.
+  EXPECT_FALSE(WriteRegistryString(HKEY_CURRENT_USER, "Software\\ZiReveza", "Name", "data"));
+  EXPECT_FALSE(WriteRegistryString(HKEY_CURRENT_USER, "Software\\ZiReveza\\duz", "Name", "data"));
+  EXPECT_EQ(registry().FindKey(Hive::CurrentUser, "Software\\ZiReveza\\duz"), nullptr);
+  EXPECT_TRUE(registry().FindKey(Hive::CurrentUser, "Software\\ZiReveza")->values.empty());
+  EXPECT_EQ(Calls("RegSetValueExA"), 0);
+  EXPECT_EQ(OpenHandles(), 0);
+}
+
+TEST(MakeCacheKeyPath, PutsTheNameUnderTheCacheKey) {
+  EXPECT_EQ(Vurn::MakeCacheKeyPath("duz"), "Software\\ZiReveza\\duz");
+  EXPECT_EQ(Vurn::MakeCacheKeyPath(""), "Software\\ZiReveza\\");
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The simulated registry functions answer as Windows does for the arguments
+// a caller may pass: sizes in bytes, ERROR_MORE_DATA for a short buffer, the
+// rights of a handle checked, keys found whatever their case.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/sim/station.h"
+#include "platform/win32.h"
+
+namespace {
+
+using Sim::Hive;
+using Sim::RegistryValue;
+
+class SimRegistryApi : public testing::Test {
+ protected:
+  SimRegistryApi() : station_(Sim::MakeDefaultStation()), scope_(station_) {
+    registry().SetValue(Hive::CurrentUser, "Software\\Test", "Text", RegistryValue::Text("abc"));
+    registry().SetValue(Hive::CurrentUser, "Software\\Test", "Bare", RegistryValue::Text("xyz", false));
+    start_ = station_->openHandles;
+  }
+  ~SimRegistryApi() override { EXPECT_EQ(station_->openHandles, start_) << "a key was left open"; }
+
+  Sim::Station& station() { return *station_; }
+  Sim::RegistryState& registry() { return station_->registry; }
+
+  HKEY Open(const char* path, REGSAM access, LSTATUS expected = ERROR_SUCCESS) {
+    HKEY key = reinterpret_cast<HKEY>(1);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, access, &key), expected) << path;
+    if (expected != ERROR_SUCCESS) {
+      EXPECT_EQ(key, nullptr);
+    }
+    return key;
+  }
+
+ private:
+  std::shared_ptr<Sim::Station> station_;
+  Sim::ScopedStation scope_;
+  int start_ = 0;
+};
+
+TEST_F(SimRegistryApi, KeyPathsIgnoreCaseAndOneTrailingBackslash) {
+  for (const char* path : {"Software\\Test", "SOFTWARE\\test", "software\\TEST\\"}) {
+    HKEY key = Open(path, KEY_QUERY_VALUE);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  }
+  Open("Software\\Tes", KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND);
+  Open("Software\\Test\\Deeper", KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(SimRegistryApi, QueryReportsTypeAndSizeThenReadsTheStoredBytes) {
+  HKEY key = Open("Software\\Test", KEY_QUERY_VALUE);
+  DWORD type = 99, size = 0;
+  ASSERT_EQ(RegQueryValueExA(key, "TEXT", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(size, 4u);  // the NUL counts
+
+  char buffer[8];
+  std::memset(buffer, 'q', sizeof buffer);
+  size = 3;
+  EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 4u);
+  size = sizeof buffer;
+  ASSERT_EQ(RegQueryValueExA(key, "Text", nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(std::string(buffer, 5), std::string("abc\0q", 5));
+
+  // Written without its NUL, a string value is read back without one.
+  std::memset(buffer, 'q', sizeof buffer);
+  size = sizeof buffer;
+  ASSERT_EQ(RegQueryValueExA(key, "Bare", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 3u);
+  EXPECT_EQ(std::string(buffer, 4), "xyzq");
+
+  EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), nullptr),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+TEST_F(SimRegistryApi, HandleRightsAreChecked) {
+  HKEY reader = Open("Software\\Test", KEY_QUERY_VALUE);
+  const BYTE data[] = {'n'};
+  EXPECT_EQ(RegSetValueExA(reader, "New", 0, REG_SZ, data, 1), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteValueA(reader, "Text"), ERROR_ACCESS_DENIED);
+  HKEY child = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(reader, "Child", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &child,
+                            nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegCloseKey(reader), ERROR_SUCCESS);
+
+  HKEY writer = Open("Software\\Test", KEY_SET_VALUE);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExA(writer, "Text", nullptr, nullptr, nullptr, &size), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegSetValueExA(writer, "New", 0, REG_SZ, data, 1), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueA(writer, "text"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueA(writer, "Text"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegCloseKey(writer), ERROR_SUCCESS);
+
+  ASSERT_NE(registry().FindValue(Hive::CurrentUser, "Software\\Test", "New"), nullptr);
+  EXPECT_EQ(registry().FindValue(Hive::CurrentUser, "Software\\Test", "Text"), nullptr);
+}
+
+TEST_F(SimRegistryApi, CreateMakesEveryKeyOnThePathAndReportsTheDisposition) {
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\A\\B\\", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  EXPECT_NE(registry().FindKey(Hive::CurrentUser, "software\\a"), nullptr);
+  ASSERT_NE(registry().FindKey(Hive::CurrentUser, "software\\a\\b"), nullptr);
+  EXPECT_FALSE(registry().FindKey(Hive::CurrentUser, "software\\a\\b")->isVolatile);
+  EXPECT_EQ(registry().FindKey(Hive::LocalMachine, "software\\a"), nullptr);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\a\\b", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+  EXPECT_FALSE(registry().FindKey(Hive::CurrentUser, "software\\a\\b")->isVolatile);  // kept as made
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+TEST_F(SimRegistryApi, SetKeepsTheBytesAndTypeAsGiven) {
+  HKEY key = Open("Software\\Test", KEY_SET_VALUE);
+  const BYTE text[] = {'h', 'i'};
+  ASSERT_EQ(RegSetValueExA(key, "Bare", 0, REG_EXPAND_SZ, text, 2), ERROR_SUCCESS);  // replaces, other type
+  ASSERT_EQ(RegSetValueExA(key, "Empty", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExA(key, "Bad", 0, REG_SZ, nullptr, 2), ERROR_NOACCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+  const RegistryValue* bare = registry().FindValue(Hive::CurrentUser, "Software\\Test", "bare");
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->type, REG_EXPAND_SZ);
+  EXPECT_EQ(bare->data, (std::vector<std::uint8_t>{'h', 'i'}));
+  EXPECT_EQ(registry().FindKey(Hive::CurrentUser, "Software\\Test")->values.count("Bare"), 1u);  // first spelling
+  ASSERT_NE(registry().FindValue(Hive::CurrentUser, "Software\\Test", "Empty"), nullptr);
+  EXPECT_TRUE(registry().FindValue(Hive::CurrentUser, "Software\\Test", "Empty")->data.empty());
+}
+
+TEST_F(SimRegistryApi, AnUnwritableKeyRefusesChangesButStillReads) {
+  registry().Key(Hive::CurrentUser, "Software\\Test").writable = false;
+  HKEY key = nullptr;
+  for (REGSAM access : {KEY_SET_VALUE, KEY_CREATE_SUB_KEY, KEY_WRITE, KEY_ALL_ACCESS}) {
+    Open("Software\\Test", access, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Test", 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                              nullptr, &key, nullptr),
+              ERROR_ACCESS_DENIED);
+  }
+  // Nor can a key be made beneath it, even several levels deep.
+  EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Test\\New\\Deeper", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_QUERY_VALUE, nullptr, &key, nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(registry().FindKey(Hive::CurrentUser, "Software\\Test\\New"), nullptr);
+
+  key = Open("Software\\Test", KEY_READ);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+TEST_F(SimRegistryApi, HandlesAreCountedAndClosedOnce) {
+  const int start = station().openHandles;
+  HKEY key = Open("Software\\Test", KEY_QUERY_VALUE);
+  EXPECT_EQ(station().openHandles, start + 1);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(station().openHandles, start);
+  EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);  // predefined: nothing to close
+
+  // A pointer the registry never handed out is no key.
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExA(reinterpret_cast<HKEY>(&size), "Text", nullptr, nullptr, nullptr, &size),
+            ERROR_INVALID_HANDLE);
+  EXPECT_EQ(station().calls.Count("RegOpenKeyExA"), 1);
+  EXPECT_EQ(station().calls.Count("RegCloseKey"), 3);
+}
+
+TEST_F(SimRegistryApi, ValuesOfTheRootAndOfAnEmptySubKeyPath) {
+  registry().SetValue(Hive::LocalMachine, "", "AtRoot", RegistryValue::Dword(0x01020304));
+  DWORD type = 0, size = 0;
+  BYTE data[4] = {};
+  size = sizeof data;
+  ASSERT_EQ(RegQueryValueExA(HKEY_LOCAL_MACHINE, "AtRoot", nullptr, &type, data, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(data[0], 0x04);  // little-endian
+  EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "AtRoot", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+
+  HKEY again = Open("", KEY_QUERY_VALUE);  // a new handle to the same key
+  EXPECT_NE(again, HKEY_CURRENT_USER);
+  EXPECT_EQ(RegCloseKey(again), ERROR_SUCCESS);
+}
+
+// --- the registry section of a station profile -------------------------------
+
+const char kProfile[] = R"({"registry": {
+  "HKEY_LOCAL_MACHINE": {
+    "HARDWARE\\DESCRIPTION\\System": {"values": {
+      "SystemBiosVersion": {"type": "REG_MULTI_SZ", "data": ["VBOX   - 1", "Sun"]},
+      "Identifier": "AT/AT COMPATIBLE",
+      "Flags": 5,
+      "VideoBiosVersion": null}},
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders": null},
+  "HKEY_CURRENT_USER": {
+    "Software\\Locked": {"writable": false, "volatile": true, "values": {
+      "Raw": {"type": "REG_SZ", "data": "abc", "terminated": false},
+      "Path": {"type": "REG_EXPAND_SZ", "data": "%TEMP%"},
+      "Blob": {"type": "REG_BINARY", "data": "00 01 ff"},
+      "Odd": {"type": "REG_DWORD", "dataHex": "0102"}}}}}})";
+
+TEST(SimRegistryProfile, LoadsKeysValuesAndRemovals) {
+  auto station = Sim::LoadStationProfile(nlohmann::json::parse(kProfile));
+  const Sim::RegistryState& r = station->registry;
+  const char kSystem[] = "HARDWARE\\DESCRIPTION\\System";
+  ASSERT_NE(r.FindValue(Hive::LocalMachine, kSystem, "SystemBiosVersion"), nullptr);
+  const RegistryValue& bios = *r.FindValue(Hive::LocalMachine, kSystem, "SystemBiosVersion");
+  EXPECT_EQ(bios.type, REG_MULTI_SZ);
+  EXPECT_EQ(std::string(bios.data.begin(), bios.data.end()), std::string("VBOX   - 1\0Sun\0\0", 16));
+  const RegistryValue& id = *r.FindValue(Hive::LocalMachine, kSystem, "Identifier");
+  EXPECT_EQ(id.type, REG_SZ);
+  EXPECT_EQ(id.data.size(), 17u);  // with its NUL
+  const RegistryValue& flags = *r.FindValue(Hive::LocalMachine, kSystem, "Flags");
+  EXPECT_EQ(flags.type, REG_DWORD);
+  EXPECT_EQ(flags.data, (std::vector<std::uint8_t>{5, 0, 0, 0}));
+  EXPECT_EQ(r.FindValue(Hive::LocalMachine, kSystem, "VideoBiosVersion"), nullptr);  // a default, removed
+  EXPECT_EQ(r.FindKey(Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
+            nullptr);
+  EXPECT_NE(r.FindKey(Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer"), nullptr);
+
+  const Sim::RegistryKeyData* locked = r.FindKey(Hive::CurrentUser, "software\\locked");
+  ASSERT_NE(locked, nullptr);
+  EXPECT_FALSE(locked->writable);
+  EXPECT_TRUE(locked->isVolatile);
+  EXPECT_EQ(locked->Find("Raw")->data, (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+  EXPECT_EQ(locked->Find("Path")->type, REG_EXPAND_SZ);
+  EXPECT_EQ(locked->Find("Path")->data.size(), 7u);
+  EXPECT_EQ(locked->Find("Blob")->data, (std::vector<std::uint8_t>{0, 1, 0xFF}));
+  EXPECT_EQ(locked->Find("Odd")->type, REG_DWORD);
+  EXPECT_EQ(locked->Find("Odd")->data, (std::vector<std::uint8_t>{1, 2}));
+}
+
+TEST(SimRegistryProfile, DefaultStationHoldsWhatADesktopHas) {
+  auto station = Sim::MakeDefaultStation();
+  const Sim::RegistryState& r = station->registry;
+  const RegistryValue* appData =
+      r.FindValue(Hive::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                  "Common AppData");
+  ASSERT_NE(appData, nullptr);
+  EXPECT_EQ(std::string(appData->data.begin(), appData->data.end()), std::string("C:\\ProgramData\0", 15));
+  EXPECT_NE(r.FindValue(Hive::LocalMachine, "HARDWARE\\DESCRIPTION\\System", "SystemBiosVersion"), nullptr);
+  EXPECT_NE(r.FindKey(Hive::CurrentUser, "Software"), nullptr);
+  EXPECT_EQ(r.FindKey(Hive::CurrentUser, "Software\\Vurn"), nullptr);
+}
+
+TEST(SimRegistryProfile, MalformedSectionsAreRefusedWithTheirPlace) {
+  struct Case {
+    const char* section;
+    const char* mentions;
+  };
+  for (Case c : {Case{R"({"HKEY_USERS": {}})", "HKEY_USERS"},
+                 Case{R"({"HKEY_CURRENT_USER": {"K": {"values": {"V": {"type": "REG_QWORD", "data": 1}}}}})",
+                      "REG_QWORD"},
+                 Case{R"({"HKEY_CURRENT_USER": {"K": {"values": {"V": {"type": "REG_SZ", "data": 1}}}}})", "V.data"},
+                 Case{R"({"HKEY_CURRENT_USER": {"K": {"values": {"V": {"type": "REG_DWORD", "data": 1,
+                      "terminated": false}}}}})",
+                      "terminated"},
+                 Case{R"({"HKEY_CURRENT_USER": {"K": {"values": {"V": {"type": "REG_BINARY", "data": "0"}}}}})",
+                      "odd"},
+                 Case{R"({"HKEY_CURRENT_USER": {"K": {"writeable": false}}})", "writeable"},
+                 Case{R"({"HKEY_CURRENT_USER": {"K": {"values": {"V": {"data": "x"}}}}})", "type"}}) {
+    nlohmann::json profile = {{"registry", nlohmann::json::parse(c.section)}};
+    try {
+      Sim::LoadStationProfile(profile);
+      ADD_FAILURE() << "accepted " << c.section;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
