@@ -85,3 +85,16 @@ struct RegistryKeyTraits {
 using RegistryKey = UniqueHandle<RegistryKeyTraits>;
 
 }  // namespace QV::Platform
+
+namespace QV::Platform {
+
+// InternetOpenA, InternetConnectA and HttpOpenRequestA: null means none.
+struct InternetHandleTraits {
+  using Type = HINTERNET;
+  static Type Invalid() noexcept { return nullptr; }
+  static bool IsValid(Type h) noexcept { return h != nullptr; }
+  static void Close(Type h) noexcept { ::InternetCloseHandle(h); }
+};
+using InternetHandle = UniqueHandle<InternetHandleTraits>;
+
+}  // namespace QV::Platform

@@ -1,0 +1,66 @@
+// A small HTTP server on 127.0.0.1 for the date-query tests: it answers each
+// connection with the given bytes and records what it was sent. Every
+// wait is bounded: it takes a few connections at most, reads a request for a
+// few seconds at most, and stops by itself after a while even when nobody
+// comes, so a test that goes wrong cannot hang.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace HttpTest {
+
+class LocalHttpServer {
+ public:
+  enum class Behaviour {
+    Answer,  // send the response, then close
+    Silent,  // read the request and never answer until the server stops
+    Trickle, // send the response one byte every 50 ms
+  };
+  explicit LocalHttpServer(std::string response, Behaviour behaviour = Behaviour::Answer);
+  // The n-th connection gets responses[n]; there are no more connections.
+  explicit LocalHttpServer(std::vector<std::string> responses);
+  ~LocalHttpServer();
+  LocalHttpServer(const LocalHttpServer&) = delete;
+  LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+  unsigned port() const { return port_; }
+  int Connections() const { return connections_; }
+  std::vector<std::string> Requests() const;
+
+ private:
+  void Serve();
+  void Start();
+  void ServeOne(int client, const std::string& response);
+
+  std::vector<std::string> responses_;
+  int maxConnections_;
+  Behaviour behaviour_;
+  int listener_ = -1;
+  unsigned port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  mutable std::mutex mutex_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+// A port on 127.0.0.1 that refuses connections: bound, never listening, for
+// the life of this object.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  unsigned port() const { return port_; }
+
+ private:
+  int socket_ = -1;
+  unsigned port_ = 0;
+};
+
+}  // namespace HttpTest
