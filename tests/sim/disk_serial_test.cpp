@@ -1,0 +1,203 @@
+// The drive serial against simulated stations: the three methods in turn,
+// each answering or refusing, administrator or not, and the devices'
+// handles released after every read.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "hardware/disk_serial.h"
+#include "hardware/physical_drive_nt.h"
+#include "hardware/physical_drive_nt_scsi.h"
+#include "hardware/physical_drive_nt_using_smart.h"
+#include "platform/sim/station.h"
+#include "portable/identify_test_support.h"
+
+namespace {
+
+using QV::Hardware::DiskIdentity;
+using QV::Hardware::GetDiskSerialNumber;
+using QV::Hardware::ReadDiskIdentity;
+
+const std::string kDriveSerial = "    WD1234567890ABCD";
+const std::string kPortSerial = "PORT0000000000000001";
+const std::string kPacketSerial = "ATAPI000000000000042";
+
+class DiskSerial : public testing::Test {
+ protected:
+  DiskSerial() : station_(Sim::MakeDefaultStation()), scope_(station_) {
+    station_->isAdministrator = true;
+    drive().identify = IdentifyTest::Block(kDriveSerial, "1.0", "DRIVE MODEL");
+    port().identify[0] = IdentifyTest::Block(kPortSerial, "2.0", "PORT MODEL");
+  }
+  ~DiskSerial() override { EXPECT_EQ(station_->openHandles, 0) << "a device handle was left open"; }
+
+  Sim::Station& station() { return *station_; }
+  Sim::DriveState& drive() { return station_->storage.drives[0]; }
+  Sim::ScsiPortState& port() { return station_->storage.scsiPorts[0]; }
+
+ private:
+  std::shared_ptr<Sim::Station> station_;
+  Sim::ScopedStation scope_;
+};
+
+TEST_F(DiskSerial, TheDefaultStationsDiskForAnAdministrator) {
+  auto station = Sim::MakeDefaultStation();
+  station->isAdministrator = true;
+  Sim::ScopedStation scope(station);
+  DiskIdentity identity;
+  std::memset(&identity, 0, sizeof identity);
+  ASSERT_TRUE(ReadDiskIdentity(identity));
+  EXPECT_EQ(std::string(identity.serial), "     WD-WCC6Y7KJ1D3F");
+  EXPECT_EQ(std::string(identity.model), "WDC WD10EZEX-08WN4A0");
+  EXPECT_EQ(std::string(identity.revision), "01.01A01");
+  EXPECT_EQ(station->openHandles, 0);
+  // The first method answered: one device opened.
+  EXPECT_EQ(station->calls.Count("CreateFileA"), 1);
+}
+
+// Each drive behaviour lets some methods through and not others; the port's
+// disk has a serial of its own, so the answer tells which method won.
+TEST_F(DiskSerial, TriesTheMethodsInTurn) {
+  struct Case {
+    const char* name;
+    std::function<void(Sim::Station&)> setup;
+    std::string serial;
+  };
+  const Case cases[] = {
+      {"the full SMART request answers", [](Sim::Station&) {}, kDriveSerial},
+      // A driver that takes cBufferSize at its word refuses the minimal
+      // request; the full one still answers.
+      {"only the full request answers", [](Sim::Station& s) { s.storage.drives[0].requiresBufferSize = true; },
+       kDriveSerial},
+      // A driver that wants all 33 request bytes refuses the full request,
+      // which sends 32; the minimal one sends 33.
+      {"only the minimal request answers", [](Sim::Station& s) { s.storage.drives[0].minimumInputLength = 33; },
+       kDriveSerial},
+      {"neither SMART request answers",
+       [](Sim::Station& s) {
+         s.storage.drives[0].minimumInputLength = 33;
+         s.storage.drives[0].requiresBufferSize = true;
+       },
+       kPortSerial},
+      {"an empty device map skips the first method only",
+       [](Sim::Station& s) { s.storage.drives[0].ideDeviceMap = 0; }, kDriveSerial},
+      {"an empty device map, and the minimal request refused",
+       [](Sim::Station& s) {
+         s.storage.drives[0].ideDeviceMap = 0;
+         s.storage.drives[0].requiresBufferSize = true;
+       },
+       kPortSerial},
+      {"no SMART version", [](Sim::Station& s) { s.storage.drives[0].answersVersion = false; }, kPortSerial},
+      {"no SMART data", [](Sim::Station& s) { s.storage.drives[0].answersIdentify = false; }, kPortSerial},
+      {"no drive device", [](Sim::Station& s) { s.storage.drives.erase(0); }, kPortSerial},
+      {"only drive 1", [](Sim::Station& s) { s.storage.drives[1] = s.storage.drives[0]; s.storage.drives.erase(0); },
+       kPortSerial},
+      {"nothing answers",
+       [](Sim::Station& s) {
+         s.storage.drives[0].answersIdentify = false;
+         s.storage.scsiPorts[0].answersMiniport = false;
+       },
+       ""},
+      {"no port either",
+       [](Sim::Station& s) {
+         s.storage.drives.clear();
+         s.storage.scsiPorts.clear();
+       },
+       ""},
+      {"the port has no disk 0",
+       [](Sim::Station& s) {
+         s.storage.drives.clear();
+         s.storage.scsiPorts[0].identify.erase(0);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    auto station = Sim::MakeDefaultStation();
+    station->isAdministrator = true;
+    station->storage.drives[0].identify = IdentifyTest::Block(kDriveSerial, "1.0", "DRIVE MODEL");
+    station->storage.scsiPorts[0].identify[0] = IdentifyTest::Block(kPortSerial, "2.0", "PORT MODEL");
+    c.setup(*station);
+    Sim::ScopedStation scope(station);
+    EXPECT_EQ(GetDiskSerialNumber(), c.serial) << c.name;
+    EXPECT_EQ(station->openHandles, 0) << c.name;
+  }
+}
+
+TEST_F(DiskSerial, AnAtapiPositionGetsThePacketCommand) {
+  drive().ideDeviceMap = 0x10;
+  drive().identifyPacket = IdentifyTest::Block(kPacketSerial, "1.0", "OPTICAL DRIVE");
+  EXPECT_EQ(GetDiskSerialNumber(), kPacketSerial);
+  // The minimal method always sends IDENTIFY DEVICE.
+  drive().identifyPacket.clear();
+  EXPECT_EQ(GetDiskSerialNumber(), kDriveSerial);
+}
+
+TEST_F(DiskSerial, ARejectedIdentityMovesOnToTheNextMethod) {
+  // Centred: trailing blanks trimmed, index 0 a blank, index 19 NUL.
+  drive().identify = IdentifyTest::Block("  WD123456789012    ", "1.0", "DRIVE MODEL");
+  EXPECT_EQ(GetDiskSerialNumber(), kPortSerial);
+  drive().identify = IdentifyTest::Block(kDriveSerial, "1.0", std::string(40, '\0'));
+  EXPECT_EQ(GetDiskSerialNumber(), kPortSerial);
+}
+
+TEST_F(DiskSerial, TheMiniportsReplyNeedsAModel) {
+  drive().answersIdentify = false;
+  // Byte 54 of the block is the model's first raw byte (its second character).
+  std::vector<std::uint8_t> block = IdentifyTest::Block(kPortSerial, "2.0", "PORT MODEL");
+  block[54] = 0;
+  port().identify[0] = block;
+  EXPECT_EQ(GetDiskSerialNumber(), "");
+  block[54] = 'O';
+  block[55] = 0;  // the model's first character gone: the parser refuses it
+  port().identify[0] = block;
+  EXPECT_EQ(GetDiskSerialNumber(), "");
+  block[55] = 'P';
+  port().identify[0] = block;
+  EXPECT_EQ(GetDiskSerialNumber(), kPortSerial);
+}
+
+TEST_F(DiskSerial, WithoutAdministratorRightsNothingOpens) {
+  station().isAdministrator = false;
+  EXPECT_EQ(GetDiskSerialNumber(), "");
+  EXPECT_EQ(station().calls.Count("CreateFileA"), 3);
+  EXPECT_EQ(station().calls.Count("DeviceIoControl"), 0);
+  // A driver stack that lets every user read the disk.
+  drive().adminOnly = false;
+  EXPECT_EQ(GetDiskSerialNumber(), kDriveSerial);
+}
+
+TEST_F(DiskSerial, EachReaderUsesItsOwnDevice) {
+  char path[100] = {};
+  QV::Hardware::CPhysicalDriveNt nt;
+  EXPECT_STREQ(nt.GetDevicePath(3, path, sizeof path), "\\\\.\\PhysicalDrive3");
+  QV::Hardware::CPhysicalDriveNtScsi scsi;
+  EXPECT_STREQ(scsi.GetDevicePath(12, path, sizeof path), "\\\\.\\Scsi12:");
+  EXPECT_STREQ(scsi.GetDevicePath(1, path, 6), "\\\\.\\S");
+}
+
+TEST_F(DiskSerial, AReaderKeepsItsFirstIdentity) {
+  QV::Hardware::CPhysicalDriveNtUsingSmart reader;
+  EXPECT_EQ(reader.GetSerialNumber(), nullptr);
+  EXPECT_EQ(reader.GetModelNumber(), nullptr);
+  ASSERT_TRUE(reader.ReadDrive(0));
+  drive().identify = IdentifyTest::Block("OTHER000000000000000", "9.9", "OTHER MODEL");
+  ASSERT_TRUE(reader.ReadDrive(0));
+  EXPECT_EQ(std::string(reader.GetSerialNumber()), kDriveSerial);
+  EXPECT_EQ(std::string(reader.GetModelNumber()), "DRIVE MODEL");
+  EXPECT_EQ(std::string(reader.GetRevisionNumber()), "1.0");
+}
+
+TEST_F(DiskSerial, ReadDriveSaysTrueForARejectedBlock) {
+  drive().identify = IdentifyTest::Block(std::string(20, ' '), "1.0", "DRIVE MODEL");
+  QV::Hardware::CPhysicalDriveNt reader;
+  EXPECT_TRUE(reader.ReadDrive(0));
+  EXPECT_EQ(reader.GetSerialNumber(), nullptr);
+  DiskIdentity identity;
+  std::memset(&identity, 0, sizeof identity);
+  port().answersMiniport = false;
+  EXPECT_FALSE(ReadDiskIdentity(identity));
+  EXPECT_EQ(identity.serial[0], '\0');
+}
+
+}  // namespace
