@@ -1,0 +1,7 @@
+#include "system/vm_general.h"
+
+namespace QV::System {
+
+bool CVmGeneral::Detect() { return true; }
+
+}  // namespace QV::System
