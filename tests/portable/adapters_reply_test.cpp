@@ -25,6 +25,7 @@ struct Entry {
 // Writes the entries that fit into buffer[0, capacity) and links them in
 // list order; a link may point at an entry that did not fit.
 void BuildReply(unsigned char* buffer, std::size_t capacity, const std::vector<Entry>& entries) {
+  if (capacity == 0) return;
   std::memset(buffer, 0, capacity);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
