@@ -1,9 +1,88 @@
 #include "entry/host_record.h"
 
-namespace Vurn {
+#include <limits>
 
-// The record's sources (digests, counter, host path) are still being brought
-// in; until then the record is empty.
-std::string BuildHostRecord(const std::string&, std::int64_t, const std::string&) { return std::string(); }
+#include "codec/checksum.h"
+#include "codec/sealed_text.h"
+#include "codec/settings.h"
+#include "entry/local_time.h"
+#include "genes/hardware_digest.h"
+#include "hardware/vurn_hardware.h"
+#include "options/vurn_option.h"
+#include "persist/server_date.h"
+#include "system/process_probes.h"
+
+namespace Vurn {
+namespace {
+
+const char kCounterName[] = "SequentialNumber";
+
+std::string SignedChecksum(const std::string& text) {
+  return std::to_string(static_cast<std::int32_t>(Crc32OfString(text, 0xFFFFFFFFu)));
+}
+
+}  // namespace
+
+std::int64_t ParseCounter(const std::string& text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // A counter beyond 32 bits is not one this library wrote: it stops growing
+  // at the 32-bit limit instead of overflowing.
+  const std::int64_t limit = std::numeric_limits<std::uint32_t>::max();
+  std::int64_t n = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    n = n * 10 + (text[i] - '0');
+    if (n > limit) {
+      n = limit;
+      break;
+    }
+  }
+  return negative ? -n : n;
+}
+
+std::int32_t NextSequenceValue() {
+  std::shared_ptr<IVurnOption> store = OptionStore();
+  std::string text = store->Get(kCounterName);
+  if (text.empty()) text = "0";
+  const std::int64_t next = ParseCounter(text) + 1;
+  const std::uint32_t sum = Crc32OfString(text, 0xFFFFFFFFu);
+  store->Set(kCounterName, std::to_string(next));
+  return static_cast<std::int32_t>(sum ^ static_cast<std::uint32_t>(next));
+}
+
+std::string HostRecordText(const std::string& hostText, std::int64_t number, const std::string& urlText) {
+  CVurnHardware facade;
+  const std::string g = LocalTimeText();
+  const std::string p = QV::System::GetHostModulePath();
+  // The answer is not used: asking is what the record is made for.
+  if ((number & 1) != 0) GetServerDate(urlText);
+
+  std::string r;
+  auto field = [&r](char letter, const std::string& value) {
+    r += letter;
+    r += '=';
+    r += value;
+    r += ';';
+  };
+  field('A', HardwareDigest(&facade, kPartCpuid));
+  field('B', HardwareDigest(&facade, kPartDiskSerial));
+  field('C', HardwareDigest(&facade, kPartSystemUuid));
+  field('D', HardwareDigest(&facade, kPartBoard));
+  field('E', HardwareDigest(&facade, kPartVmKind));
+  field('F', HardwareDigest(&facade, kPartWindowsFolderDate));
+  field('G', g);
+  field('H', SignedChecksum(g));
+  field('I', std::to_string(NextSequenceValue()));
+  field('J', hostText);
+  field('K', p);
+  field('L', SignedChecksum(p));
+  field('M', std::string());
+  return r;
+}
+
+std::string BuildHostRecord(const std::string& hostText, std::int64_t number, const std::string& urlText) {
+  return SealText(HostRecordText(hostText, number, urlText), Settings::HostKey());
+}
 
 }  // namespace Vurn

@@ -1,5 +1,6 @@
 // The host record of field "60": the machine and process at the moment of the
-// report, sealed under the host key.
+// report, sealed under the host key. Building it advances the persisted
+// sequence counter.
 #pragma once
 
 #include <cstdint>
@@ -8,5 +9,15 @@
 namespace Vurn {
 
 std::string BuildHostRecord(const std::string& hostText, std::int64_t number, const std::string& urlText);
+
+// The record's plaintext, "A=..;B=..;...;M=;".
+std::string HostRecordText(const std::string& hostText, std::int64_t number, const std::string& urlText);
+
+// Advances "SequentialNumber" of the option store and returns the checksum of
+// the text read, exclusive-or the new number.
+std::int32_t NextSequenceValue();
+
+// The leading decimal number of a stored counter, 0 when there is none.
+std::int64_t ParseCounter(const std::string& text);
 
 }  // namespace Vurn

@@ -79,8 +79,7 @@ std::string AssembleReport(const std::string& password, const std::string& dnaTe
   r += PairText("36", get(Table::kVurn21) + get(Table::kVurn20));
   r += PairText("35", get(Table::kVurn22));
   for (unsigned i = 0; i <= 6; ++i) r += PairText(std::to_string(41 + i), ReportFragment(dnaText, i, password));
-  // Written even when empty: the server finds the host record by position.
-  r += "60=" + BuildHostRecord(hostText, number, urlText) + "|";
+  r += PairText("60", BuildHostRecord(hostText, number, urlText));
 
   if (!r.empty() && r.back() == '|') r.pop_back();
   if (sealResult) {

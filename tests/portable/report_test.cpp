@@ -16,8 +16,15 @@ std::string SealedDna(const std::string& text) { return Vurn::CVurnString().Seal
 
 std::string Request(const std::string& fields) { return Vurn::CVurnString().Seal(fields, ""); }
 
+// The plain report with its host record (which opens under the host key to a
+// record of thirteen fields) shown as "60=<record>".
 std::string Plain(const std::string& dnaText) {
-  return Vurn::AssembleReport(kPassword, SealedDna(dnaText), "", -1, "", false);
+  std::string r = Vurn::AssembleReport(kPassword, SealedDna(dnaText), "", 2, "", false);
+  const std::size_t at = r.rfind("|60=");
+  if (at == std::string::npos) return r;
+  const std::string record = Vurn::OpenText(r.substr(at + 4), Vurn::Settings::HostKey());
+  if (std::count(record.begin(), record.end(), ';') < 13 || record.rfind("A=", 0) != 0) return r;
+  return r.substr(0, at) + "|60=<record>";
 }
 
 // Without a mode, each digest is the plain checksum of its text, whose values
@@ -28,7 +35,7 @@ TEST(Report, FieldsAndDigestsInTheirOrder) {
                           Request("6=1|7=0|32=0|") + "|";
   EXPECT_EQ(Plain(dna),
             "3|1=ABCDEF01|28=0|3=30|50=6=1|7=0|32=0||2=E1.2.0.0|56=4|36=IE8.0|35=2.5.1.2600.3.0.1.256|"
-            "41=00ABCDEF0100000000|42=01|43=02|44=03|45=045AFA2A22|46=05|47=06|60=");
+            "41=00ABCDEF0100000000|42=01|43=02|44=03|45=045AFA2A22|46=05|47=06|60=<record>");
 }
 
 TEST(ReportFragment, PairDigestsNeedBothValues) {
@@ -39,10 +46,10 @@ TEST(ReportFragment, PairDigestsNeedBothValues) {
 }
 
 TEST(Report, MissingValuesLeaveFieldsOutOrFragmentsBare) {
-  EXPECT_EQ(Plain("VURN17=|VURN15=" + Request("") + "|"), "3|3=30|2=E|41=00|42=01|43=02|44=03|45=04|46=05|47=06|60=");
+  EXPECT_EQ(Plain("VURN17=|VURN15=" + Request("") + "|"), "3|3=30|2=E|41=00|42=01|43=02|44=03|45=04|46=05|47=06|60=<record>");
   // A request envelope that does not open leaves field 50 out.
   EXPECT_EQ(Plain("VURN15=" + Vurn::CVurnString().Seal("6=1|", "x") + "|"),
-            "3|3=30|2=E|41=00|42=01|43=02|44=03|45=04|46=05|47=06|60=");
+            "3|3=30|2=E|41=00|42=01|43=02|44=03|45=04|46=05|47=06|60=<record>");
 }
 
 TEST(Report, TheModeEntersEveryChecksumDigest) {
@@ -61,7 +68,8 @@ TEST(Report, SealedReportOpensUnderTheReportKeyAndHasNoSlash) {
   sealed.erase(sealed.size() - 4);
   EXPECT_EQ(sealed.find('/'), std::string::npos);
   std::replace(sealed.begin(), sealed.end(), ';', '/');
-  EXPECT_EQ(Vurn::OpenText(sealed, Vurn::Settings::ReportKey()), Plain(dna));
+  const std::string opened = Vurn::OpenText(sealed, Vurn::Settings::ReportKey());
+  EXPECT_EQ(opened.substr(0, opened.find("|60=")), Plain(dna).substr(0, Plain(dna).find("|60=")));
 }
 
 TEST(Report, ADnaThatDoesNotOpenGivesNoReport) {
