@@ -15,7 +15,8 @@ namespace Vurn {
 std::string ReadRegistryString(HKEY root, const std::string& subKey, const std::string& valueName);
 
 // Creates or opens the key (non-volatile) and sets the value as REG_SZ with
-// the bytes of data and no terminating NUL. True when the value was set.
+// the bytes of data, the byte count being its length. (Windows then stores
+// the NUL that follows the text too.) True when the value was set.
 bool WriteRegistryString(HKEY root, const std::string& subKey, const std::string& valueName,
                          const std::string& data);
 

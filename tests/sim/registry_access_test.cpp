@@ -78,7 +78,7 @@ TEST_F(RegistryAccess, ReadAsksForQueryRightsOnly) {
   EXPECT_EQ(Calls("RegQueryValueExA"), 2);  // type and size, then the data
 }
 
-TEST_F(RegistryAccess, WriteCreatesTheKeyAndStoresTextWithoutItsNul) {
+TEST_F(RegistryAccess, WriteCreatesTheKeyAndStoresTheTextAsAStringValue) {
   const std::string path = "Software\\ZiReveza\\duz";
   ASSERT_EQ(registry().FindKey(Hive::CurrentUser, "Software\\ZiReveza"), nullptr);
   EXPECT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, path, "Name", "data"));
@@ -88,7 +88,8 @@ TEST_F(RegistryAccess, WriteCreatesTheKeyAndStoresTextWithoutItsNul) {
   const RegistryValue* value = key->Find("Name");
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(value->type, REG_SZ);
-  EXPECT_EQ(value->data, (std::vector<std::uint8_t>{'d', 'a', 't', 'a'}));
+  // Counted without its NUL, which the system then counts itself.
+  EXPECT_EQ(value->data, (std::vector<std::uint8_t>{'d', 'a', 't', 'a', 0}));
   EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, path, "Name"), "data");
 
   // A value of another type is replaced; empty data is a value of size 0.

@@ -69,12 +69,17 @@ TEST_F(SimRegistryApi, QueryReportsTypeAndSizeThenReadsTheStoredBytes) {
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(std::string(buffer, 5), std::string("abc\0q", 5));
 
-  // Written without its NUL, a string value is read back without one.
+  // Stored without its NUL, a string reads back without one, but the
+  // buffer gets a NUL after it where there is room.
   std::memset(buffer, 'q', sizeof buffer);
-  size = sizeof buffer;
+  size = 3;
   ASSERT_EQ(RegQueryValueExA(key, "Bare", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size), ERROR_SUCCESS);
   EXPECT_EQ(size, 3u);
   EXPECT_EQ(std::string(buffer, 4), "xyzq");
+  size = sizeof buffer;
+  ASSERT_EQ(RegQueryValueExA(key, "Bare", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 3u);
+  EXPECT_EQ(std::string(buffer, 5), std::string("xyz\0q", 5));
 
   EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), nullptr),
@@ -84,7 +89,7 @@ TEST_F(SimRegistryApi, QueryReportsTypeAndSizeThenReadsTheStoredBytes) {
 
 TEST_F(SimRegistryApi, HandleRightsAreChecked) {
   HKEY reader = Open("Software\\Test", KEY_QUERY_VALUE);
-  const BYTE data[] = {'n'};
+  const BYTE data[] = {'n', 0};
   EXPECT_EQ(RegSetValueExA(reader, "New", 0, REG_SZ, data, 1), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteValueA(reader, "Text"), ERROR_ACCESS_DENIED);
   HKEY child = nullptr;
@@ -126,21 +131,26 @@ TEST_F(SimRegistryApi, CreateMakesEveryKeyOnThePathAndReportsTheDisposition) {
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
-TEST_F(SimRegistryApi, SetKeepsTheBytesAndTypeAsGiven) {
+TEST_F(SimRegistryApi, SetKeepsTheBytesAndTypeAsGivenButCountsAFollowingNul) {
   HKEY key = Open("Software\\Test", KEY_SET_VALUE);
-  const BYTE text[] = {'h', 'i'};
+  const BYTE text[] = {'h', 'i', 'q'};
   ASSERT_EQ(RegSetValueExA(key, "Bare", 0, REG_EXPAND_SZ, text, 2), ERROR_SUCCESS);  // replaces, other type
+  ASSERT_EQ(RegSetValueExA(key, "Counted", 0, REG_SZ, reinterpret_cast<const BYTE*>("hi"), 2), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, "Raw", 0, REG_BINARY, reinterpret_cast<const BYTE*>("hi"), 2), ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExA(key, "Empty", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
   EXPECT_EQ(RegSetValueExA(key, "Bad", 0, REG_SZ, nullptr, 2), ERROR_NOACCESS);
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 
-  const RegistryValue* bare = registry().FindValue(Hive::CurrentUser, "Software\\Test", "bare");
+  const Sim::RegistryKeyData& stored = *registry().FindKey(Hive::CurrentUser, "Software\\Test");
+  const RegistryValue* bare = stored.Find("bare");
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(bare->type, REG_EXPAND_SZ);
   EXPECT_EQ(bare->data, (std::vector<std::uint8_t>{'h', 'i'}));
-  EXPECT_EQ(registry().FindKey(Hive::CurrentUser, "Software\\Test")->values.count("Bare"), 1u);  // first spelling
-  ASSERT_NE(registry().FindValue(Hive::CurrentUser, "Software\\Test", "Empty"), nullptr);
-  EXPECT_TRUE(registry().FindValue(Hive::CurrentUser, "Software\\Test", "Empty")->data.empty());
+  EXPECT_EQ(stored.values.count("Bare"), 1u);  // the first spelling stays
+  EXPECT_EQ(stored.Find("Counted")->data, (std::vector<std::uint8_t>{'h', 'i', 0}));
+  EXPECT_EQ(stored.Find("Raw")->data, (std::vector<std::uint8_t>{'h', 'i'}));  // not a string: as given
+  ASSERT_NE(stored.Find("Empty"), nullptr);
+  EXPECT_TRUE(stored.Find("Empty")->data.empty());
 }
 
 TEST_F(SimRegistryApi, AnUnwritableKeyRefusesChangesButStillReads) {

@@ -2,8 +2,11 @@
 //
 // The two hives live in the station (station_registry.h). Key paths and value
 // names compare without regard to ASCII case, a trailing backslash on a key
-// path is tolerated, sizes are in bytes, and string data is kept exactly as
-// it was written (with or without its terminating NUL), as on Windows.
+// path is tolerated, sizes are in bytes, and string data is kept as it was
+// written (with or without its terminating NUL), with Windows' two
+// kindnesses to 8-bit callers: RegSetValueExA counts a NUL that directly
+// follows string data, and RegQueryValueExA puts a NUL after a string read
+// without one when the buffer has room.
 #pragma once
 
 #include "platform/sim/api_base.h"

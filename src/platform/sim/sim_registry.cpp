@@ -58,6 +58,8 @@ LSTATUS HandOut(Hive hive, const std::string& path, REGSAM desired, PHKEY result
   return ERROR_SUCCESS;
 }
 
+bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
 // Checks the rights a handle needs on a key that must still exist.
 LSTATUS Usable(const OpenKey& open, REGSAM needed, RegistryKeyData** data) {
   if ((open.access & needed) != needed) return ERROR_ACCESS_DENIED;
@@ -137,6 +139,9 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
     return ERROR_MORE_DATA;
   }
   if (size != 0) std::memcpy(data, value->data.data(), size);
+  // A string stored without its NUL gets one when the buffer has room for
+  // it; the size reported still leaves it out.
+  if (IsStringType(value->type) && size != 0 && size < *dataSize && data[size - 1] != 0) data[size] = 0;
   *dataSize = size;
   return ERROR_SUCCESS;
 }
@@ -150,6 +155,9 @@ LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, con
   RegistryKeyData* keyData = nullptr;
   if (LSTATUS status = Usable(open, KEY_SET_VALUE, &keyData)) return status;
   if (data == nullptr && dataSize != 0) return ERROR_NOACCESS;
+  // A string whose count leaves out the NUL that follows it is stored with
+  // that NUL, as Windows does for callers that pass strlen.
+  if (IsStringType(type) && dataSize != 0 && data[dataSize - 1] != 0 && data[dataSize] == 0) ++dataSize;
   RegistryValue value;
   value.type = type;
   if (dataSize != 0) value.data.assign(data, data + dataSize);
