@@ -1,0 +1,119 @@
+// The detectors against the real system under Wine: Wine is recognised, the
+// kind is Wine's unless an earlier detector names a trace this test can
+// check by a second route, and the refused instructions cost nothing but a
+// false answer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "options/registry_access.h"
+#include "platform/win32.h"
+#include "platform/x86.h"
+#include "system/q_emu.h"
+#include "system/virtual_machine.h"
+#include "system/vm_test_results.h"
+#include "system/vm_ware.h"
+#include "system/wine.h"
+
+namespace {
+
+std::map<std::string, bool> AsMap(const QV::System::NamedAnswers& answers) {
+  std::map<std::string, bool> map;
+  for (const auto& [name, holds] : answers) map[name] = holds;
+  return map;
+}
+
+void Print(const char* title, const QV::System::NamedAnswers& answers) {
+  std::printf("%s:", title);
+  for (const auto& [name, holds] : answers) std::printf(" %s=%d", name.c_str(), holds ? 1 : 0);
+  std::printf("\n");
+}
+
+TEST(WinVirtualMachine, WineIsRecognised) {
+  // A second route: Wine's ntdll.dll names its version.
+  typedef const char*(CDECL * WineGetVersion)();
+  HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+  ASSERT_NE(ntdll, nullptr);
+  auto version = reinterpret_cast<WineGetVersion>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, "wine_get_version")));
+  ASSERT_NE(version, nullptr);
+  std::printf("Wine %s\n", version());
+  EXPECT_TRUE(QV::System::CWine().Detect());
+  EXPECT_TRUE(QV::System::DetectVirtualMachine(QV::System::VmKind::Wine));
+}
+
+TEST(WinVirtualMachine, TheKindIsWineOrAnEarlierTraceThatHolds) {
+  const QV::System::NamedAnswers vmware = QV::System::VmWareTestResults();
+  const QV::System::NamedAnswers detectors = QV::System::DetectorResults();
+  Print("VMware tests", vmware);
+  Print("detectors", detectors);
+  const int kind = QV::System::GetVirtualMachineKind();
+  std::printf("kind %d\n", kind);
+
+  // Wine answers, so the kind is Wine's or an earlier one.
+  EXPECT_TRUE(QV::System::IsVirtualMachine());
+  ASSERT_GE(kind, QV::System::VmKind::VmWare);
+  ASSERT_LE(kind, QV::System::VmKind::Wine);
+  EXPECT_NE(kind, QV::System::VmKind::General);
+
+  const std::map<std::string, bool> d = AsMap(detectors);
+  EXPECT_TRUE(d.at("CWine"));
+  EXPECT_TRUE(d.at("CVmGeneral"));
+  const char* const order[] = {"CVmWare", "CVirtualPC", "CVirtualBox", "CWine"};
+  const int kinds[] = {1, 2, 3, 5};
+  int first = 0;
+  for (int i = 0; i < 4 && first == 0; ++i) {
+    if (d.at(order[i])) first = kinds[i];
+  }
+  EXPECT_EQ(kind, first);
+
+  if (kind == QV::System::VmKind::VmWare) {
+    // On a processor with user-mode instruction prevention the kernel
+    // answers SIDT for the Wine process with a base in the top 16 MB; that
+    // must be the trace, and the raw instruction must show it too.
+    const std::map<std::string, bool> v = AsMap(vmware);
+    std::uint32_t idt = 0;
+    const bool idtRead = QV::Platform::StoreIdt(&idt);
+    std::printf("SIDT %s, base %08X\n", idtRead ? "answered" : "refused", static_cast<unsigned>(idt));
+    const bool idtTrace = idtRead && (idt & 0xFF000000u) == 0xFF000000u;
+    EXPECT_EQ(v.at("idt_base"), idtTrace);
+    EXPECT_TRUE(idtTrace || v.at("gdt_base") || v.at("ldt_selector") || v.at("task_register"))
+        << "kind 1 here must come from a descriptor-table trace";
+  }
+}
+
+TEST(WinVirtualMachine, BackdoorQueriesAreRefusedWithoutCrashing) {
+  const std::map<std::string, bool> v = AsMap(QV::System::VmWareTestResults());
+  ASSERT_EQ(v.size(), 9u);
+  EXPECT_FALSE(v.at("backdoor_version"));
+  EXPECT_FALSE(v.at("backdoor_memory_size"));
+  QV::System::CVmWare detector;
+  EXPECT_FALSE(detector.BackdoorVersionAnswers());
+  EXPECT_FALSE(detector.BackdoorMemorySizeAnswers());
+  // Repeated, the guard stays in order and every answer stays the same.
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(AsMap(QV::System::VmWareTestResults()), v) << i;
+}
+
+// The BIOS strings are read under the key path with a trailing backslash,
+// which the system opens as the key itself.
+TEST(WinVirtualMachine, TheBiosKeyOpensWithItsTrailingBackslash) {
+  const std::string plain = Vurn::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System", "Identifier");
+  EXPECT_FALSE(plain.empty());
+  EXPECT_EQ(Vurn::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", "Identifier"), plain);
+}
+
+TEST(WinVirtualMachine, TheDriveRequestFailsOrAnswersCleanly) {
+  char model[QV::System::kDrive0ModelSize];
+  const bool read = QV::System::ReadDrive0Model(model);
+  std::printf("drive 0 model %s\n", read ? std::string(model, 38).c_str() : "(not readable)");
+  if (read) {
+    EXPECT_EQ(model[38], '\0');
+    EXPECT_EQ(model[39], '\0');
+  }
+  EXPECT_FALSE(QV::System::CreateVirtualMachine(0));
+  EXPECT_TRUE(QV::System::DetectVirtualMachine(QV::System::VmKind::General));
+}
+
+}  // namespace
