@@ -113,17 +113,18 @@ bool DestroyObject(const void* handle) {
 SimModule* LoadedModule(const std::string& lowerName) {
   // Pseudo modules are process-wide and never counted as open handles.
   static std::mutex m;
-  static std::map<std::string, SimModule*> modules;
+  // Never destroyed: the modules stay reachable for the whole process.
+  static auto* modules = new std::map<std::string, SimModule*>();
   std::lock_guard<std::mutex> lock(m);
-  auto it = modules.find(lowerName);
-  if (it != modules.end() && LiveObject(it->second) != nullptr) return it->second;
+  auto it = modules->find(lowerName);
+  if (it != modules->end() && LiveObject(it->second) != nullptr) return it->second;
   SimModule* module = new SimModule(lowerName);
   {
     std::lock_guard<std::mutex> live(LiveMutex());
     auto entry = Live().find(module);
     if (entry != Live().end()) --entry->second->openHandles;
   }
-  modules[lowerName] = module;
+  (*modules)[lowerName] = module;
   return module;
 }
 
