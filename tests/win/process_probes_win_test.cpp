@@ -73,10 +73,6 @@ struct PlantedFile {
       std::fclose(file);
     }
   }
-  // A copy of an existing file.
-  PlantedFile(std::string path, const std::string& copyOf) : path(std::move(path)) {
-    ::CopyFileA(copyOf.c_str(), this->path.c_str(), FALSE);
-  }
   ~PlantedFile() { ::DeleteFileA(path.c_str()); }
   std::string path;
 };
@@ -89,8 +85,8 @@ TEST(WinProcessProbes, ParentWalkFindsTheProcessThatStartedThisOne) {
     ::ExitProcess(Sys::GetParentProcessImagePath(::GetCurrentProcessId()) == expected ? kChildFoundParent : 1);
   }
   const std::string self = Sys::GetHostModulePath();
-  const PlantedFile copy(FolderOf(self) + "\\vurn_process_probes_child.exe", self);
-  ASSERT_NE(::GetFileAttributesA(copy.path.c_str()), INVALID_FILE_ATTRIBUTES);
+  const PlantedFile copy(FolderOf(self) + "\\vurn_process_probes_child.exe", "");
+  ASSERT_TRUE(::CopyFileA(self.c_str(), copy.path.c_str(), FALSE)) << ::GetLastError();
   std::string command =
       "\"" + copy.path + "\" --gtest_brief=1 --gtest_filter=WinProcessProbes.ParentWalkFindsTheProcessThatStartedThisOne";
   ASSERT_TRUE(::SetEnvironmentVariableA(kChildVariable, LowerAscii(self).c_str()));
@@ -198,7 +194,9 @@ TEST(WinLibraryFunction, LibraryBesideTheExecutableIsNeverLoaded) {
     const std::string system = LowerAscii(SystemFolder() + "\\" + c.library);
     // Some Wine libraries load version.dll at start: then it is the system's.
     HMODULE before = ::GetModuleHandleA(c.library);
-    if (before != nullptr) EXPECT_EQ(LowerAscii(ModulePath(before)), system) << c.library;
+    if (before != nullptr) {
+      EXPECT_EQ(LowerAscii(ModulePath(before)), system) << c.library;
+    }
     {
       // Not an image: were it loaded, the probe would fail.
       PlantedFile planted(FolderOf(Sys::GetHostModulePath()) + "\\" + c.library, "MZ not a system library");
