@@ -11,11 +11,10 @@ using Args = std::vector<std::string>;
 int RunOperation(const std::string& command, const Args& args);  // identify, request, confirm
 int RunOpen(const Args& args);
 int RunProbe(const Args& args);
+int RunStateFile(const Args& args);
 
 // Prints "vurn <command>: <message>" on stderr and returns 1.
 int Fail(const std::string& command, const std::string& message);
 
-// Reads --settings FILE (removed from args); the built-in values without it.
-struct SettingsChoice;
 
 }  // namespace Vurn::Cli

@@ -5,6 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "genes/browser_util.h"
+#include "genes/station_key.h"
+#include "persist/state_file.h"
+#include "system/process_probes.h"
+#include "system/virtual_machine.h"
+#include "system/vm_test_results.h"
 #include "hardware/dmi_decode.h"
 #include "hardware/vurn_hardware.h"
 #include "platform/tools/product_library.h"
@@ -48,6 +54,25 @@ int RunProbe(const Args& given) {
   j["system_manufacturer"] = decoder.GetSystemManufacturer();
   j["system_product"] = decoder.GetSystemProductName();
   j["board_product"] = hardware.GetBoardProduct();
+
+  j["vm_kind"] = QV::System::GetVirtualMachineKind();
+  nlohmann::ordered_json tests = nlohmann::ordered_json::object();
+  for (const auto& detector : QV::System::DetectorResults()) tests[detector.first] = detector.second;
+  nlohmann::ordered_json vmware = nlohmann::ordered_json::object();
+  for (const auto& test : QV::System::VmWareTestResults()) vmware[test.first] = test.second;
+  tests["CVmWare_tests"] = vmware;
+  j["vm_tests"] = tests;
+  // The station key is this machine's identifier, derived from its name and
+  // volume; it is no setting of the system.
+  j["station_key"] = StationKey(&hardware, 0);
+  j["host_path"] = QV::System::GetHostModulePath();
+  BrowserUtil browser;
+  const std::string browserPath = browser.BrowserPath();
+  j["browser_path"] = browserPath;
+  j["browser_code"] = browser.BrowserCode(browserPath);
+  j["browser_version"] = browser.FileProductVersion(browserPath);
+  j["station_number"] = GetStationNumber("duz");
+  j["common_appdata"] = CommonAppDataFolder();
   std::printf("%s\n", j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
   return 0;
 }

@@ -34,6 +34,13 @@ const char* Usage(const std::string& command) {
            "  Prints, as one JSON object, what this station reports through the\n"
            "  collectors: a local diagnostic that never shows a key.\n";
   }
+  if (command == "state-file") {
+    return "usage: vurn state-file write NUMBER [--sub NAME]\n"
+           "  Writes the station number (8 hexadecimal digits), sealed under this\n"
+           "  station's key, to the state file of the machine-wide application-data\n"
+           "  folder: ZlpPlugin\\NAME\\zlpmid3.zlp with --sub, vurn\\zlpmid3.zlp without.\n"
+           "  For installations that have no other component to create it.\n";
+  }
   return "usage: vurn COMMAND [ARGS] [--help]\n"
          "commands:\n"
          "  identify                 print the station report\n"
@@ -41,6 +48,7 @@ const char* Usage(const std::string& command) {
          "  confirm A1 A2 A3         print the report with request fields\n"
          "  open [REPORT|-]          open a report as the server does (JSON)\n"
          "  probe                    show what this station reports (JSON)\n"
+         "  state-file write NUMBER  write the station number where the library reads it\n"
          "options: --settings FILE (open), --library PATH, --station PROFILE\n";
 }
 

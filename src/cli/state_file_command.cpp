@@ -1,0 +1,37 @@
+// vurn state-file write NUMBER [--sub NAME]: writes the station number, sealed
+// under this station's key, where the library looks for it.
+#include <cctype>
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "persist/state_file.h"
+
+namespace Vurn::Cli {
+
+int RunStateFile(const Args& given) {
+  Args args = given;
+  std::string sub;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--sub") continue;
+    if (i + 1 >= args.size()) return Fail("state-file", "--sub needs a value");
+    sub = args[i + 1];
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    break;
+  }
+  if (args.size() != 2 || args[0] != "write") {
+    return Fail("state-file", "usage: vurn state-file write NUMBER [--sub NAME]");
+  }
+  std::string number = args[1];
+  bool hex = number.size() == 8;
+  for (char& c : number) {
+    hex = hex && std::isxdigit(static_cast<unsigned char>(c));
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (!hex) return Fail("state-file", "the station number must be 8 hexadecimal digits");
+  std::string error;
+  if (!WriteStateFile(sub, number, &error)) return Fail("state-file", error);
+  std::printf("%s\n", GetStateFilePath(sub).c_str());
+  return 0;
+}
+
+}  // namespace Vurn::Cli
