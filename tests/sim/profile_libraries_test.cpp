@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/sim/station.h"
+#include "platform/win32.h"
+#include "system/virtual_machine.h"
+#include "station_fixture.h"
+
+namespace {
+
+TEST(LibrariesProfile, MissingLibrariesAndFunctionsAndWine) {
+  auto station = Sim::LoadStationProfile(nlohmann::json::parse(R"({"libraries": {
+      "missingLibraries": ["PSAPI.dll"], "missingFunctions": ["Kernel32.DLL!GetSystemFirmwareTable"], "wine": true}})"));
+  StationTest t(station);
+  EXPECT_EQ(LoadLibraryA("psapi.dll"), nullptr);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  ASSERT_NE(kernel, nullptr);
+  EXPECT_EQ(GetProcAddress(kernel, "GetSystemFirmwareTable"), nullptr);
+  EXPECT_TRUE(QV::System::DetectVirtualMachine(QV::System::VmKind::Wine));
+}
+
+TEST(LibrariesProfile, TheDefaultStationIsNoWineAndBadNamesAreRefused) {
+  {
+    StationTest t(Sim::MakeDefaultStation());
+    EXPECT_FALSE(QV::System::DetectVirtualMachine(QV::System::VmKind::Wine));
+  }
+  EXPECT_THROW(Sim::LoadStationProfile(nlohmann::json::parse(R"({"libraries": {"missingFunctions": ["nobang"]}})")),
+               std::runtime_error);
+  EXPECT_THROW(Sim::LoadStationProfile(nlohmann::json::parse(R"({"libraries": {"extra": 1}})")), std::runtime_error);
+}
+
+}  // namespace
