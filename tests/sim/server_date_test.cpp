@@ -71,6 +71,25 @@ TEST_F(ServerDate, FailedConnectionClosesTheSessionOnly) {
   EXPECT_EQ(OpenHandles(), 0);
 }
 
+TEST_F(ServerDate, WithoutWinInetNothingIsAsked) {
+  station_->libraries.missingLibraries.insert("wininet.dll");
+  LocalHttpServer server(HttpTest::DateAnswer("HTTP/1.1 200 OK", HttpTest::kDate));
+  EXPECT_EQ(Vurn::GetServerDate(HttpTest::WithPort("http://127.0.0.1:{port}/", server.port())), "");
+  EXPECT_EQ(Calls("InternetOpenA"), 1);
+  EXPECT_EQ(Calls("InternetCrackUrlA"), 0);  // no session: the query stops there
+  EXPECT_EQ(server.Connections(), 0);
+  EXPECT_EQ(OpenHandles(), 0);
+}
+
+TEST_F(ServerDate, FailedQueryStillClosesEveryHandle) {
+  station_->libraries.missingFunctions.insert("wininet.dll!HttpQueryInfoA");
+  LocalHttpServer server(HttpTest::DateAnswer("HTTP/1.1 200 OK", HttpTest::kDate));
+  EXPECT_EQ(Vurn::GetServerDate(HttpTest::WithPort("http://127.0.0.1:{port}/", server.port())), "");
+  EXPECT_EQ(server.Connections(), 1);
+  EXPECT_EQ(Calls("InternetCloseHandle"), 3);
+  EXPECT_EQ(OpenHandles(), 0);
+}
+
 TEST_F(ServerDate, SilentServerIsGivenUpWithinTheTimeOut) {
   Sim::ScopedInetTimeouts timeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(300)});
   LocalHttpServer server("", LocalHttpServer::Behaviour::Silent);

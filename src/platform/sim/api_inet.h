@@ -3,7 +3,10 @@
 // The simulated WinINet speaks real HTTP/1.1 over sockets, but only to the
 // loopback interface: host names other than "localhost" and 127.x.y.z do not
 // resolve, so a simulated station never reaches the real network. The
-// time-outs are short and bounded (platform/sim/sim_inet.h).
+// time-outs are short and bounded (platform/sim/sim_inet.h). A station whose
+// libraries lack "wininet.dll" (or "wininet.dll!<function>") fails the calls
+// with ERROR_PROC_NOT_FOUND, as the Windows build does when it cannot bind
+// them. CloseHandle is not the way to close these handles; InternetCloseHandle is.
 #pragma once
 
 #include "platform/sim/api_base.h"

@@ -156,6 +156,7 @@ using namespace Sim;
 
 BOOL WINAPI InternetCrackUrlA(LPCSTR url, DWORD urlLength, DWORD flags, LPURL_COMPONENTSA components) {
   CountCall("InternetCrackUrlA");
+  if (InetFunctionMissing("InternetCrackUrlA")) return Fail(ERROR_PROC_NOT_FOUND, FALSE);
   if (url == nullptr || components == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   if (components->dwStructSize != sizeof(URL_COMPONENTSA)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   // Decoding and escaping are not simulated.

@@ -78,6 +78,12 @@ std::string RequestText(const InetRequest& request, LPCSTR headers, DWORD header
 
 }  // namespace
 
+bool InetFunctionMissing(const char* function) {
+  const LibraryState& libraries = CurrentStation().libraries;
+  return libraries.missingLibraries.count("wininet.dll") != 0 ||
+         libraries.missingFunctions.count(std::string("wininet.dll!") + function) != 0;
+}
+
 InetTimeouts CurrentInetTimeouts() {
   std::lock_guard<std::mutex> lock(TimeoutsMutex());
   return Timeouts();
@@ -100,6 +106,7 @@ using namespace Sim;
 
 HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR, LPCSTR, DWORD flags) {
   CountCall("InternetOpenA");
+  if (InetFunctionMissing("InternetOpenA")) return Fail(ERROR_PROC_NOT_FOUND, static_cast<HINTERNET>(nullptr));
   std::lock_guard<std::recursive_mutex> lock(CurrentStation().mutex);
   if (accessType != INTERNET_OPEN_TYPE_PRECONFIG && accessType != INTERNET_OPEN_TYPE_DIRECT) {
     return Fail(ERROR_NOT_SUPPORTED, static_cast<HINTERNET>(nullptr));
@@ -113,6 +120,7 @@ HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR, LPCSTR, D
 HINTERNET WINAPI InternetConnectA(HINTERNET sessionHandle, LPCSTR serverName, INTERNET_PORT serverPort, LPCSTR,
                                   LPCSTR, DWORD service, DWORD flags, DWORD_PTR) {
   CountCall("InternetConnectA");
+  if (InetFunctionMissing("InternetConnectA")) return Fail(ERROR_PROC_NOT_FOUND, static_cast<HINTERNET>(nullptr));
   std::lock_guard<std::recursive_mutex> lock(CurrentStation().mutex);
   DWORD error = 0;
   InetSession* session = InetObject<InetSession>(sessionHandle, &error);
@@ -130,6 +138,7 @@ HINTERNET WINAPI InternetConnectA(HINTERNET sessionHandle, LPCSTR serverName, IN
 HINTERNET WINAPI HttpOpenRequestA(HINTERNET connectionHandle, LPCSTR verb, LPCSTR objectName, LPCSTR version,
                                   LPCSTR referrer, LPCSTR* acceptTypes, DWORD flags, DWORD_PTR) {
   CountCall("HttpOpenRequestA");
+  if (InetFunctionMissing("HttpOpenRequestA")) return Fail(ERROR_PROC_NOT_FOUND, static_cast<HINTERNET>(nullptr));
   std::lock_guard<std::recursive_mutex> lock(CurrentStation().mutex);
   DWORD error = 0;
   InetConnection* connection = InetObject<InetConnection>(connectionHandle, &error);
@@ -155,6 +164,7 @@ HINTERNET WINAPI HttpOpenRequestA(HINTERNET connectionHandle, LPCSTR verb, LPCST
 BOOL WINAPI HttpSendRequestA(HINTERNET requestHandle, LPCSTR headers, DWORD headersLength, LPVOID optional,
                              DWORD optionalLength) {
   CountCall("HttpSendRequestA");
+  if (InetFunctionMissing("HttpSendRequestA")) return Fail(ERROR_PROC_NOT_FOUND, FALSE);
   std::string text;
   std::string host;
   INTERNET_PORT port = 0;
@@ -185,6 +195,7 @@ BOOL WINAPI HttpSendRequestA(HINTERNET requestHandle, LPCSTR headers, DWORD head
 BOOL WINAPI HttpQueryInfoA(HINTERNET requestHandle, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength,
                            LPDWORD index) {
   CountCall("HttpQueryInfoA");
+  if (InetFunctionMissing("HttpQueryInfoA")) return Fail(ERROR_PROC_NOT_FOUND, FALSE);
   std::lock_guard<std::recursive_mutex> lock(CurrentStation().mutex);
   DWORD error = 0;
   InetRequest* request = InetObject<InetRequest>(requestHandle, &error);
@@ -218,6 +229,7 @@ BOOL WINAPI HttpQueryInfoA(HINTERNET requestHandle, DWORD infoLevel, LPVOID buff
 
 BOOL WINAPI InternetCloseHandle(HINTERNET handle) {
   CountCall("InternetCloseHandle");
+  if (InetFunctionMissing("InternetCloseHandle")) return Fail(ERROR_PROC_NOT_FOUND, FALSE);
   std::lock_guard<std::recursive_mutex> lock(CurrentStation().mutex);
   if (!IsInetObject(handle)) return Fail(ERROR_INVALID_HANDLE, FALSE);
   DestroyObject(handle);

@@ -32,6 +32,11 @@ class ScopedInetTimeouts {
   InetTimeouts previous_;
 };
 
+// True when the station's Windows lacks wininet.dll or this function of it
+// (station.libraries); the function then fails with ERROR_PROC_NOT_FOUND, as
+// the Windows build's first-use binding does.
+bool InetFunctionMissing(const char* function);
+
 using HeaderFields = std::vector<std::pair<std::string, std::string>>;
 
 class InetSession : public SimObject {
