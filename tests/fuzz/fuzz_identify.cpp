@@ -1,0 +1,37 @@
+// IDENTIFY blocks of any content, through the pure parser and through the
+// three drive readers on a simulated station.
+#include <vector>
+
+#include "fuzz_input.h"
+#include "hardware/disk_serial.h"
+#include "hardware/identify_data.h"
+#include "platform/sim/station.h"
+#include "system/os_probes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput in(data, size);
+  const std::uint8_t mode = in.Byte();
+  const int first = in.Byte() % 256, last = in.Byte() % 256;
+  std::string rest = in.Rest();
+  std::vector<std::uint8_t> block(QV::Hardware::kIdentifyBlockSize, 0);
+  for (std::size_t i = 0; i < rest.size() && i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(rest[i]);
+
+  const QV::Hardware::IdentifyWords words = QV::Hardware::WidenIdentifyWords(block.data());
+  QV::Hardware::DiskIdentity identity{};
+  QV::Hardware::ParseIdentity(words, identity);
+  char out[100];
+  if (first <= last && last - first < 49) QV::Hardware::ExtractIdentifyString(words, first, last, out, sizeof out);
+
+  if (mode & 1) {
+    auto station = Sim::MakeDefaultStation();
+    station->isAdministrator = true;
+    for (auto& drive : station->storage.drives) drive.second.identify = block;
+    for (auto& port : station->storage.scsiPorts) {
+      for (auto& device : port.second.identify) device.second = block;
+    }
+    Sim::ScopedStation scope(station);
+    QV::System::ResetOsProbeCaches();
+    QV::Hardware::GetDiskSerialNumber();
+  }
+  return 0;
+}
