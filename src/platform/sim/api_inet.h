@@ -6,7 +6,8 @@
 // time-outs are short and bounded (platform/sim/sim_inet.h). A station whose
 // libraries lack "wininet.dll" (or "wininet.dll!<function>") fails the calls
 // with ERROR_PROC_NOT_FOUND, as the Windows build does when it cannot bind
-// them. CloseHandle is not the way to close these handles; InternetCloseHandle is.
+// them. Windows refuses CloseHandle on these handles while the simulated
+// CloseHandle would release them: only InternetCloseHandle closes them here.
 #pragma once
 
 #include "platform/sim/api_base.h"
