@@ -7,7 +7,7 @@
 // libraries lack "wininet.dll" (or "wininet.dll!<function>") fails the calls
 // with ERROR_PROC_NOT_FOUND, as the Windows build does when it cannot bind
 // them. Windows refuses CloseHandle on these handles while the simulated
-// CloseHandle would release them: only InternetCloseHandle closes them here.
+// CloseHandle would release them; the code closes them with InternetCloseHandle.
 #pragma once
 
 #include "platform/sim/api_base.h"
