@@ -102,7 +102,7 @@ std::vector<SmbiosStructure> MakeSmbiosStructures(const SmbiosDescription& d) {
     Put(bios, 0x0C, 0x0B);
     Put(bios, 0x11, 0x00);
     Put(bios, 0x12, 0x03);  // ACPI, USB legacy
-    Put(bios, 0x13, 0x0D);  // boot specification, targeted distribution, UEFI
+    Put(bios, 0x13, 0x0D);  // boot-order standard, targeted content distribution, UEFI
     Put(bios, 0x14, 0xFF), Put(bios, 0x15, 0xFF), Put(bios, 0x16, 0xFF), Put(bios, 0x17, 0xFF);
   }
   structures.push_back(bios);
