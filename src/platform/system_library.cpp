@@ -13,9 +13,9 @@ ModuleHandle LoadSystemLibrary(const std::string& name) {
   std::string path(folder.data(), n);
   if (path.back() != '\\') path += '\\';
   path += name;
-  // A full path is loaded from there alone; the dependencies of a system
-  // library come from the system folder as well.
-  return ModuleHandle(::LoadLibraryExA(path.c_str(), nullptr, 0));
+  // A full path is loaded from there alone; with the altered search order the
+  // library's own dependencies are looked for in its folder first as well.
+  return ModuleHandle(::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
 }  // namespace QV::Platform
