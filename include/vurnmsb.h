@@ -4,10 +4,11 @@
  * stations by it.
  *
  * Each function returns a pointer to a NUL-terminated buffer owned by the
- * library, one buffer per function. The pointer stays valid until the same
- * function is called again (or the library is unloaded): copy the text before
- * calling that function again. A null argument counts as an empty string.
- * The functions may be called from any thread; the library serialises them.
+ * library, one buffer per function and calling thread. The pointer stays
+ * valid until the same thread calls the same function again (or the thread
+ * ends, or the library is unloaded): copy the text before that. A null
+ * argument counts as an empty string. The functions may be called from any
+ * thread; the library serialises them.
  * An operation that finds nothing to report returns an empty string, never a
  * null pointer.
  */

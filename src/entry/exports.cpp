@@ -1,8 +1,10 @@
 // The library's external face: three plain exports and their Java methods.
 // No C++ exception leaves them: a failure inside the pipeline (an exhausted
 // heap, a clock that cannot be converted to local time) gives the empty text.
-// A JVM calls from many threads, and the result buffers and the caches behind
-// the pipeline are process-wide, so one lock serialises all operations.
+// A JVM calls from many threads, and the caches behind the pipeline are
+// process-wide, so one lock serialises all operations. Each thread has its own
+// result buffer per export: a native host copies its result after the call
+// has returned, when another thread may already be making the next one.
 #include <mutex>
 #include <string>
 
@@ -36,7 +38,7 @@ const char* Run(std::string& buffer, const char* a1, const char* const* rest, in
 }
 
 const char* IdentifyUnlocked() {
-  static std::string buffer;
+  thread_local std::string buffer;
   try {
     buffer = Vurn::BuildStationReport(std::string(), std::string());
   } catch (...) {
@@ -46,13 +48,13 @@ const char* IdentifyUnlocked() {
 }
 
 const char* RequestUnlocked(const char* a1, const char* a2, const char* a3, const char* a4, const char* a5) {
-  static std::string buffer;
+  thread_local std::string buffer;
   const char* rest[] = {a2, a3, a4, a5};
   return Run(buffer, a1, rest, 4);
 }
 
 const char* ConfirmUnlocked(const char* a1, const char* a2, const char* a3) {
-  static std::string buffer;
+  thread_local std::string buffer;
   const char* rest[] = {a2, a3};
   return Run(buffer, a1, rest, 2);
 }
