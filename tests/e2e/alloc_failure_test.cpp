@@ -1,0 +1,90 @@
+// An exhausted heap at any point of an operation: the export answers with the
+// empty text or a whole report, and the process goes on. Every allocation of
+// this program can be made to fail by a countdown.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "../../include/vurnmsb.h"
+#include "server/report_opener.h"
+#include "server/settings_file.h"
+
+namespace {
+
+std::atomic<long> g_countdown{-1};  // -1: never fail
+std::atomic<long> g_allocations{0};
+
+void* Allocate(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (g_countdown.load(std::memory_order_relaxed) >= 0 && g_countdown.fetch_sub(1) == 0) throw std::bad_alloc();
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+int main() {
+  const Vurn::Server::SettingsValues settings = Vurn::Server::BuiltInSettings();
+  auto opens = [&](const std::string& report) {
+    return Vurn::Server::OpenReport(report, settings, nullptr).has_value();
+  };
+  // Warm up the process-wide state, then count what one operation allocates.
+  if (!opens(PegaSolicitacao("a", "b", "", "", ""))) {
+    std::puts("a report without faults does not open");
+    return 1;
+  }
+  const long before = g_allocations.load();
+  PegaSolicitacao("a", "b", "", "", "");
+  const long perCall = g_allocations.load() - before;
+
+  int passed = 0, failed = 0, empty = 0;
+  const long step = perCall > 400 ? perCall / 400 : 1;
+  for (long k = 0; k <= perCall + 5; k += (k < 60 ? 1 : step)) {
+    g_countdown = k;
+    std::string result = PegaSolicitacao("a", "b", "", "", "");
+    g_countdown = -1;
+    if (result.empty()) {
+      ++empty;
+      ++passed;
+    } else if (opens(result)) {
+      ++passed;
+    } else {
+      std::printf("fault at allocation %ld gave a text that does not open\n", k);
+      ++failed;
+    }
+  }
+  // And the library still works afterwards.
+  if (opens(IdentificaEstacao())) {
+    ++passed;
+  } else {
+    std::puts("no report after the faults");
+    ++failed;
+  }
+  std::printf("%ld allocations per report, %d faults gave the empty text\n", perCall, empty);
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}
