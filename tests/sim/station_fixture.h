@@ -1,12 +1,16 @@
-// Installs a simulated station for one test and forgets what the collectors
-// kept from the previous one.
+// Installs a simulated station for one test and forgets what the library
+// kept from the previous one: every process-wide cache is emptied on entry
+// and on exit, so no value of one station leaks into the next.
 #pragma once
 
 #include <memory>
 
+#include "genes/network_key.h"
 #include "hardware/mac_list.h"
+#include "persist/state_file.h"
 #include "platform/sim/station.h"
 #include "system/os_probes.h"
+#include "system/process_probes.h"
 
 class StationTest {
  public:
@@ -14,11 +18,15 @@ class StationTest {
   ~StationTest() { Forget(); }
   Sim::Station& station() { return *station_; }
 
- private:
   static void Forget() {
     QV::System::ResetOsProbeCaches();
+    QV::System::ResetHostModulePath();
     QV::Hardware::ResetMacListCaches();
+    Vurn::ResetNetworkKeyCache();
+    Vurn::ResetStationNumberCache();
   }
+
+ private:
   std::shared_ptr<Sim::Station> station_;
   Sim::ScopedStation scope_;
 };
