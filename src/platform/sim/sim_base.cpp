@@ -150,8 +150,9 @@ void WINAPI SetLastError(DWORD code) { CurrentStation().lastError = code; }
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
   CountCall("CloseHandle");
-  if (HandleAs<SimModule>(handle) != nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
-  if (!DestroyObject(handle)) return Fail(ERROR_INVALID_HANDLE, FALSE);
+  SimObject* object = LiveObject(handle);
+  if (object == nullptr || !object->IsKernelHandle()) return Fail(ERROR_INVALID_HANDLE, FALSE);
+  DestroyObject(handle);
   return TRUE;
 }
 

@@ -41,11 +41,13 @@ using HeaderFields = std::vector<std::pair<std::string, std::string>>;
 
 class InetSession : public SimObject {
  public:
+  bool IsKernelHandle() const override { return false; }
   std::string agent;
 };
 
 class InetConnection : public SimObject {
  public:
+  bool IsKernelHandle() const override { return false; }
   std::string host;
   INTERNET_PORT port = 0;
   std::string agent;
@@ -53,6 +55,7 @@ class InetConnection : public SimObject {
 
 class InetRequest : public SimObject {
  public:
+  bool IsKernelHandle() const override { return false; }
   std::string host;
   INTERNET_PORT port = 0;
   std::string agent;

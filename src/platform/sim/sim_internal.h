@@ -21,6 +21,7 @@ class SimFileHandle : public SimObject {
 // A module handle from LoadLibraryA (owned) or GetModuleHandleA (not owned).
 class SimModule : public SimObject {
  public:
+  bool IsKernelHandle() const override { return false; }
   explicit SimModule(std::string name) : name(std::move(name)) {}
   std::string name;  // lower-case base name with extension, "psapi.dll"
 };

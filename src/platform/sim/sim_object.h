@@ -17,6 +17,9 @@ class SimObject {
   virtual ~SimObject();
   SimObject(const SimObject&) = delete;
   SimObject& operator=(const SimObject&) = delete;
+  // Registry keys, internet handles, modules and views have close functions
+  // of their own; CloseHandle refuses them, as Windows does.
+  virtual bool IsKernelHandle() const { return true; }
 };
 
 // Something CreateFileA can open: a file, a folder or a device. A device

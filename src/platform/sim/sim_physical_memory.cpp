@@ -28,6 +28,7 @@ class SimSection : public SimObject {
 // A mapped view: page-aligned memory of its own, released on unmap.
 class SimView : public SimObject {
  public:
+  bool IsKernelHandle() const override { return false; }
   SimView(std::size_t size, std::size_t alignment)
       : size(size), alignment(alignment),
         base(static_cast<std::uint8_t*>(::operator new(size, std::align_val_t(alignment)))) {

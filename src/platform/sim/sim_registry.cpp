@@ -21,6 +21,7 @@ constexpr REGSAM kChangeRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE
 // An open key: which key of which hive, with the rights it was opened with.
 class SimRegistryKey : public SimObject {
  public:
+  bool IsKernelHandle() const override { return false; }
   SimRegistryKey(Hive hive, std::string path, REGSAM access)
       : hive(hive), path(std::move(path)), access(access) {}
   Hive hive;
