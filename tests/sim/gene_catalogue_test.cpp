@@ -15,11 +15,11 @@
 #include "codec/vurn_string.h"
 #include "entry/run_options.h"
 #include "fake_hardware.h"
+#include "fixed_clock.h"
 #include "genes/dna.h"
 #include "genes/gene_classes.h"
 #include "genes/hardware_digest.h"
 #include "persist/state_file.h"
-#include "platform/clock.h"
 #include "platform/sim/sim_process.h"
 #include "station_fixture.h"
 #include "vm_station_edits.h"
@@ -30,13 +30,8 @@ using Vurn::Crc32Hex;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 constexpr std::time_t kClock = 1236236649;  // 2009-03-05 07:04:09 UTC
+const char kZone[] = "VRN+08";                // eight hours behind UTC
 const char kPassword[] = "dna-pass-01";
-
-class FixedClock {
- public:
-  explicit FixedClock(std::time_t t) { QV::Platform::SetClockForTesting([t] { return t; }); }
-  ~FixedClock() { QV::Platform::SetClockForTesting(nullptr); }
-};
 
 // "key=value|" pairs; a value may hold "=" (base64 padding) but never "|".
 Pairs SplitPairs(const std::string& text) {
@@ -50,15 +45,6 @@ Pairs SplitPairs(const std::string& text) {
     pos = bar == std::string::npos ? text.size() : bar + 1;
   }
   return pairs;
-}
-
-std::string RunTime() {
-  std::tm local{};
-  const std::time_t t = kClock;
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%b-%d %H:%M:%S", &local);
-  return text;
 }
 
 FakeHardware ChosenHardware() {
@@ -85,6 +71,7 @@ Pairs DnaPairs(FakeHardware& hardware, std::int32_t flags, const std::string& re
 TEST(GeneCatalogue, TheDnaHoldsTheHeaderAndEveryGeneInOrder) {
   StationTest t(Sim::MakeDefaultStation());
   FixedClock clock(kClock);
+  FixedTimeZone zone(kZone);
   FakeHardware hardware = ChosenHardware();
   Pairs pairs = DnaPairs(hardware, 0, "6=1|7=0|32=0|");
   ASSERT_GE(pairs.size(), 5u);
@@ -95,7 +82,7 @@ TEST(GeneCatalogue, TheDnaHoldsTheHeaderAndEveryGeneInOrder) {
   const std::string cpuid = "1|2|3|4|5|6|8|";
   const Pairs expected = {
       {"VURN17", "duz"},
-      {"VURN10", RunTime()},
+      {"VURN10", "2009-Mar-04 23:04:09"},
       {"VURN11", kPassword},
       {"VURN14", "dna-mode"},
       {"VURN15", "<sealed>"},

@@ -20,19 +20,21 @@
 #include "codec/checksum.h"
 #include "codec/settings.h"
 #include "options/vurn_option.h"
-#include "platform/clock.h"
 #include "platform/sim/station.h"
 #include "server/report_opener.h"
 #include "server/settings_file.h"
-#include "sim/station_fixture.h"
+#include "fixed_clock.h"
+#include "station_fixture.h"
 
 namespace {
 
 using Vurn::Crc32Hex;
 using Vurn::Server::Fields;
 
-// 2009-03-05 07:04:09 UTC.
+// 2009-03-05 07:04:09 UTC, read eight hours behind UTC: the evening before.
 constexpr std::time_t kClock = 1236236649;
+const char kZone[] = "VRN+08";
+const char kLocalTime[] = "03/04/2009 23:04:09";
 const std::string kMode = "duz";
 
 // What each profile's machine holds, as the report's sources see it.
@@ -144,15 +146,6 @@ std::string CpuIdWithoutSeventh(const Sim::CpuState& cpu) {
   return text;
 }
 
-std::string ExpectedLocalTime() {
-  std::tm local{};
-  const std::time_t t = kClock;
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%m/%d/%Y %H:%M:%S", &local);
-  return text;
-}
-
 // Every field of the report but "60", in report order.
 Fields ExpectedFields(const StationCase& c, const std::string& cpuid, const char* requestFields) {
   const std::string stationKey = Vurn::FormatHex32(Vurn::Crc32OfString(c.computerName, 0xFFFFFFFFu) ^
@@ -189,7 +182,7 @@ Fields ExpectedFields(const StationCase& c, const std::string& cpuid, const char
 
 // The host record of the k-th report (0-based) on a fresh registry.
 Fields ExpectedHostRecord(const StationCase& c, const std::string& cpuid, int k) {
-  const std::string time = ExpectedLocalTime();
+  const std::string time = kLocalTime;
   const std::uint32_t sequence = Vurn::Crc32OfString(std::to_string(k), 0xFFFFFFFFu) ^ static_cast<std::uint32_t>(k + 1);
   return {{"A", Crc32Hex(cpuid)},
           {"B", Crc32Hex(c.diskSerial)},
@@ -206,12 +199,6 @@ Fields ExpectedHostRecord(const StationCase& c, const std::string& cpuid, int k)
           {"M", ""}};
 }
 
-class FixedClock {
- public:
-  explicit FixedClock(std::time_t t) { QV::Platform::SetClockForTesting([t] { return t; }); }
-  ~FixedClock() { QV::Platform::SetClockForTesting(nullptr); }
-};
-
 bool PrintableWithoutSlash(const std::string& text) {
   for (char c : text) {
     if (c < 0x21 || c > 0x7E || c == '/') return false;
@@ -227,6 +214,7 @@ TEST_P(StationReports, EveryFieldAndTheHostRecordFollowFromTheStation) {
   const StationCase& c = GetParam();
   StationTest t(Sim::LoadStationProfileFile(std::string(VURN_SOURCE_DIR) + "/tests/profiles/" + c.profile + ".json"));
   FixedClock clock(kClock);
+  FixedTimeZone zone(kZone);
   const std::string cpuid = CpuIdWithoutSeventh(t.station().cpu);
 
   const char* firstBuffer = nullptr;
