@@ -1,5 +1,6 @@
 #include "entry/host_record.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "codec/checksum.h"
@@ -45,7 +46,8 @@ std::int32_t NextSequenceValue() {
   std::shared_ptr<IVurnOption> store = OptionStore();
   std::string text = store->Get(kCounterName);
   if (text.empty()) text = "0";
-  const std::int64_t next = ParseCounter(text) + 1;
+  // The counter stops at the 32-bit limit, where ParseCounter stops reading.
+  const std::int64_t next = std::min<std::int64_t>(ParseCounter(text) + 1, std::numeric_limits<std::uint32_t>::max());
   const std::uint32_t sum = Crc32OfString(text, 0xFFFFFFFFu);
   store->Set(kCounterName, std::to_string(next));
   return static_cast<std::int32_t>(sum ^ static_cast<std::uint32_t>(next));
