@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/profile_numbers.h"
 #include "platform/sim/sim_network.h"
 #include "platform/sim/station_network.h"
 
@@ -35,17 +36,9 @@ std::vector<std::uint8_t> ParseHardwareAddress(const std::string& text) {
 
 namespace {
 
-void RejectUnknownKeys(const nlohmann::json& object, std::initializer_list<const char*> known, const char* what) {
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    bool found = false;
-    for (const char* k : known) found = found || it.key() == k;
-    if (!found) throw std::runtime_error(std::string("network: unknown field '") + it.key() + "' in " + what);
-  }
-}
-
 NetworkAdapter LoadAdapter(const nlohmann::json& j) {
-  RejectUnknownKeys(j, {"name", "description", "address", "index", "type", "dhcpEnabled", "ipAddresses", "gateway", "ndis"},
-                    "an adapter");
+  Profile::OnlyKeys(j, "an adapter",
+                    {"name", "description", "address", "index", "type", "dhcpEnabled", "ipAddresses", "gateway", "ndis"});
   NetworkAdapter a;
   a.name = j.at("name").get<std::string>();
   a.description = j.value("description", std::string());
@@ -55,14 +48,14 @@ NetworkAdapter LoadAdapter(const nlohmann::json& j) {
   a.dhcpEnabled = j.value("dhcpEnabled", true);
   if (j.contains("ipAddresses")) {
     for (const auto& ip : j.at("ipAddresses")) {
-      RejectUnknownKeys(ip, {"address", "mask"}, "an IP address");
+      Profile::OnlyKeys(ip, "an IP address", {"address", "mask"});
       a.ipAddresses.push_back({ip.at("address").get<std::string>(), ip.value("mask", std::string("255.255.255.0"))});
     }
   }
   a.gateway = j.value("gateway", std::string());
   if (j.contains("ndis")) {
     const auto& n = j.at("ndis");
-    RejectUnknownKeys(n, {"present", "openable", "medium", "permanentAddress"}, "an adapter's ndis");
+    Profile::OnlyKeys(n, "an adapter's ndis", {"present", "openable", "medium", "permanentAddress"});
     a.ndis.present = n.value("present", true);
     a.ndis.openable = n.value("openable", true);
     a.ndis.medium = n.value("medium", kMedium802_3);
@@ -72,7 +65,7 @@ NetworkAdapter LoadAdapter(const nlohmann::json& j) {
 }
 
 NetBiosLana LoadLana(const nlohmann::json& j) {
-  RejectUnknownKeys(j, {"lana", "address", "adapterType", "names"}, "a NetBIOS entry");
+  Profile::OnlyKeys(j, "a NetBIOS entry", {"lana", "address", "adapterType", "names"});
   NetBiosLana l;
   l.lana = j.at("lana").get<std::uint8_t>();
   l.address = ParseHardwareAddress(j.at("address").get<std::string>());
@@ -85,7 +78,7 @@ NetBiosLana LoadLana(const nlohmann::json& j) {
 }  // namespace
 
 void LoadNetworkSection(const nlohmann::json& section, Station& station) {
-  RejectUnknownKeys(section, {"adapters", "netbios"}, "the section");
+  Profile::OnlyKeys(section, "the section", {"adapters", "netbios"});
   if (section.contains("adapters")) {
     station.network.adapters.clear();
     for (const auto& a : section.at("adapters")) station.network.adapters.push_back(LoadAdapter(a));

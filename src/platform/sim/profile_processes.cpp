@@ -13,21 +13,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/profile_numbers.h"
 #include "platform/sim/sim_process.h"
 
 namespace Sim {
 namespace {
 
-void RejectUnknownKeys(const nlohmann::json& object, std::initializer_list<const char*> known, const std::string& what) {
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    bool found = false;
-    for (const char* k : known) found = found || it.key() == k;
-    if (!found) throw std::runtime_error("station profile: unknown field '" + it.key() + "' in " + what);
-  }
-}
-
 SimProcess LoadProcess(const nlohmann::json& j) {
-  RejectUnknownKeys(j, {"id", "parent", "image", "openable", "threads", "exeFile"}, "a process");
+  Profile::OnlyKeys(j, "a process", {"id", "parent", "image", "openable", "threads", "exeFile"});
   SimProcess p;
   p.id = j.at("id").get<std::uint32_t>();
   p.parentId = j.value("parent", 0u);
@@ -48,7 +41,7 @@ std::pair<std::uint16_t, std::uint16_t> ParseTranslation(const std::string& text
 }
 
 VersionResource LoadVersion(const nlohmann::json& j) {
-  RejectUnknownKeys(j, {"translations", "strings"}, "a version resource");
+  Profile::OnlyKeys(j, "a version resource", {"translations", "strings"});
   VersionResource v;
   for (const auto& t : j.value("translations", nlohmann::json::array())) v.translations.push_back(ParseTranslation(t.get<std::string>()));
   if (j.contains("strings")) {
@@ -64,7 +57,7 @@ VersionResource LoadVersion(const nlohmann::json& j) {
 }  // namespace
 
 void LoadProcessesSection(const nlohmann::json& section, Station& station) {
-  RejectUnknownKeys(section, {"host", "list", "snapshotRefused"}, "the processes section");
+  Profile::OnlyKeys(section, "the processes section", {"host", "list", "snapshotRefused"});
   ProcessState& state = station.processes;
   state.hostExecutable = section.value("host", state.hostExecutable);
   state.snapshotRefused = section.value("snapshotRefused", state.snapshotRefused);
@@ -77,7 +70,7 @@ void LoadProcessesSection(const nlohmann::json& section, Station& station) {
 void LoadFilesSection(const nlohmann::json& section, Station& station) {
   for (auto it = section.begin(); it != section.end(); ++it) {
     const nlohmann::json& j = it.value();
-    RejectUnknownKeys(j, {"directory", "openable", "version"}, "the file " + it.key());
+    Profile::OnlyKeys(j, "the file " + it.key(), {"directory", "openable", "version"});
     FileEntry entry;
     entry.directory = j.value("directory", false);
     entry.openable = j.value("openable", true);

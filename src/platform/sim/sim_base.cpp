@@ -71,14 +71,16 @@ std::string ParentOf(const std::string& path) {
   return parent;
 }
 
-std::string NormalisePath(const char* path) {
-  std::string p = Lower(path);
-  std::replace(p.begin(), p.end(), '/', '\\');
-  while (p.size() > 3 && p.back() == '\\') p.pop_back();
-  return p;
-}
+
 
 }  // namespace
+
+std::string FileKey(const std::string& path) {
+  std::string key = Lower(path);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  while (key.size() > 3 && key.back() == '\\') key.pop_back();
+  return key;
+}
 
 SimObject::SimObject() {
   Station& station = CurrentStation();
@@ -161,7 +163,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
   CountCall("CreateFileA");
   Station& station = CurrentStation();
   if (fileName == nullptr || *fileName == '\0') return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-  std::string path = NormalisePath(fileName);
+  std::string path = FileKey(fileName);
   std::shared_ptr<SimDevice> device;
   if (path.rfind("\\\\.\\", 0) == 0) {
     device = ResolveDevice(station, path);
@@ -226,7 +228,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
   CountCall("CreateDirectoryA");
   Station& station = CurrentStation();
   if (pathName == nullptr || *pathName == '\0') return Fail(ERROR_PATH_NOT_FOUND, FALSE);
-  const std::string path = NormalisePath(pathName);
+  const std::string path = FileKey(pathName);
   if (station.files.entries.count(path) != 0) return Fail(ERROR_ALREADY_EXISTS, FALSE);
   const std::string parent = ParentOf(path);
   auto folder = station.files.entries.find(parent);

@@ -46,6 +46,10 @@ T Fail(DWORD error, T result) {
   return result;
 }
 
+// The files-model key of a Windows path: lower case, backslashes, no
+// trailing separator.
+std::string FileKey(const std::string& path);
+
 // "C:\\x\\Psapi" -> "psapi.dll"
 std::string LibraryBaseName(const std::string& name);
 

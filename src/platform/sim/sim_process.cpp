@@ -27,13 +27,6 @@ const SimProcess* FindProcess(const Station& station, std::uint32_t id) {
 
 }  // namespace
 
-std::string FileKey(const std::string& path) {
-  std::string key = Lower(path);
-  std::replace(key.begin(), key.end(), '/', '\\');
-  while (key.size() > 3 && key.back() == '\\') key.pop_back();
-  return key;
-}
-
 FileEntry* FindFileEntry(Station& station, const char* path) {
   if (path == nullptr || *path == '\0') return nullptr;
   auto it = station.files.entries.find(FileKey(path));

@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/sim/api_process.h"
+#include "platform/sim/sim_internal.h"
 #include "platform/sim/station.h"
 
 namespace Sim {
@@ -31,8 +32,6 @@ BOOL WINAPI SimVerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UI
 
 // The file system entry at a Windows path (any case, "/" or "\"), or null.
 FileEntry* FindFileEntry(Station& station, const char* path);
-// The key of a path in FileState::entries.
-std::string FileKey(const std::string& path);
 
 // The "processes" and "files" sections of a JSON profile.
 void LoadProcessesSection(const nlohmann::json& section, Station& station);
