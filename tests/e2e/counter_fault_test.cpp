@@ -37,9 +37,9 @@ RegistryValue SealedText(const std::string& text) { return RegistryValue::Text(V
 std::string Signed(std::uint32_t v) { return std::to_string(static_cast<std::int32_t>(v)); }
 
 // Field I of a record made while the store held text (already "0" for a
-// missing counter); next is the number written back, taken to 32 bits.
-std::string ExpectedI(const std::string& text, std::uint64_t next) {
-  return Signed(Vurn::Crc32OfString(text, 0xFFFFFFFFu) ^ static_cast<std::uint32_t>(next));
+// missing counter); next is the number written back.
+std::string ExpectedI(const std::string& text, std::uint32_t next) {
+  return Signed(Vurn::Crc32OfString(text, 0xFFFFFFFFu) ^ next);
 }
 
 std::string Field(const Vurn::Server::Fields& fields, const std::string& key) {
@@ -102,14 +102,16 @@ std::vector<FaultCase> Cases() {
       {"REG_MULTI_SZ under the sealed name",
        plantValue([] { return RegistryValue::MultiText({Vurn::SealText("7", StationKey())}); }), fromZero, "1",
        thenOne},
-      // The counter stops at the 32-bit limit; the number after it is 2^32,
-      // which is 0 in the 32 bits of field I.
+      // The counter stops at the 32-bit limit and stays there: it neither
+      // passes 4294967295 nor wraps to 0.
       {"just below the 32-bit limit", plantText("4294967294"), ExpectedI("4294967294", 0xFFFFFFFFu), "4294967295",
-       ExpectedI("4294967295", 0)},
-      {"at the 32-bit limit", plantText("4294967295"), ExpectedI("4294967295", 0), "4294967296",
-       ExpectedI("4294967296", 0)},
-      {"beyond 64 bits", plantText("99999999999999999999999"), ExpectedI("99999999999999999999999", 0),
-       "4294967296", ExpectedI("4294967296", 0)},
+       ExpectedI("4294967295", 0xFFFFFFFFu)},
+      {"at the 32-bit limit", plantText("4294967295"), ExpectedI("4294967295", 0xFFFFFFFFu), "4294967295",
+       ExpectedI("4294967295", 0xFFFFFFFFu)},
+      {"one past the 32-bit limit", plantText("4294967296"), ExpectedI("4294967296", 0xFFFFFFFFu), "4294967295",
+       ExpectedI("4294967295", 0xFFFFFFFFu)},
+      {"beyond 64 bits", plantText("99999999999999999999999"), ExpectedI("99999999999999999999999", 0xFFFFFFFFu),
+       "4294967295", ExpectedI("4294967295", 0xFFFFFFFFu)},
       // Every operation of the store opens the key for writing, so a stored
       // counter under a key that refuses changes reads as missing, and the
       // number is never written: the next report says the same.
