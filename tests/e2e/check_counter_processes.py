@@ -81,6 +81,10 @@ def main():
             raise SystemExit("counter reader failed (%d): %s" % (out.returncode, out.stderr.strip()[:200]))
         return out.stdout.strip("\r\n")
 
+    # A process that starts while Wine's services are still coming up may see
+    # neither computer name nor volume serial, and so another station key:
+    # one untimed process first, and the server stays up for the rest.
+    read_counter()
     before = read_counter()
     reports = []
     for k in range(PROCESSES):
