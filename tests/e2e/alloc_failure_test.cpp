@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+// The exports are linked into this program, not imported from the DLL.
+#define VURNMSB_BUILDING
 #include "../../include/vurnmsb.h"
 #include "server/report_opener.h"
 #include "server/settings_file.h"
