@@ -29,10 +29,11 @@ using IdentifyFn = const char* (*)();
 using RequestFn = const char* (*)(const char*, const char*, const char*, const char*, const char*);
 using ConfirmFn = const char* (*)(const char*, const char*, const char*);
 
-// What a call may leave behind for good without being a leak: nothing for
-// handles; for memory, the heap may settle by a page or two (fragmentation),
-// and a result buffer may keep the room of the longest report so far. Both
-// are far less than a leak of 20 bytes a call (60,000 bytes here) would add.
+// What the calls may leave behind for good without being a leak: no handle;
+// a page or two of committed memory as the heap settles, and a result buffer
+// that keeps the room of the longest report so far. Over 3,000 calls the heap
+// margin still catches a loss of 6 bytes a call, the committed-memory margin
+// one of 22 bytes a call.
 constexpr long kHandleMargin = 0;
 constexpr long long kMemoryMargin = 64 * 1024;
 constexpr long long kHeapMargin = 16 * 1024;
