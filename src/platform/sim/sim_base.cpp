@@ -1,4 +1,5 @@
 // Handles, errors, modules, files and device control of the simulated API.
+#include <memory>
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -120,13 +121,15 @@ SimModule* LoadedModule(const std::string& lowerName) {
   std::lock_guard<std::mutex> lock(m);
   auto it = modules->find(lowerName);
   if (it != modules->end() && LiveObject(it->second) != nullptr) return it->second;
-  SimModule* module = new SimModule(lowerName);
+  auto owned = std::make_unique<SimModule>(lowerName);
+  SimModule* module = owned.get();
   {
     std::lock_guard<std::mutex> live(LiveMutex());
     auto entry = Live().find(module);
     if (entry != Live().end()) --entry->second->openHandles;
   }
   (*modules)[lowerName] = module;
+  owned.release();
   return module;
 }
 

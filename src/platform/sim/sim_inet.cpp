@@ -2,6 +2,7 @@
 // real HTTP/1.1 over the loopback interface. What the simulation does not
 // offer (proxies, asynchronous mode, TLS, other services, query modifiers)
 // fails with ERROR_NOT_SUPPORTED rather than pretending to work.
+#include <memory>
 #include <cstring>
 #include <mutex>
 
@@ -112,9 +113,9 @@ HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR, LPCSTR, D
     return Fail(ERROR_NOT_SUPPORTED, static_cast<HINTERNET>(nullptr));
   }
   if (flags != 0) return Fail(ERROR_NOT_SUPPORTED, static_cast<HINTERNET>(nullptr));
-  auto* session = new InetSession();
+  auto session = std::make_unique<InetSession>();
   session->agent = agent == nullptr ? std::string() : std::string(agent);
-  return session;
+  return session.release();
 }
 
 HINTERNET WINAPI InternetConnectA(HINTERNET sessionHandle, LPCSTR serverName, INTERNET_PORT serverPort, LPCSTR,
@@ -127,12 +128,12 @@ HINTERNET WINAPI InternetConnectA(HINTERNET sessionHandle, LPCSTR serverName, IN
   if (session == nullptr) return Fail(error, static_cast<HINTERNET>(nullptr));
   if (serverName == nullptr || *serverName == '\0') return Fail(ERROR_INVALID_PARAMETER, static_cast<HINTERNET>(nullptr));
   if (service != INTERNET_SERVICE_HTTP || flags != 0) return Fail(ERROR_NOT_SUPPORTED, static_cast<HINTERNET>(nullptr));
-  auto* connection = new InetConnection();
+  auto connection = std::make_unique<InetConnection>();
   connection->host = serverName;
   // Port 0 stands for the service's default port.
   connection->port = serverPort == INTERNET_INVALID_PORT_NUMBER ? INTERNET_DEFAULT_HTTP_PORT : serverPort;
   connection->agent = session->agent;
-  return connection;
+  return connection.release();
 }
 
 HINTERNET WINAPI HttpOpenRequestA(HINTERNET connectionHandle, LPCSTR verb, LPCSTR objectName, LPCSTR version,
@@ -144,7 +145,7 @@ HINTERNET WINAPI HttpOpenRequestA(HINTERNET connectionHandle, LPCSTR verb, LPCST
   InetConnection* connection = InetObject<InetConnection>(connectionHandle, &error);
   if (connection == nullptr) return Fail(error, static_cast<HINTERNET>(nullptr));
   if ((flags & INTERNET_FLAG_SECURE) != 0) return Fail(ERROR_NOT_SUPPORTED, static_cast<HINTERNET>(nullptr));
-  auto* request = new InetRequest();
+  auto request = std::make_unique<InetRequest>();
   request->host = connection->host;
   request->port = connection->port;
   request->agent = connection->agent;
@@ -158,7 +159,7 @@ HINTERNET WINAPI HttpOpenRequestA(HINTERNET connectionHandle, LPCSTR verb, LPCST
     for (LPCSTR* type = acceptTypes; *type != nullptr; ++type) accept += (accept.empty() ? "" : ", ") + std::string(*type);
     request->requestFields.emplace_back("Accept", accept);
   }
-  return request;
+  return request.release();
 }
 
 BOOL WINAPI HttpSendRequestA(HINTERNET requestHandle, LPCSTR headers, DWORD headersLength, LPVOID optional,

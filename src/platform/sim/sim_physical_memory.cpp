@@ -2,6 +2,7 @@
 // "ntdll.dll" (RtlInitUnicodeString, NtOpenSection, NtMapViewOfSection,
 // NtUnmapViewOfSection), over the station's physical memory image: the BIOS
 // area with the SMBIOS entry point, the structure table, and patches.
+#include <memory>
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -175,12 +176,14 @@ NTSTATUS NTAPI SimNtMapViewOfSection(HANDLE sectionHandle, HANDLE process, PVOID
   if (aligned + size > firmware.physicalMemorySize || size > 0x01000000u) return STATUS_INVALID_VIEW_SIZE;
   if (commitSize > size) return STATUS_INVALID_PARAMETER;
 
-  SimView* view = new SimView(static_cast<std::size_t>(size), static_cast<std::size_t>(page));
+  auto owned = std::make_unique<SimView>(static_cast<std::size_t>(size), static_cast<std::size_t>(page));
+  SimView* view = owned.get();
   ReadPhysicalMemory(firmware, aligned, view->base, view->size);
   {
     std::lock_guard<std::mutex> views(ViewMutex());
     Views()[reinterpret_cast<std::uintptr_t>(view->base)] = view;
   }
+  owned.release();
   *baseAddress = view->base;
   *viewSize = static_cast<SIZE_T>(size);
   if (sectionOffset != nullptr) sectionOffset->QuadPart = static_cast<LONGLONG>(aligned);

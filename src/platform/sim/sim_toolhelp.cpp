@@ -1,6 +1,7 @@
 // The toolhelp process snapshot of kernel32.dll: CreateToolhelp32Snapshot
 // copies the station's process list as it is at that moment, Process32First
 // and Process32Next walk the copy with the 8-bit PROCESSENTRY32.
+#include <memory>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -52,9 +53,10 @@ HANDLE WINAPI SimCreateToolhelp32Snapshot(DWORD flags, DWORD) {
   Station& station = CurrentStation();
   std::lock_guard<std::recursive_mutex> lock(station.mutex);
   if (station.processes.snapshotRefused) return Fail(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
-  auto* snapshot = new SimSnapshot();
+  // Owned until it is handed out, so that a failed copy leaks nothing.
+  auto snapshot = std::make_unique<SimSnapshot>();
   if ((flags & TH32CS_SNAPPROCESS) != 0) snapshot->processes = station.processes.processes;
-  return snapshot;
+  return snapshot.release();
 }
 
 BOOL WINAPI SimProcess32First(HANDLE snapshot, LPPROCESSENTRY32 entry) {
