@@ -9,21 +9,16 @@
 #include "genes/dna.h"
 #include "genes/gene.h"
 #include "genes/pair_text.h"
+#include "portable/fake_hardware.h"
 
 namespace {
 
-class FixedHardware : public Vurn::IVurnHardware {
- public:
-  std::string GetVolumeSerial() const override { return "1"; }
-  std::string GetDiskSerial() const override { return "2"; }
-  std::string GetStationName() const override { return "3"; }
-  std::string GetMacList() const override { return "4"; }
-  std::string GetPermanentMacList() const override { return "5"; }
-  std::string GetCpuIdText() const override { return "6"; }
-  std::string GetWindowsFolderTime() const override { return "7"; }
-  std::string GetSystemUuid() const override { return "8"; }
-  std::string GetBoardProduct() const override { return "9"; }
-};
+// The genes below ask only for the station name.
+FakeHardware FixedHardware() {
+  FakeHardware h;
+  h.name = "3";
+  return h;
+}
 
 // A gene that writes a fixed pair and remembers what it was given.
 class RecordingGene : public Vurn::IGene {
@@ -63,7 +58,7 @@ std::vector<std::string> Pairs(const std::string& text) {
 }
 
 TEST(Dna, HeaderComesFromTheRunOptionsAndGenesFollowInOrder) {
-  FixedHardware hardware;
+  FakeHardware hardware = FixedHardware();
   std::vector<std::string> log;
   std::vector<Vurn::GeneFactory> genes = {
       [&] { return std::make_shared<RecordingGene>("G1", "one", &log); },
@@ -80,7 +75,7 @@ TEST(Dna, HeaderComesFromTheRunOptionsAndGenesFollowInOrder) {
 }
 
 TEST(Dna, ExchangingTwoGenesChangesThePlaintext) {
-  FixedHardware hardware;
+  FakeHardware hardware = FixedHardware();
   std::vector<std::string> log;
   auto a = [&] { return std::make_shared<RecordingGene>("A", "1", &log); };
   auto b = [&] { return std::make_shared<RecordingGene>("B", "1", &log); };
@@ -95,13 +90,13 @@ TEST(Dna, ExchangingTwoGenesChangesThePlaintext) {
 }
 
 TEST(Dna, EmptyRequestFieldsStillGiveTheirEnvelope) {
-  FixedHardware hardware;
+  FakeHardware hardware = FixedHardware();
   Vurn::Dna dna(&hardware, RunOptions("VURN17=duz|VURN11=pw|"), "duz", "");
   EXPECT_EQ(Pairs(dna.Text()), (std::vector<std::string>{"VURN17=duz", "VURN11=pw", "VURN14=duz", "VURN15=[]"}));
 }
 
 TEST(Dna, FlagsAreTheLeadingNumberOfTheRunOption) {
-  FixedHardware hardware;
+  FakeHardware hardware = FixedHardware();
   struct Case {
     const char* text;
     std::int32_t flags;
@@ -115,7 +110,7 @@ TEST(Dna, FlagsAreTheLeadingNumberOfTheRunOption) {
 }
 
 TEST(Dna, RunOptionsThatDoNotOpenLeaveTheirFieldsOut) {
-  FixedHardware hardware;
+  FakeHardware hardware = FixedHardware();
   Vurn::Dna dna(&hardware, Vurn::CVurnString().Seal("VURN17=duz|", "another suffix"), "m", "");
   EXPECT_EQ(Pairs(dna.Text()), (std::vector<std::string>{"VURN14=m", "VURN15=[]"}));
   EXPECT_EQ(dna.Flags(), 0);

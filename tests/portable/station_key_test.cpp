@@ -9,35 +9,18 @@
 #include "codec/checksum.h"
 #include "codec/settings.h"
 #include "genes/station_key.h"
-#include "hardware/vurn_hardware.h"
+#include "portable/fake_hardware.h"
 
 namespace {
 
 using Vurn::StationKey;
 
-class FakeHardware : public Vurn::IVurnHardware {
- public:
-  FakeHardware(std::string name, std::string serial) : name(std::move(name)), serial(std::move(serial)) {}
-  std::string GetVolumeSerial() const override {
-    ++serialCalls;
-    return serial;
+// The shared fake facade, built from a computer name and a volume serial.
+struct StationHardware : FakeHardware {
+  StationHardware(std::string computerName, std::string serial) {
+    name = std::move(computerName);
+    volume = std::move(serial);
   }
-  std::string GetDiskSerial() const override { return "unused"; }
-  std::string GetStationName() const override {
-    ++nameCalls;
-    return name;
-  }
-  std::string GetMacList() const override { return "unused"; }
-  std::string GetPermanentMacList() const override { return "unused"; }
-  std::string GetCpuIdText() const override { return "unused"; }
-  std::string GetWindowsFolderTime() const override { return "unused"; }
-  std::string GetSystemUuid() const override { return "unused"; }
-  std::string GetBoardProduct() const override { return "unused"; }
-
-  std::string name;
-  std::string serial;
-  mutable int nameCalls = 0;
-  mutable int serialCalls = 0;
 };
 
 std::uint32_t HexValue(const std::string& text) { return static_cast<std::uint32_t>(std::stoul(text, nullptr, 16)); }
@@ -47,18 +30,18 @@ bool IsStationKeyShaped(const std::string& key) {
 }
 
 TEST(StationKey, NoNameAndSerialZeroGiveTheComplementOfTheMixingConstant) {
-  FakeHardware hardware("", "0");
+  StationHardware hardware("", "0");
   const std::string key = StationKey(&hardware, 0);
   EXPECT_TRUE(key == Vurn::FormatHex32(~Vurn::Settings::StationMixingConstant())) << "(value withheld)";
-  EXPECT_EQ(hardware.nameCalls, 1);
-  EXPECT_EQ(hardware.serialCalls, 1);
+  EXPECT_EQ(hardware.Asked("name"), 1);
+  EXPECT_EQ(hardware.Asked("volume"), 1);
 }
 
 // key = checksum(name) ^ serial ^ constant, so against the key of ("", "0"),
 // whose checksum is 0xFFFFFFFF, every key differs by ~(checksum(name) ^ serial)
 // whatever the constant is.
 TEST(StationKey, NameEntersByItsChecksumAndTheSerialAsANumber) {
-  FakeHardware reference("", "0");
+  StationHardware reference("", "0");
   const std::uint32_t base = HexValue(StationKey(&reference, 0));
   struct Case {
     const char* name;
@@ -69,7 +52,7 @@ TEST(StationKey, NameEntersByItsChecksumAndTheSerialAsANumber) {
                  Case{"OFFICE", "0", 0}, Case{"OFFICE", "", 0}, Case{"OFFICE", "0x1F", 31},
                  Case{"OFFICE", "12abc", 12}, Case{"OFFICE", "4294967296", 0xFFFFFFFFu},
                  Case{"", "4294967295", 0xFFFFFFFFu}}) {
-    FakeHardware hardware(c.name, c.serial);
+    StationHardware hardware(c.name, c.serial);
     const std::string key = StationKey(&hardware, 0);
     EXPECT_TRUE(IsStationKeyShaped(key)) << key;
     EXPECT_EQ(HexValue(key) ^ base, ~(Vurn::Crc32OfString(c.name, 0xFFFFFFFFu) ^ c.serialValue))
@@ -78,9 +61,9 @@ TEST(StationKey, NameEntersByItsChecksumAndTheSerialAsANumber) {
 }
 
 TEST(StationKey, OnlyRepeatedFlagsWithBit4ReuseTheKeptKey) {
-  FakeHardware alpha("ALPHA", "1");
+  StationHardware alpha("ALPHA", "1");
   const std::string alphaKey = StationKey(&alpha, 0);
-  const auto asked = [&] { return alpha.nameCalls; };
+  const auto asked = [&] { return alpha.Asked("name"); };
   EXPECT_EQ(asked(), 1);
 
   EXPECT_EQ(StationKey(&alpha, 0x04), alphaKey);  // kept flags were 0: computed
@@ -88,11 +71,11 @@ TEST(StationKey, OnlyRepeatedFlagsWithBit4ReuseTheKeptKey) {
   alpha.name = "BETA";
   EXPECT_EQ(StationKey(&alpha, 0x04), alphaKey);  // reused: the rename goes unseen
   EXPECT_EQ(asked(), 2);
-  EXPECT_EQ(alpha.serialCalls, 2);
+  EXPECT_EQ(alpha.Asked("volume"), 2);
 
-  FakeHardware other("GAMMA", "7");
+  StationHardware other("GAMMA", "7");
   EXPECT_EQ(StationKey(&other, 0x04), alphaKey);  // the kept key is the process's, not the facade's
-  EXPECT_EQ(other.nameCalls, 0);
+  EXPECT_EQ(other.Asked("name"), 0);
 
   const std::string betaKey = StationKey(&alpha, 0x0C);  // bit 4 set, other flags: computed
   EXPECT_EQ(asked(), 3);

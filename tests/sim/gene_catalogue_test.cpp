@@ -14,7 +14,7 @@
 #include "codec/settings.h"
 #include "codec/vurn_string.h"
 #include "entry/run_options.h"
-#include "fake_hardware.h"
+#include "portable/fake_hardware.h"
 #include "fixed_clock.h"
 #include "genes/dna.h"
 #include "genes/gene_classes.h"

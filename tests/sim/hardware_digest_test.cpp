@@ -9,7 +9,7 @@
 #include <string>
 
 #include "codec/checksum.h"
-#include "fake_hardware.h"
+#include "portable/fake_hardware.h"
 #include "genes/hardware_digest.h"
 #include "station_fixture.h"
 #include "vm_station_edits.h"

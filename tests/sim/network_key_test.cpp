@@ -7,7 +7,7 @@
 #include <string>
 
 #include "codec/checksum.h"
-#include "fake_hardware.h"
+#include "portable/fake_hardware.h"
 #include "genes/network_key.h"
 #include "options/registry_cache.h"
 #include "station_fixture.h"
