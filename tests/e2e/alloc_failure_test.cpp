@@ -10,8 +10,7 @@
 // The exports are linked into this program, not imported from the DLL.
 #define VURNMSB_BUILDING
 #include "../../include/vurnmsb.h"
-#include "server/report_opener.h"
-#include "server/settings_file.h"
+#include "server/built_in_settings.h"
 
 namespace {
 
@@ -50,10 +49,8 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 int main() {
-  const Vurn::Server::SettingsValues settings = Vurn::Server::BuiltInSettings();
-  auto opens = [&](const std::string& report) {
-    return Vurn::Server::OpenReport(report, settings, nullptr).has_value();
-  };
+  const Vurn::Server::ReportOpener opener(Vurn::Server::BuiltInSettings());
+  auto opens = [&](const std::string& report) { return opener.Open(report).ok(); };
   // Warm up the process-wide state, then count what one operation allocates.
   if (!opens(PegaSolicitacao("a", "b", "", "", ""))) {
     std::puts("a report without faults does not open");

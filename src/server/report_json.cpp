@@ -1,0 +1,137 @@
+// The opened report as one line of JSON, values decoded from the station's
+// code page or written as hex of their bytes.
+#include <string>
+
+#include "server/code_pages.h"
+#include "vurn_report_opener.h"
+
+namespace Vurn::Server {
+namespace {
+
+const CodePageTable* FindTable(int codePage) {
+  for (std::size_t i = 0; i < kCodePageTableCount; ++i) {
+    if (kCodePageTables[i].page == codePage) return &kCodePageTables[i];
+  }
+  return nullptr;
+}
+
+const CodePageTable& TableOrDefault(int codePage) {
+  const CodePageTable* table = FindTable(codePage);
+  return table != nullptr ? *table : *FindTable(1252);
+}
+
+void AppendUtf8(std::uint32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// A JSON string of the bytes: decoded through the table, or as hex.
+void AppendValue(std::string_view bytes, const CodePageTable& table, bool hex, std::string* out) {
+  static const char kHex[] = "0123456789abcdef";
+  out->push_back('"');
+  for (char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (hex) {
+      out->push_back(kHex[c >> 4]);
+      out->push_back(kHex[c & 15]);
+    } else if (c >= 0x80) {
+      AppendUtf8(table.upper[c - 0x80], out);
+    } else if (c == '"' || c == '\\') {
+      out->push_back('\\');
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x20) {
+      out->append("\\u00");
+      out->push_back(kHex[c >> 4]);
+      out->push_back(kHex[c & 15]);
+    } else {
+      out->push_back(static_cast<char>(c));
+    }
+  }
+  out->push_back('"');
+}
+
+// Keys and messages are ASCII of this program.
+void AppendText(std::string_view text, std::string* out) {
+  static const CodePageTable& ascii = TableOrDefault(1252);
+  AppendValue(text, ascii, false, out);
+}
+
+void AppendObject(const Fields& fields, const CodePageTable& table, bool hex, std::string* out) {
+  out->push_back('{');
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out->push_back(',');
+    AppendText(fields[i].first, out);
+    out->push_back(':');
+    AppendValue(fields[i].second, table, hex, out);
+  }
+  out->push_back('}');
+}
+
+}  // namespace
+
+bool IsSupportedCodePage(int codePage) { return FindTable(codePage) != nullptr; }
+
+const std::vector<int>& SupportedCodePages() {
+  static const std::vector<int> pages = [] {
+    std::vector<int> p;
+    for (std::size_t i = 0; i < kCodePageTableCount; ++i) p.push_back(kCodePageTables[i].page);
+    return p;
+  }();
+  return pages;
+}
+
+std::string DecodeCodePage(std::string_view bytes, int codePage) {
+  const CodePageTable& table = TableOrDefault(codePage);
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    AppendUtf8(c < 0x80 ? c : table.upper[c - 0x80], &out);
+  }
+  return out;
+}
+
+void AppendReportJson(const OpenedReport& report, const JsonOptions& options, std::string* out) {
+  const CodePageTable& table = TableOrDefault(options.codePage);
+  out->append("{\"status\":");
+  AppendText(StatusName(report.status), out);
+  if (!report.ok()) {
+    out->append(",\"error\":");
+    AppendText(report.Message(), out);
+  }
+  if (report.status == OpenStatus::kFieldNotInForm) {
+    out->append(",\"field\":");
+    AppendValue(report.field, table, false, out);  // a key, not a value
+  }
+  out->append(",\"fields\":");
+  AppendObject(report.fields, table, options.bytes, out);
+  out->append(",\"request\":");
+  AppendObject(report.request, table, options.bytes, out);
+  out->append(",\"host_record\":");
+  if (report.hostRecord.empty()) {
+    out->append("null,\"checks\":null}");
+    return;
+  }
+  AppendObject(report.hostRecord, table, options.bytes, out);
+  out->append(",\"checks\":{\"H_is_checksum_of_G\":");
+  out->append(report.timeChecksumOk ? "true" : "false");
+  out->append(",\"L_is_checksum_of_K\":");
+  out->append(report.pathChecksumOk ? "true" : "false");
+  out->append("}}");
+}
+
+std::string ReportToJson(const OpenedReport& report, const JsonOptions& options) {
+  std::string out;
+  AppendReportJson(report, options, &out);
+  return out;
+}
+
+}  // namespace Vurn::Server
