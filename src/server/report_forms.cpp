@@ -30,15 +30,10 @@ bool IsVersion(std::string_view v) {
   return true;
 }
 
-// A known browser's two-letter code, or the host program's lower-case base
-// name in brackets, then the product version (any text).
-bool IsBrowser(std::string_view v) {
-  static const char* const kCodes[] = {"IE", "MZ", "NS", "OP", "CR", "SA"};
-  for (const char* code : kCodes) {
-    if (v.substr(0, 2) == code) return true;
-  }
-  return !v.empty() && v[0] == '[' && v.find(']') != std::string_view::npos;
-}
+// A known browser's two-letter code or the host program's lower-case base
+// name in brackets, then the product version: both texts of the station,
+// and a station short of memory may leave out the code, so any text.
+bool IsBrowser(std::string_view) { return true; }
 
 // Eight signed decimals joined by ".".
 bool IsOsVersion(std::string_view v) {

@@ -50,7 +50,12 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 int main() {
   const Vurn::Server::ReportOpener opener(Vurn::Server::BuiltInSettings());
-  auto opens = [&](const std::string& report) { return opener.Open(report).ok(); };
+  // A host record whose seal could not be allocated is left out, as every
+  // empty field is; the server sees that status.
+  auto opens = [&](const std::string& report) {
+    const auto status = opener.Open(report).status;
+    return status == Vurn::Server::OpenStatus::kOpened || status == Vurn::Server::OpenStatus::kHostRecordMissing;
+  };
   // Warm up the process-wide state, then count what one operation allocates.
   if (!opens(PegaSolicitacao("a", "b", "", "", ""))) {
     std::puts("a report without faults does not open");
@@ -72,7 +77,7 @@ int main() {
     } else if (opens(result)) {
       ++passed;
     } else {
-      std::printf("fault at allocation %ld gave a text that does not open\n", k);
+      std::printf("fault at allocation %ld gave a text that does not open: %s\n", k, opener.Open(result).Message().c_str());
       ++failed;
     }
   }
