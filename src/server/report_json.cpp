@@ -105,7 +105,7 @@ void AppendReportJson(const OpenedReport& report, const JsonOptions& options, st
   AppendText(StatusName(report.status), out);
   if (!report.ok()) {
     out->append(",\"error\":");
-    AppendText(report.Message(), out);
+    AppendValue(report.Message(), table, false, out);  // it may name a field's key
   }
   if (report.status == OpenStatus::kFieldNotInForm) {
     out->append(",\"field\":");

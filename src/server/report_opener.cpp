@@ -22,8 +22,7 @@ Scratch& ThreadScratch() {
 
 // Writes pairs into *out in place, so that a reused result keeps the storage
 // of its strings.
-template <typename Pairs>
-void Assign(const Pairs& from, std::size_t count, Fields* out) {
+void Assign(const FieldView* from, std::size_t count, Fields* out) {
   out->resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     (*out)[i].first.assign(from[i].first.data(), from[i].first.size());
@@ -103,8 +102,8 @@ void ReportOpener::Open(std::string_view report, OpenedReport* out) const {
     out->field.assign(bad.data(), bad.size());
     return;
   }
-  Assign(parts.fields, parts.fieldCount, &out->fields);
-  Assign(parts.request, parts.requestCount, &out->request);
+  Assign(parts.fields.data(), parts.fieldCount, &out->fields);
+  Assign(parts.request.data(), parts.requestCount, &out->request);
   if (parts.hostRecord == nullptr) {
     out->status = OpenStatus::kHostRecordMissing;
     return;
@@ -124,7 +123,7 @@ void ReportOpener::Open(std::string_view report, OpenedReport* out) const {
   static const char kLetters[] = "ABCDEFGHIJKLM";
   std::array<FieldView, kHostRecordFields> pairs;
   for (std::size_t i = 0; i < kHostRecordFields; ++i) pairs[i] = {std::string_view(kLetters + i, 1), values[i]};
-  Assign(pairs, kHostRecordFields, &out->hostRecord);
+  Assign(pairs.data(), kHostRecordFields, &out->hostRecord);
   out->timeChecksumOk = ChecksumMatches(values[6], values[7]);
   out->pathChecksumOk = ChecksumMatches(values[10], values[11]);
   out->status = out->timeChecksumOk && out->pathChecksumOk ? OpenStatus::kOpened : OpenStatus::kCheckFailed;
