@@ -67,7 +67,7 @@ public final class OpenedReport {
             case NOT_A_REPORT:
                 return "not a report under these settings: it does not decode or its marker does not match";
             case TRUNCATED:
-                return "the report is cut: its sealed text has no terminating NUL";
+                return "the report is cut short: its sealed text has no terminating NUL";
             case FIELD_NOT_IN_FORM:
                 if (f.equals("prefix")) return "the report does not start with its prefix 3|";
                 if (f.length() == 1 && f.charAt(0) >= 'A' && f.charAt(0) <= 'M') {
