@@ -1,5 +1,6 @@
 // The opened report as one line of JSON, values decoded from the station's
 // code page or written as hex of their bytes.
+#include <array>
 #include <string>
 
 #include "server/code_pages.h"
@@ -33,27 +34,48 @@ void AppendUtf8(std::uint32_t c, std::string* out) {
   }
 }
 
+// Bytes that stand in a JSON string as they are.
+constexpr std::array<bool, 256> BuildPlain() {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}
+constexpr std::array<bool, 256> kPlain = BuildPlain();
+
 // A JSON string of the bytes: decoded through the table, or as hex.
 void AppendValue(std::string_view bytes, const CodePageTable& table, bool hex, std::string* out) {
   static const char kHex[] = "0123456789abcdef";
   out->push_back('"');
-  for (char ch : bytes) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (hex) {
-      out->push_back(kHex[c >> 4]);
-      out->push_back(kHex[c & 15]);
-    } else if (c >= 0x80) {
+  if (hex) {
+    std::size_t at = out->size();
+    out->resize(at + 2 * bytes.size());
+    for (char ch : bytes) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      (*out)[at++] = kHex[c >> 4];
+      (*out)[at++] = kHex[c & 15];
+    }
+    out->push_back('"');
+    return;
+  }
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Runs of plain text in one piece: most values are nothing else.
+    std::size_t run = i;
+    while (run < bytes.size() && kPlain[static_cast<unsigned char>(bytes[run])]) ++run;
+    out->append(bytes.data() + i, run - i);
+    if (run == bytes.size()) break;
+    const unsigned char c = static_cast<unsigned char>(bytes[run]);
+    if (c >= 0x80) {
       AppendUtf8(table.upper[c - 0x80], out);
     } else if (c == '"' || c == '\\') {
       out->push_back('\\');
       out->push_back(static_cast<char>(c));
-    } else if (c < 0x20) {
+    } else {
       out->append("\\u00");
       out->push_back(kHex[c >> 4]);
       out->push_back(kHex[c & 15]);
-    } else {
-      out->push_back(static_cast<char>(c));
     }
+    i = run + 1;
   }
   out->push_back('"');
 }
@@ -68,8 +90,10 @@ void AppendObject(const Fields& fields, const CodePageTable& table, bool hex, st
   out->push_back('{');
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out->push_back(',');
-    AppendText(fields[i].first, out);
-    out->push_back(':');
+    // Keys are the report's own field names, in their forms: plain text.
+    out->push_back('"');
+    out->append(fields[i].first);
+    out->append("\":", 2);
     AppendValue(fields[i].second, table, hex, out);
   }
   out->push_back('}');

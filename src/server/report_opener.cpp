@@ -72,15 +72,16 @@ OpenedReport ReportOpener::Open(std::string_view report) const {
 }
 
 void ReportOpener::Open(std::string_view report, OpenedReport* out) const {
-  out->field.clear();
-  out->fields.clear();
-  out->request.clear();
-  out->hostRecord.clear();
-  out->timeChecksumOk = out->pathChecksumOk = false;
-  if (report.size() > sizeLimit_) {
-    out->status = OpenStatus::kTooLarge;
-    return;
-  }
+  // The result's strings keep their storage from one report to the next:
+  // each part is emptied only where this report leaves it without values.
+  std::size_t filled = 0;  // 1: fields and request, 2: the host record too
+  auto finish = [out, &filled](OpenStatus status) {
+    out->status = status;
+    if (status != OpenStatus::kFieldNotInForm) out->field.clear();
+    if (filled < 1) out->fields.clear(), out->request.clear();
+    if (filled < 2) out->hostRecord.clear(), out->timeChecksumOk = out->pathChecksumOk = false;
+  };
+  if (report.size() > sizeLimit_) return finish(OpenStatus::kTooLarge);
 
   Scratch& s = ThreadScratch();
   std::string_view text;
@@ -88,37 +89,30 @@ void ReportOpener::Open(std::string_view report, OpenedReport* out) const {
     case SealOutcome::kOpened:
       break;
     case SealOutcome::kNotSealed:
-      out->status = OpenStatus::kNotAReport;
-      return;
+      return finish(OpenStatus::kNotAReport);
     case SealOutcome::kCutShort:
-      out->status = OpenStatus::kTruncated;
-      return;
+      return finish(OpenStatus::kTruncated);
   }
 
   ReportParts parts;
   std::string_view bad;
   if (!SplitReportText(text, &parts, &bad)) {
-    out->status = OpenStatus::kFieldNotInForm;
     out->field.assign(bad.data(), bad.size());
-    return;
+    return finish(OpenStatus::kFieldNotInForm);
   }
   Assign(parts.fields.data(), parts.fieldCount, &out->fields);
   Assign(parts.request.data(), parts.requestCount, &out->request);
-  if (parts.hostRecord == nullptr) {
-    out->status = OpenStatus::kHostRecordMissing;
-    return;
-  }
+  filled = 1;
+  if (parts.hostRecord == nullptr) return finish(OpenStatus::kHostRecordMissing);
 
   std::string_view record;
   if (keys_->host.Open(parts.hostRecord->second, false, &s.work, &s.host, &record) != SealOutcome::kOpened) {
-    out->status = OpenStatus::kHostRecordDoesNotOpen;
-    return;
+    return finish(OpenStatus::kHostRecordDoesNotOpen);
   }
   std::array<std::string_view, kHostRecordFields> values;
   if (!SplitHostRecordText(record, &values, &bad)) {
-    out->status = OpenStatus::kFieldNotInForm;
     out->field.assign(bad.data(), bad.size());
-    return;
+    return finish(OpenStatus::kFieldNotInForm);
   }
   static const char kLetters[] = "ABCDEFGHIJKLM";
   std::array<FieldView, kHostRecordFields> pairs;
@@ -126,7 +120,8 @@ void ReportOpener::Open(std::string_view report, OpenedReport* out) const {
   Assign(pairs.data(), kHostRecordFields, &out->hostRecord);
   out->timeChecksumOk = ChecksumMatches(values[6], values[7]);
   out->pathChecksumOk = ChecksumMatches(values[10], values[11]);
-  out->status = out->timeChecksumOk && out->pathChecksumOk ? OpenStatus::kOpened : OpenStatus::kCheckFailed;
+  filled = 2;
+  finish(out->timeChecksumOk && out->pathChecksumOk ? OpenStatus::kOpened : OpenStatus::kCheckFailed);
 }
 
 OpenedReport OpenReport(std::string_view report, const ServerSettings& settings) {

@@ -7,7 +7,6 @@
 #include <openssl/blowfish.h>
 #include <openssl/crypto.h>
 
-#include <array>
 #include <cstring>
 
 #include "codec/base64.h"
@@ -17,20 +16,9 @@ namespace {
 
 constexpr int kMaxKeyBytes = (BF_ROUNDS + 2) * 4;  // BF_set_key ignores the rest
 
-enum : unsigned char { kDigit = 1, kSlashStandIn = 2, kPad = 3, kOther = 0 };
-
-constexpr std::array<unsigned char, 256> BuildClasses() {
-  std::array<unsigned char, 256> c{};
-  for (int i = 'A'; i <= 'Z'; ++i) c[i] = kDigit;
-  for (int i = 'a'; i <= 'z'; ++i) c[i] = kDigit;
-  for (int i = '0'; i <= '9'; ++i) c[i] = kDigit;
-  c['+'] = kDigit;
-  c['/'] = kDigit;
-  c[';'] = kSlashStandIn;
-  c['='] = kPad;
-  return c;
+bool IsDigit64(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
-constexpr std::array<unsigned char, 256> kClasses = BuildClasses();
 
 }  // namespace
 
@@ -56,32 +44,28 @@ SealOutcome SealReader::Open(std::string_view sealed, bool semicolonIsSlash, std
   const std::size_t whole = n - n % 4;  // characters of complete groups
   work->resize(n);
   char* text = work->data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(sealed[i]);
-    switch (kClasses[c]) {
-      case kDigit:
-        text[i] = static_cast<char>(c);
-        break;
-      case kSlashStandIn:
-        if (!semicolonIsSlash) return SealOutcome::kNotSealed;
-        text[i] = '/';
-        break;
-      case kPad:
-        // Only at the very end: "x=" or "==" (of a cut text, its last part).
-        if (i + 2 < n || (i + 2 == n && sealed[n - 1] != '=')) return SealOutcome::kNotSealed;
-        text[i] = '=';
-        break;
-      default:
-        return SealOutcome::kNotSealed;
-    }
+  if (semicolonIsSlash) {
+    for (std::size_t i = 0; i < n; ++i) text[i] = sealed[i] == ';' ? '/' : sealed[i];
+  } else {
+    std::memcpy(text, sealed.data(), n);
+  }
+  // Padding only at the very end: "x=" or "==" (of a cut text, its last part).
+  std::size_t pads = 0;
+  while (pads < 2 && pads < n && text[n - 1 - pads] == '=') ++pads;
+  for (std::size_t i = whole; i < n - pads; ++i) {
+    if (!IsDigit64(static_cast<unsigned char>(text[i]))) return SealOutcome::kNotSealed;
   }
 
   // A cut text keeps its complete groups: enough to tell a cut report (its
-  // marker matches) from something else.
+  // marker matches) from something else. The decoder skips what is no digit
+  // and counts a '=' anywhere: either way fewer bytes come out than the
+  // length promises, which is how any such character is found.
+  const std::size_t padsInWhole = pads > n % 4 ? pads - n % 4 : 0;
+  const std::size_t expected = whole / 4 * 3 - padsInWhole;
   std::size_t length = whole / 4 * 3 + 1;
   buffer->resize(length);
   unsigned char* block = reinterpret_cast<unsigned char*>(buffer->data());
-  if (Base64Decode(text, whole, block, &length) != kBase64Ok) return SealOutcome::kNotSealed;
+  if (Base64Decode(text, whole, block, &length) != kBase64Ok || length != expected) return SealOutcome::kNotSealed;
   if (length < sizeof marker_) return SealOutcome::kNotSealed;
 
   unsigned char feedback[8];
