@@ -166,6 +166,11 @@ TEST(Golden, HostRecordsFollowFromClockZoneCounterAndStation) {
     EXPECT_TRUE(r.hostRecord->timeChecksumOk);
     EXPECT_TRUE(r.hostRecord->pathChecksumOk);
   }
+  // A value known apart from this code: the L of the default host path.
+  const auto r = Open(RecordedReport("default.IdentificaEstacao"));
+  ASSERT_TRUE(r.hostRecord.has_value());
+  EXPECT_EQ(Field(r.hostRecord->fields, "K"), "C:\\Program Files\\Java\\jre6\\bin\\java.exe");
+  EXPECT_EQ(Field(r.hostRecord->fields, "L"), "-79640464");
 }
 
 struct RequestCase {
