@@ -119,13 +119,17 @@ def main():
             with open(vfile, "wb") as fh:
                 fh.write(b"".join(v["report"].encode("latin-1") + b"\n" for v in vectors))
             settings = os.path.join(os.path.dirname(a.vectors), "server.keys")
-            jcode, jout, jerr = run(["java", "-jar", a.jar, "--settings", settings], vfile)
-            lines = [json.loads(l) for l in jout.decode("utf-8").splitlines()]
-            if len(lines) != len(vectors):
-                failures.append("vectors: %d lines for %d vectors" % (len(lines), len(vectors)))
-            for v, j in zip(vectors, lines):
-                if j != v["expected"]:
-                    failures.append("vector %s: Java gives %s" % (v["name"], j))
+            openers = {
+                "Java": run(["java", "-jar", a.jar, "--settings", settings], vfile),
+                "vurn open": vurn("open", "--batch", "--settings", native(settings), native(vfile)),
+            }
+            for who, (_, out, _) in openers.items():
+                lines = [json.loads(l) for l in out.decode("utf-8").splitlines()]
+                if len(lines) != len(vectors):
+                    failures.append("vectors: %s gives %d lines for %d vectors" % (who, len(lines), len(vectors)))
+                for v, j in zip(vectors, lines):
+                    if j != v["expected"]:
+                        failures.append("vector %s: %s gives %s" % (v["name"], who, j))
 
         if a.api_test:
             classes = os.path.join(folder, "classes")
