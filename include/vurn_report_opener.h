@@ -80,6 +80,13 @@ struct OpenedReport {
   std::string Message() const;
 };
 
+struct JsonOptions {
+  int codePage = 1252;  // the station's ANSI code page
+  bool bytes = false;   // every value as lower-case hex of its bytes instead
+};
+
+struct OpenedViews;
+
 // Opens reports under one set of settings. The two key schedules are made
 // once, here; Open changes nothing in the opener, so one opener may serve
 // any number of threads at once.
@@ -103,8 +110,12 @@ class ReportOpener {
   OpenedReport Open(std::string_view report) const;
   // The same into an existing result, reusing its storage (for batches).
   void Open(std::string_view report, OpenedReport* out) const;
+  // Opens a report and appends its JSON object (that of ReportToJson) to
+  // *out without making a result first; returns the status.
+  OpenStatus AppendJson(std::string_view report, const JsonOptions& options, std::string* out) const;
 
  private:
+  void OpenViews(std::string_view report, OpenedViews* out) const;
   struct Keys;
   std::unique_ptr<Keys> keys_;
   std::size_t sizeLimit_;
@@ -129,11 +140,6 @@ const std::vector<int>& SupportedCodePages();
 // bytes, read in a Windows ANSI code page, as UTF-8. Bytes the code page
 // leaves undefined become U+FFFD. An unsupported page gives Windows-1252.
 std::string DecodeCodePage(std::string_view bytes, int codePage);
-
-struct JsonOptions {
-  int codePage = 1252;  // the station's ANSI code page
-  bool bytes = false;   // every value as lower-case hex of its bytes instead
-};
 
 // One JSON object on one line: "status", "error" (unless opened), "field"
 // (with field_not_in_form), "fields", "request", "host_record" (or null) and

@@ -162,20 +162,20 @@ int RunBatch(const ReportOpener& opener, const OpenOptions& o) {
     if (in == nullptr) return Fail("open", "cannot read " + o.input);
   }
   LineReader reader(in, opener.sizeLimit());
-  OpenedReport report;
   std::string line, out;
   unsigned long long lines = 0, failed = 0;
   bool tooLong = false;
   while (reader.Next(&line, &tooLong)) {
     ++lines;
+    Server::OpenStatus status;
     if (tooLong) {
-      report = OpenedReport();
-      report.status = Server::OpenStatus::kTooLarge;
+      OpenedReport report;
+      report.status = status = Server::OpenStatus::kTooLarge;
+      Server::AppendReportJson(report, o.json, &out);
     } else {
-      opener.Open(Trimmed(line), &report);
+      status = opener.AppendJson(Trimmed(line), o.json, &out);
     }
-    if (!report.ok()) ++failed;
-    Server::AppendReportJson(report, o.json, &out);
+    if (status != Server::OpenStatus::kOpened) ++failed;
     out.push_back('\n');
     if (out.size() >= (1 << 16)) {
       std::fwrite(out.data(), 1, out.size(), stdout);

@@ -2,8 +2,10 @@
 // code page or written as hex of their bytes.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "server/code_pages.h"
+#include "server/opened_views.h"
 #include "vurn_report_opener.h"
 
 namespace Vurn::Server {
@@ -86,9 +88,10 @@ void AppendText(std::string_view text, std::string* out) {
   AppendValue(text, ascii, false, out);
 }
 
-void AppendObject(const Fields& fields, const CodePageTable& table, bool hex, std::string* out) {
+void AppendObject(const FieldView* fields, std::size_t count, const CodePageTable& table, bool hex,
+                  std::string* out) {
   out->push_back('{');
-  for (std::size_t i = 0; i < fields.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) out->push_back(',');
     // Keys are the report's own field names, in their forms: plain text.
     out->push_back('"');
@@ -97,6 +100,13 @@ void AppendObject(const Fields& fields, const CodePageTable& table, bool hex, st
     AppendValue(fields[i].second, table, hex, out);
   }
   out->push_back('}');
+}
+
+std::vector<FieldView> Views(const Fields& fields) {
+  std::vector<FieldView> views;
+  views.reserve(fields.size());
+  for (const auto& f : fields) views.emplace_back(f.first, f.second);
+  return views;
 }
 
 }  // namespace
@@ -123,33 +133,52 @@ std::string DecodeCodePage(std::string_view bytes, int codePage) {
   return out;
 }
 
-void AppendReportJson(const OpenedReport& report, const JsonOptions& options, std::string* out) {
+void AppendViewsJson(const OpenedViews& report, const JsonOptions& options, std::string* out) {
   const CodePageTable& table = TableOrDefault(options.codePage);
   out->append("{\"status\":");
   AppendText(StatusName(report.status), out);
-  if (!report.ok()) {
+  if (report.status != OpenStatus::kOpened) {
     out->append(",\"error\":");
-    AppendValue(report.Message(), table, false, out);  // it may name a field's key
+    // It may name a field's key.
+    AppendValue(StatusMessage(report.status, report.field, report.timeChecksumOk, report.pathChecksumOk), table,
+                false, out);
   }
   if (report.status == OpenStatus::kFieldNotInForm) {
     out->append(",\"field\":");
     AppendValue(report.field, table, false, out);  // a key, not a value
   }
   out->append(",\"fields\":");
-  AppendObject(report.fields, table, options.bytes, out);
+  AppendObject(report.fields, report.fieldCount, table, options.bytes, out);
   out->append(",\"request\":");
-  AppendObject(report.request, table, options.bytes, out);
+  AppendObject(report.request, report.requestCount, table, options.bytes, out);
   out->append(",\"host_record\":");
-  if (report.hostRecord.empty()) {
+  if (report.hostRecordCount == 0) {
     out->append("null,\"checks\":null}");
     return;
   }
-  AppendObject(report.hostRecord, table, options.bytes, out);
+  AppendObject(report.hostRecord, report.hostRecordCount, table, options.bytes, out);
   out->append(",\"checks\":{\"H_is_checksum_of_G\":");
   out->append(report.timeChecksumOk ? "true" : "false");
   out->append(",\"L_is_checksum_of_K\":");
   out->append(report.pathChecksumOk ? "true" : "false");
   out->append("}}");
+}
+
+void AppendReportJson(const OpenedReport& report, const JsonOptions& options, std::string* out) {
+  const std::vector<FieldView> fields = Views(report.fields), request = Views(report.request),
+                               host = Views(report.hostRecord);
+  OpenedViews v;
+  v.status = report.status;
+  v.field = report.field;
+  v.fields = fields.data();
+  v.fieldCount = fields.size();
+  v.request = request.data();
+  v.requestCount = request.size();
+  v.hostRecord = host.data();
+  v.hostRecordCount = host.size();
+  v.timeChecksumOk = report.timeChecksumOk;
+  v.pathChecksumOk = report.pathChecksumOk;
+  AppendViewsJson(v, options, out);
 }
 
 std::string ReportToJson(const OpenedReport& report, const JsonOptions& options) {

@@ -1,7 +1,9 @@
+#include <array>
 #include <stdexcept>
 #include <string>
 
 #include "codec/checksum.h"
+#include "server/opened_views.h"
 #include "server/report_forms.h"
 #include "server/seal_reader.h"
 #include "vurn_report_opener.h"
@@ -13,6 +15,8 @@ namespace {
 // reports nothing is allocated here any more.
 struct Scratch {
   std::string work, report, host;
+  ReportParts parts;
+  std::array<FieldView, kHostRecordFields> record;
 };
 
 Scratch& ThreadScratch() {
@@ -23,7 +27,7 @@ Scratch& ThreadScratch() {
 // Writes pairs into *out in place, so that a reused result keeps the storage
 // of its strings.
 void Assign(const FieldView* from, std::size_t count, Fields* out) {
-  out->resize(count);
+  out->resize(count);  // from may be null with a count of 0
   for (std::size_t i = 0; i < count; ++i) {
     (*out)[i].first.assign(from[i].first.data(), from[i].first.size());
     (*out)[i].second.assign(from[i].second.data(), from[i].second.size());
@@ -71,57 +75,73 @@ OpenedReport ReportOpener::Open(std::string_view report) const {
   return out;
 }
 
-void ReportOpener::Open(std::string_view report, OpenedReport* out) const {
-  // The result's strings keep their storage from one report to the next:
-  // each part is emptied only where this report leaves it without values.
-  std::size_t filled = 0;  // 1: fields and request, 2: the host record too
-  auto finish = [out, &filled](OpenStatus status) {
-    out->status = status;
-    if (status != OpenStatus::kFieldNotInForm) out->field.clear();
-    if (filled < 1) out->fields.clear(), out->request.clear();
-    if (filled < 2) out->hostRecord.clear(), out->timeChecksumOk = out->pathChecksumOk = false;
-  };
-  if (report.size() > sizeLimit_) return finish(OpenStatus::kTooLarge);
-
+void ReportOpener::OpenViews(std::string_view report, OpenedViews* out) const {
+  *out = OpenedViews();
+  if (report.size() > sizeLimit_) {
+    out->status = OpenStatus::kTooLarge;
+    return;
+  }
   Scratch& s = ThreadScratch();
   std::string_view text;
   switch (keys_->report.Open(report, true, &s.work, &s.report, &text)) {
     case SealOutcome::kOpened:
       break;
     case SealOutcome::kNotSealed:
-      return finish(OpenStatus::kNotAReport);
+      out->status = OpenStatus::kNotAReport;
+      return;
     case SealOutcome::kCutShort:
-      return finish(OpenStatus::kTruncated);
+      out->status = OpenStatus::kTruncated;
+      return;
   }
-
-  ReportParts parts;
-  std::string_view bad;
-  if (!SplitReportText(text, &parts, &bad)) {
-    out->field.assign(bad.data(), bad.size());
-    return finish(OpenStatus::kFieldNotInForm);
+  if (!SplitReportText(text, &s.parts, &out->field)) {
+    out->status = OpenStatus::kFieldNotInForm;
+    return;
   }
-  Assign(parts.fields.data(), parts.fieldCount, &out->fields);
-  Assign(parts.request.data(), parts.requestCount, &out->request);
-  filled = 1;
-  if (parts.hostRecord == nullptr) return finish(OpenStatus::kHostRecordMissing);
-
+  out->fields = s.parts.fields.data();
+  out->fieldCount = s.parts.fieldCount;
+  out->request = s.parts.request.data();
+  out->requestCount = s.parts.requestCount;
+  if (s.parts.hostRecord == nullptr) {
+    out->status = OpenStatus::kHostRecordMissing;
+    return;
+  }
   std::string_view record;
-  if (keys_->host.Open(parts.hostRecord->second, false, &s.work, &s.host, &record) != SealOutcome::kOpened) {
-    return finish(OpenStatus::kHostRecordDoesNotOpen);
+  if (keys_->host.Open(s.parts.hostRecord->second, false, &s.work, &s.host, &record) != SealOutcome::kOpened) {
+    out->status = OpenStatus::kHostRecordDoesNotOpen;
+    return;
   }
   std::array<std::string_view, kHostRecordFields> values;
-  if (!SplitHostRecordText(record, &values, &bad)) {
-    out->field.assign(bad.data(), bad.size());
-    return finish(OpenStatus::kFieldNotInForm);
+  if (!SplitHostRecordText(record, &values, &out->field)) {
+    out->status = OpenStatus::kFieldNotInForm;
+    return;
   }
   static const char kLetters[] = "ABCDEFGHIJKLM";
-  std::array<FieldView, kHostRecordFields> pairs;
-  for (std::size_t i = 0; i < kHostRecordFields; ++i) pairs[i] = {std::string_view(kLetters + i, 1), values[i]};
-  Assign(pairs.data(), kHostRecordFields, &out->hostRecord);
+  for (std::size_t i = 0; i < kHostRecordFields; ++i) s.record[i] = {std::string_view(kLetters + i, 1), values[i]};
+  out->hostRecord = s.record.data();
+  out->hostRecordCount = kHostRecordFields;
   out->timeChecksumOk = ChecksumMatches(values[6], values[7]);
   out->pathChecksumOk = ChecksumMatches(values[10], values[11]);
-  filled = 2;
-  finish(out->timeChecksumOk && out->pathChecksumOk ? OpenStatus::kOpened : OpenStatus::kCheckFailed);
+  out->status = out->timeChecksumOk && out->pathChecksumOk ? OpenStatus::kOpened : OpenStatus::kCheckFailed;
+}
+
+void ReportOpener::Open(std::string_view report, OpenedReport* out) const {
+  // The result's strings keep their storage from one report to the next.
+  OpenedViews v;
+  OpenViews(report, &v);
+  out->status = v.status;
+  out->field.assign(v.field.data(), v.field.size());
+  Assign(v.fields, v.fieldCount, &out->fields);
+  Assign(v.request, v.requestCount, &out->request);
+  Assign(v.hostRecord, v.hostRecordCount, &out->hostRecord);
+  out->timeChecksumOk = v.timeChecksumOk;
+  out->pathChecksumOk = v.pathChecksumOk;
+}
+
+OpenStatus ReportOpener::AppendJson(std::string_view report, const JsonOptions& options, std::string* out) const {
+  OpenedViews v;
+  OpenViews(report, &v);
+  AppendViewsJson(v, options, out);
+  return v.status;
 }
 
 OpenedReport OpenReport(std::string_view report, const ServerSettings& settings) {
@@ -159,7 +179,8 @@ const char* StatusName(OpenStatus status) {
   return "unknown";
 }
 
-std::string OpenedReport::Message() const {
+std::string StatusMessage(OpenStatus status, std::string_view field, bool timeChecksumOk, bool pathChecksumOk) {
+  const std::string f(field);
   switch (status) {
     case OpenStatus::kOpened:
       return "the report and its host record opened and both checks hold";
@@ -170,9 +191,9 @@ std::string OpenedReport::Message() const {
     case OpenStatus::kTruncated:
       return "the report is cut short: its sealed text has no terminating NUL";
     case OpenStatus::kFieldNotInForm:
-      if (field == "prefix") return "the report does not start with its prefix 3|";
-      if (field.size() == 1 && field[0] >= 'A' && field[0] <= 'M') return "host record field " + field + " is not in its form";
-      return "field " + field + " is not in its form";
+      if (f == "prefix") return "the report does not start with its prefix 3|";
+      if (f.size() == 1 && f[0] >= 'A' && f[0] <= 'M') return "host record field " + f + " is not in its form";
+      return "field " + f + " is not in its form";
     case OpenStatus::kHostRecordMissing:
       return "the report has no host record (field 60)";
     case OpenStatus::kHostRecordDoesNotOpen:
@@ -183,6 +204,8 @@ std::string OpenedReport::Message() const {
   }
   return "unknown status";
 }
+
+std::string OpenedReport::Message() const { return StatusMessage(status, field, timeChecksumOk, pathChecksumOk); }
 
 std::int32_t SignedChecksum(std::string_view bytes) {
   return static_cast<std::int32_t>(Crc32Update(bytes.data(), bytes.size(), 0xFFFFFFFFu));

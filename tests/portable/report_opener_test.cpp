@@ -301,6 +301,16 @@ TEST(ReportJson, TextsInTheStationsCodePageOrAsBytes) {
   EXPECT_EQ(Vurn::Server::DecodeCodePage("\xA1", 874), "\xE0\xB8\x81");
   EXPECT_FALSE(Vurn::Server::IsSupportedCodePage(65001));
 
+  // A batch writes the same objects without making results first.
+  for (const std::string& text : {Sealed(Report(&first)), Sealed(Report(&first)).substr(0, 12), std::string("x"),
+                                  Sealed(Report(nullptr, Vurn::SealText("A=;", Vurn::Settings::HostKey())))}) {
+    std::string appended = "[";
+    const OpenStatus status = Opener().AppendJson(text, {1251, false}, &appended);
+    const auto opened = Opener().Open(text);
+    EXPECT_EQ(status, opened.status);
+    EXPECT_EQ(appended, "[" + Vurn::Server::ReportToJson(opened, {1251, false}));
+  }
+
   const auto cut = Opener().Open(Sealed(Report(&first)).substr(0, 12));
   EXPECT_EQ(Vurn::Server::ReportToJson(cut),
             "{\"status\":\"truncated\",\"error\":\"the report is cut short: its sealed text has no terminating "
