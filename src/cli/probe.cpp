@@ -6,15 +6,15 @@
 
 #include "cli/commands.h"
 #include "genes/browser_util.h"
-#include "genes/station_key.h"
+#include "options/station_key.h"
 #include "persist/state_file.h"
-#include "system/process_probes.h"
-#include "system/virtual_machine.h"
-#include "system/vm_test_results.h"
-#include "hardware/dmi_decode.h"
+#include "system/processes/process_probes.h"
+#include "vm/virtual_machine.h"
+#include "vm/vm_test_results.h"
+#include "hardware/smbios/dmi_decode.h"
 #include "hardware/vurn_hardware.h"
 #include "platform/tools/product_library.h"
-#include "system/os_probes.h"
+#include "system/os/os_probes.h"
 
 namespace Vurn::Cli {
 

@@ -14,7 +14,7 @@
 #include "../../include/vurnmsb.h"
 #include "codec/checksum.h"
 #include "codec/sealed_text.h"
-#include "genes/station_key.h"
+#include "options/station_key.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
 #include "server/report_opener.h"

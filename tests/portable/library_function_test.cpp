@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "system/library_function.h"
-#include "system/process_probes.h"
+#include "system/processes/library_function.h"
+#include "system/processes/process_probes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "hardware/cpuid.h"
+#include "hardware/cpuid/cpuid.h"
 #include "platform/sim/station.h"
 
 namespace {

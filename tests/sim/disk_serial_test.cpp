@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "hardware/disk_serial.h"
-#include "hardware/physical_drive_nt.h"
-#include "hardware/physical_drive_nt_scsi.h"
-#include "hardware/physical_drive_nt_using_smart.h"
+#include "hardware/disks/disk_serial.h"
+#include "hardware/disks/physical_drive_nt.h"
+#include "hardware/disks/physical_drive_nt_scsi.h"
+#include "hardware/disks/physical_drive_nt_using_smart.h"
 #include "platform/sim/station.h"
 #include "portable/identify_test_support.h"
 

@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hardware/dmi_decode.h"
+#include "hardware/smbios/dmi_decode.h"
 #include "platform/sim/station.h"
 #include "portable/smbios_test_support.h"
-#include "system/os_probes.h"
+#include "system/os/os_probes.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/sim/station.h"
-#include "platform/sim/version_block.h"
-#include "system/file_version.h"
+#include "platform/sim/files/version_block.h"
+#include "system/processes/file_version.h"
 
 namespace {
 

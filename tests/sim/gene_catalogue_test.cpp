@@ -20,7 +20,7 @@
 #include "genes/gene_classes.h"
 #include "genes/hardware_digest.h"
 #include "persist/state_file.h"
-#include "platform/sim/sim_process.h"
+#include "platform/sim/processes/sim_process.h"
 #include "station_fixture.h"
 #include "vm_station_edits.h"
 

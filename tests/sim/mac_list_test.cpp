@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "hardware/adapters_info.h"
-#include "hardware/mac_address.h"
-#include "hardware/mac_list.h"
-#include "hardware/physical_mac_address.h"
+#include "hardware/network/adapters_info.h"
+#include "hardware/network/mac_address.h"
+#include "hardware/network/mac_list.h"
+#include "hardware/network/physical_mac_address.h"
 #include "platform/sim/station.h"
-#include "system/os_probes.h"
+#include "system/os/os_probes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hardware/physical_memory.h"
+#include "hardware/smbios/physical_memory.h"
 #include "platform/sim/station.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "platform/sim/station.h"
 #include "platform/win32.h"
-#include "system/library_function.h"
-#include "system/process_probes.h"
+#include "system/processes/library_function.h"
+#include "system/processes/process_probes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/sim/station.h"
 #include "platform/win32.h"
-#include "system/virtual_machine.h"
+#include "vm/virtual_machine.h"
 #include "station_fixture.h"
 
 namespace {

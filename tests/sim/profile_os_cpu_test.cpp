@@ -5,7 +5,7 @@
 
 #include "platform/sim/station.h"
 #include "platform/x86.h"
-#include "system/os_probes.h"
+#include "system/os/os_probes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hardware/volume_serial.h"
+#include "hardware/disks/volume_serial.h"
 #include "platform/handles.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "station_fixture.h"
-#include "system/q_emu.h"
-#include "system/virtual_machine.h"
-#include "system/vm_test_results.h"
+#include "vm/q_emu.h"
+#include "vm/virtual_machine.h"
+#include "vm/vm_test_results.h"
 #include "vm_station_edits.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "codec/checksum.h"
 #include "codec/sealed_text.h"
-#include "genes/station_key.h"
+#include "options/station_key.h"
 #include "hardware/vurn_hardware.h"
 #include "options/vurn_option.h"
 #include "platform/sim/station.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "hardware/mac_address.h"
-#include "hardware/mac_list.h"
+#include "hardware/network/mac_address.h"
+#include "hardware/network/mac_list.h"
 #include "platform/win32.h"
-#include "system/os_probes.h"
+#include "system/os/os_probes.h"
 
 namespace {
 

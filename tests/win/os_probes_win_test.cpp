@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/win32.h"
-#include "system/os_probes.h"
+#include "system/os/os_probes.h"
 
 namespace {
 

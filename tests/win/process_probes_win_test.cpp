@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "system/ascii_lower.h"
-#include "system/file_version.h"
-#include "system/library_function.h"
-#include "system/process_probes.h"
+#include "codec/ascii_lower.h"
+#include "system/processes/file_version.h"
+#include "system/processes/library_function.h"
+#include "system/processes/process_probes.h"
 
 namespace {
 

@@ -14,15 +14,15 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/sim/sim_object.h"
-#include "platform/sim/station_cpu.h"
-#include "platform/sim/station_files.h"
-#include "platform/sim/station_firmware.h"
-#include "platform/sim/station_libraries.h"
-#include "platform/sim/station_network.h"
-#include "platform/sim/station_os.h"
-#include "platform/sim/station_processes.h"
-#include "platform/sim/station_registry.h"
-#include "platform/sim/station_storage.h"
+#include "platform/sim/cpu/station_cpu.h"
+#include "platform/sim/files/station_files.h"
+#include "platform/sim/firmware/station_firmware.h"
+#include "platform/sim/libraries/station_libraries.h"
+#include "platform/sim/network/station_network.h"
+#include "platform/sim/os/station_os.h"
+#include "platform/sim/processes/station_processes.h"
+#include "platform/sim/registry/station_registry.h"
+#include "platform/sim/storage/station_storage.h"
 
 namespace Sim {
 
