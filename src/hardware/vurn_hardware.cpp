@@ -4,10 +4,13 @@
 
 #include "hardware/cpuid/cpuid.h"
 #include "hardware/disks/disk_serial.h"
-#include "hardware/smbios/dmi_decode.h"
-#include "hardware/network/mac_list.h"
 #include "hardware/disks/volume_serial.h"
-#include "system/os/os_probes.h"
+#include "hardware/network/mac_list_text.h"
+#include "hardware/network/permanent_mac_list.h"
+#include "hardware/smbios/dmi_decode.h"
+#include "system/os/computer_name.h"
+#include "system/os/os_family_code.h"
+#include "system/os/windows_folder.h"
 
 namespace Vurn {
 namespace {

@@ -6,7 +6,7 @@
 #include "codec/checksum.h"
 #include "codec/sealed_text.h"
 #include "codec/settings.h"
-#include "codec/text_utils.h"
+#include "codec/parse_unsigned.h"
 #include "hardware/vurn_hardware.h"
 
 namespace Vurn {

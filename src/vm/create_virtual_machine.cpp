@@ -1,6 +1,7 @@
+#include "vm/create_virtual_machine.h"
+
 #include "vm/q_emu.h"
 #include "vm/virtual_box.h"
-#include "vm/virtual_machine.h"
 #include "vm/virtual_pc.h"
 #include "vm/vm_general.h"
 #include "vm/vm_ware.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "codec/ascii_lower.h"
+#include "vm/read_drive0_model.h"
 
 namespace QV::System {
 

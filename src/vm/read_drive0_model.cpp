@@ -1,10 +1,11 @@
+#include "vm/read_drive0_model.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/handles.h"
 #include "platform/win32.h"
-#include "vm/q_emu.h"
 
 namespace QV::System {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "hardware/network/mac_list.h"
+#include "codec/ascii_lower.h"
+#include "hardware/network/mac_list_text.h"
 #include "options/registry_access.h"
 #include "platform/win32.h"
-#include "codec/ascii_lower.h"
 #include "vm/mac_oui_code.h"
 
 namespace QV::System {

@@ -3,8 +3,6 @@
 // nothing is kept between calls, every answer reads the station afresh.
 #pragma once
 
-#include <memory>
-
 namespace QV::System {
 
 class IVirtualMachine {
@@ -24,17 +22,5 @@ constexpr int General = 4;  // answers true everywhere; never aggregated
 constexpr int Wine = 5;
 constexpr int QEmu = 6;
 }  // namespace VmKind
-
-// A new detector of the kind; empty for any other code.
-std::shared_ptr<IVirtualMachine> CreateVirtualMachine(int kind);
-
-// Creates the detector, asks it once and releases it; false for any other code.
-bool DetectVirtualMachine(int kind);
-
-// The detectors of kinds 1, 2, 3, 5 and 6 in this order, up to the first
-// that recognises its environment (later ones are not run).
-bool IsVirtualMachine();
-// The kind code of that first detector, or 0.
-int GetVirtualMachineKind();
 
 }  // namespace QV::System

@@ -1,3 +1,6 @@
+#include "vm/virtual_machine_kind.h"
+
+#include "vm/create_virtual_machine.h"
 #include "vm/virtual_machine.h"
 
 namespace QV::System {

@@ -1,5 +1,6 @@
 #include "vm/vm_test_results.h"
 
+#include "vm/create_virtual_machine.h"
 #include "vm/virtual_machine.h"
 #include "vm/vm_ware.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "hardware/network/mac_list.h"
-#include "platform/x86.h"
 #include "codec/ascii_lower.h"
+#include "hardware/network/mac_list_text.h"
+#include "platform/x86.h"
 #include "vm/mac_oui_code.h"
 
 namespace QV::System {

@@ -13,7 +13,7 @@
 #include "hardware/smbios/smbios_structures.h"
 #include "hardware/smbios/smbios_uuid.h"
 #include "platform/sim/station.h"
-#include "system/os/os_probes.h"
+#include "system/os/os_probe_caches.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "genes/browser_util.h"
 #include "platform/sim/station.h"
-#include "system/processes/process_probes.h"
+#include "system/processes/host_module_path.h"
 
 namespace {
 

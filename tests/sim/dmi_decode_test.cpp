@@ -11,7 +11,8 @@
 #include "hardware/smbios/dmi_decode.h"
 #include "platform/sim/station.h"
 #include "portable/smbios_test_support.h"
-#include "system/os/os_probes.h"
+#include "system/os/os_family_code.h"
+#include "system/os/os_probe_caches.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/station.h"
 #include "platform/sim/files/version_block.h"
-#include "system/processes/file_version.h"
+#include "platform/sim/station.h"
+#include "system/processes/file_version_string.h"
 
 namespace {
 

@@ -9,12 +9,17 @@
 #include <thread>
 #include <vector>
 
+#include "hardware/network/adapter_mac_list.h"
 #include "hardware/network/adapters_info.h"
 #include "hardware/network/mac_address.h"
-#include "hardware/network/mac_list.h"
+#include "hardware/network/mac_list_cache.h"
+#include "hardware/network/mac_list_text.h"
+#include "hardware/network/netbios_mac_list.h"
+#include "hardware/network/permanent_mac_list.h"
 #include "hardware/network/physical_mac_address.h"
 #include "platform/sim/station.h"
-#include "system/os/os_probes.h"
+#include "system/os/os_family_code.h"
+#include "system/os/os_probe_caches.h"
 
 namespace {
 

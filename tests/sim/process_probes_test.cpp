@@ -9,8 +9,12 @@
 
 #include "platform/sim/station.h"
 #include "platform/win32.h"
+#include "system/processes/enumerate_processes.h"
+#include "system/processes/find_process_id.h"
+#include "system/processes/host_module_path.h"
 #include "system/processes/library_function.h"
-#include "system/processes/process_probes.h"
+#include "system/processes/parent_process_image_path.h"
+#include "system/processes/process_image_path.h"
 
 namespace {
 

@@ -5,7 +5,11 @@
 
 #include "platform/sim/station.h"
 #include "platform/x86.h"
-#include "system/os/os_probes.h"
+#include "system/os/computer_name.h"
+#include "system/os/desktop_probes.h"
+#include "system/os/os_probe_caches.h"
+#include "system/os/os_version_text.h"
+#include "system/os/windows_folder.h"
 
 namespace {
 

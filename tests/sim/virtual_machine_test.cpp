@@ -9,8 +9,11 @@
 #include <string>
 
 #include "station_fixture.h"
+#include "vm/create_virtual_machine.h"
 #include "vm/q_emu.h"
+#include "vm/read_drive0_model.h"
 #include "vm/virtual_machine.h"
+#include "vm/virtual_machine_kind.h"
 #include "vm/vm_test_results.h"
 #include "vm_station_edits.h"
 

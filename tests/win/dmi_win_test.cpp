@@ -12,7 +12,7 @@
 
 #include "hardware/smbios/dmi_decode.h"
 #include "platform/win32.h"
-#include "system/os/os_probes.h"
+#include "system/os/os_family_code.h"
 
 namespace {
 

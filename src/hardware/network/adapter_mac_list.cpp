@@ -1,7 +1,8 @@
+#include "hardware/network/adapter_mac_list.h"
+
 #include <mutex>
 
 #include "hardware/network/adapters_info.h"
-#include "hardware/network/mac_list.h"
 #include "hardware/network/mac_list_cache.h"
 
 namespace QV::Hardware {

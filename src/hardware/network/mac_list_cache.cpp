@@ -1,7 +1,5 @@
 #include "hardware/network/mac_list_cache.h"
 
-#include "hardware/network/mac_list.h"
-
 namespace QV::Hardware {
 
 AdapterListCache& TheAdapterListCache() {

@@ -54,4 +54,7 @@ using NetBiosListCache = MacListCache<200, 199>;
 AdapterListCache& TheAdapterListCache();
 NetBiosListCache& TheNetBiosListCache();
 
+// Forgets both kept lists (tests that change the station).
+void ResetMacListCaches();
+
 }  // namespace QV::Hardware

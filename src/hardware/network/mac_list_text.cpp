@@ -1,5 +1,8 @@
-#include "hardware/network/mac_list.h"
-#include "system/os/os_probes.h"
+#include "hardware/network/mac_list_text.h"
+
+#include "hardware/network/adapter_mac_list.h"
+#include "hardware/network/netbios_mac_list.h"
+#include "system/os/os_family_code.h"
 
 namespace QV::Hardware {
 

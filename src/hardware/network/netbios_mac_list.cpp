@@ -1,12 +1,13 @@
+#include "hardware/network/netbios_mac_list.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "hardware/network/adapter_record.h"
 #include "hardware/bind_function.h"
+#include "hardware/network/adapter_record.h"
 #include "hardware/network/mac_address.h"
-#include "hardware/network/mac_list.h"
 #include "hardware/network/mac_list_cache.h"
 #include "platform/system_library.h"
 

@@ -1,6 +1,7 @@
+#include "hardware/network/permanent_mac_list.h"
+
 #include "hardware/network/adapters_info.h"
 #include "hardware/network/mac_address.h"
-#include "hardware/network/mac_list.h"
 #include "hardware/network/physical_mac_address.h"
 
 namespace QV::Hardware {

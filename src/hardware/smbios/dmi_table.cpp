@@ -6,7 +6,7 @@
 #include "hardware/smbios/raw_smbios_data.h"
 #include "hardware/smbios/smbios_structures.h"
 #include "platform/win32.h"
-#include "system/os/os_probes.h"
+#include "system/os/os_family_code.h"
 
 namespace QV::Hardware {
 namespace {

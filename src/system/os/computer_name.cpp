@@ -1,7 +1,8 @@
+#include "system/os/computer_name.h"
+
 #include <cstring>
 
 #include "platform/win32.h"
-#include "system/os/os_probes.h"
 
 namespace QV::System {
 

@@ -1,7 +1,8 @@
+#include "system/os/desktop_probes.h"
+
 #include <cstring>
 
 #include "platform/win32.h"
-#include "system/os/os_probes.h"
 
 namespace QV::System {
 

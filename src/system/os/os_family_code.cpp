@@ -1,8 +1,9 @@
+#include "system/os/os_family_code.h"
+
 #include <cstring>
 
 #include "platform/win32.h"
 #include "system/os/os_probe_caches.h"
-#include "system/os/os_probes.h"
 
 namespace QV::System {
 namespace {

@@ -1,7 +1,5 @@
 #include "system/os/os_probe_caches.h"
 
-#include "system/os/os_probes.h"
-
 namespace QV::System {
 namespace Detail {
 

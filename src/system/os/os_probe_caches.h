@@ -3,6 +3,14 @@
 
 #include <atomic>
 
+namespace QV::System {
+
+// Forgets the process-wide family code and Windows folder path, so that the
+// next probe asks the system again (tests that change the system).
+void ResetOsProbeCaches();
+
+}  // namespace QV::System
+
 namespace QV::System::Detail {
 
 // The last recognised family code; 0 until then.

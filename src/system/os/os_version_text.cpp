@@ -1,9 +1,10 @@
+#include "system/os/os_version_text.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/win32.h"
-#include "system/os/os_probes.h"
 
 namespace QV::System {
 

@@ -1,9 +1,10 @@
+#include "system/os/windows_folder.h"
+
 #include <cstring>
 
 #include "platform/handles.h"
 #include "platform/win32.h"
 #include "system/os/os_probe_caches.h"
-#include "system/os/os_probes.h"
 
 namespace QV::System {
 namespace {

@@ -1,8 +1,9 @@
+#include "system/processes/enumerate_processes.h"
+
 #include <algorithm>
 
 #include "platform/win32.h"
 #include "system/processes/process_image_reader.h"
-#include "system/processes/process_probes.h"
 
 namespace QV::System {
 namespace {

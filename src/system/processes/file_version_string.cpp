@@ -1,3 +1,5 @@
+#include "system/processes/file_version_string.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "system/processes/file_version.h"
 #include "system/processes/library_function.h"
 
 namespace QV::System {

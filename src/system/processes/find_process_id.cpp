@@ -1,5 +1,7 @@
+#include "system/processes/find_process_id.h"
+
 #include "codec/ascii_lower.h"
-#include "system/processes/process_probes.h"
+#include "system/processes/enumerate_processes.h"
 
 namespace QV::System {
 

@@ -1,5 +1,6 @@
+#include "system/processes/host_module_path.h"
+
 #include "platform/win32.h"
-#include "system/processes/process_probes.h"
 
 namespace QV::System {
 namespace {

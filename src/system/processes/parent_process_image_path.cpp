@@ -1,9 +1,11 @@
+#include "system/processes/parent_process_image_path.h"
+
 #include <cstring>
 
 #include "platform/handles.h"
 #include "platform/win32.h"
 #include "system/processes/library_function.h"
-#include "system/processes/process_probes.h"
+#include "system/processes/process_image_path.h"
 
 namespace QV::System {
 namespace {

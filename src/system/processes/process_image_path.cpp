@@ -1,5 +1,6 @@
+#include "system/processes/process_image_path.h"
+
 #include "system/processes/process_image_reader.h"
-#include "system/processes/process_probes.h"
 
 namespace QV::System {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/handles.h"
 #include "codec/ascii_lower.h"
-#include "system/processes/process_probes.h"
+#include "platform/handles.h"
+#include "system/processes/strip_nt_path_prefix.h"
 
 namespace QV::System::Detail {
 

@@ -1,6 +1,6 @@
-#include <cstring>
+#include "system/processes/strip_nt_path_prefix.h"
 
-#include "system/processes/process_probes.h"
+#include <cstring>
 
 namespace QV::System {
 
