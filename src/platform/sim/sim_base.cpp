@@ -123,6 +123,7 @@ SimModule* LoadedModule(const std::string& lowerName) {
   if (it != modules->end() && LiveObject(it->second) != nullptr) return it->second;
   auto owned = std::make_unique<SimModule>(lowerName);
   SimModule* module = owned.get();
+  module->pseudo = true;
   {
     std::lock_guard<std::mutex> live(LiveMutex());
     auto entry = Live().find(module);
@@ -299,7 +300,7 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
   SimModule* m = HandleAs<SimModule>(module);
   if (m == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
   // The pseudo modules of GetModuleHandleA are never freed.
-  if (m == LoadedModule(m->name)) return TRUE;
+  if (m->pseudo) return TRUE;
   delete m;
   return TRUE;
 }

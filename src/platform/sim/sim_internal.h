@@ -24,6 +24,7 @@ class SimModule : public SimObject {
   bool IsKernelHandle() const override { return false; }
   explicit SimModule(std::string name) : name(std::move(name)) {}
   std::string name;  // lower-case base name with extension, "psapi.dll"
+  bool pseudo = false;  // a GetModuleHandleA module, never freed
 };
 
 // The live object behind a handle of type T, or null when the handle is not

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -43,7 +45,18 @@ std::shared_ptr<Station> MakeProcessDefault() {
 
 void CallCounter::Add(const char* function) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ++counts_[function];
+  // A name already counted is found without a temporary key, so that the
+  // close functions a host calls from its destructors allocate nothing; a
+  // first call that finds the heap exhausted goes uncounted rather than fail.
+  auto it = counts_.find(std::string_view(function));
+  if (it != counts_.end()) {
+    ++it->second;
+    return;
+  }
+  try {
+    counts_.emplace(function, 1);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 int CallCounter::Count(const std::string& function) const {

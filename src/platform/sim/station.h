@@ -36,7 +36,7 @@ class CallCounter {
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, int> counts_;
+  std::map<std::string, int, std::less<>> counts_;
 };
 
 struct Station {

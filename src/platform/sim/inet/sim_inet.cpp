@@ -5,6 +5,7 @@
 #include <memory>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "platform/sim/inet/sim_inet.h"
 #include "platform/sim/sim_internal.h"
@@ -81,8 +82,17 @@ std::string RequestText(const InetRequest& request, LPCSTR headers, DWORD header
 
 bool InetFunctionMissing(const char* function) {
   const LibraryState& libraries = CurrentStation().libraries;
-  return libraries.missingLibraries.count("wininet.dll") != 0 ||
-         libraries.missingFunctions.count(std::string("wininet.dll!") + function) != 0;
+  if (libraries.missingLibraries.count("wininet.dll") != 0) return true;
+  // Compared in place: InternetCloseHandle runs in destructors and must not
+  // allocate.
+  constexpr std::string_view kLibrary = "wininet.dll!";
+  for (const std::string& missing : libraries.missingFunctions) {
+    if (missing.size() > kLibrary.size() && missing.compare(0, kLibrary.size(), kLibrary) == 0 &&
+        missing.compare(kLibrary.size(), std::string::npos, function) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 InetTimeouts CurrentInetTimeouts() {
