@@ -15,6 +15,7 @@
 #include "codec/checksum.h"
 #include "codec/sealed_text.h"
 #include "options/station_key.h"
+#include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
 #include "server/report_opener.h"

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "genes/browser_util.h"
+#include "platform/sim/processes/station_processes.h"
 #include "platform/sim/station.h"
 #include "system/processes/host_module_path.h"
 

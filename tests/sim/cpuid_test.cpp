@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "hardware/cpuid/cpuid.h"
+#include "platform/sim/cpu/station_cpu.h"
 #include "platform/sim/station.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "hardware/disks/physical_drive_nt_scsi.h"
 #include "hardware/disks/physical_drive_nt_using_smart.h"
 #include "platform/sim/station.h"
+#include "platform/sim/storage/station_storage.h"
 #include "portable/identify_test_support.h"
 
 namespace {

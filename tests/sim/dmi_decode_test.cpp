@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "hardware/smbios/dmi_decode.h"
+#include "platform/sim/firmware/station_firmware.h"
+#include "platform/sim/libraries/station_libraries.h"
 #include "platform/sim/station.h"
 #include "portable/smbios_test_support.h"
 #include "system/os/os_family_code.h"

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "platform/sim/files/station_files.h"
+#include "platform/sim/os/station_os.h"
+#include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
 #include "system/os/computer_name.h"

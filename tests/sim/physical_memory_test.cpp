@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hardware/smbios/physical_memory.h"
+#include "platform/sim/firmware/station_firmware.h"
 #include "platform/sim/station.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/libraries/station_libraries.h"
+#include "platform/sim/processes/station_processes.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
 #include "system/processes/enumerate_processes.h"

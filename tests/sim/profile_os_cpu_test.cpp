@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/cpu/station_cpu.h"
+#include "platform/sim/files/station_files.h"
+#include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
 #include "platform/x86.h"
 #include "system/os/computer_name.h"

@@ -8,6 +8,10 @@
 #include <ostream>
 #include <string>
 
+#include "platform/sim/cpu/station_cpu.h"
+#include "platform/sim/registry/station_registry.h"
+#include "platform/sim/storage/identify_block.h"
+#include "platform/sim/storage/station_storage.h"
 #include "station_fixture.h"
 #include "vm/create_virtual_machine.h"
 #include "vm/q_emu.h"

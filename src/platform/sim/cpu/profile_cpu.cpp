@@ -6,10 +6,12 @@
 //           "backdoor": {"versionEbx": "0x564D5868", "memorySize": 2048}}
 // "leaves" replaces every default leaf; "vendor" and "brand" are applied
 // after it. "backdoor": null removes the backdoor.
+#include "platform/sim/cpu/profile_cpu.h"
+
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/cpu/station_cpu.h"
 #include "platform/sim/profile_numbers.h"
-#include "platform/sim/os/profile_os_cpu.h"
 #include "platform/sim/station.h"
 
 namespace Sim {

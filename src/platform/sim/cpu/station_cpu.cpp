@@ -1,6 +1,6 @@
 #include "platform/sim/cpu/station_cpu.h"
 
-#include "platform/sim/os/profile_os_cpu.h"
+#include "platform/sim/cpu/profile_cpu.h"
 #include "platform/sim/station.h"
 
 namespace Sim {

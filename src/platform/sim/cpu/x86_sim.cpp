@@ -1,8 +1,7 @@
 // The x86 instructions answered by the simulated station's processor. No
 // host test may see the machine's own processor, so CPUID too comes from
 // the station.
-#include <mutex>
-
+#include "platform/sim/cpu/station_cpu.h"
 #include "platform/sim/station.h"
 #include "platform/x86.h"
 
@@ -14,16 +13,11 @@ constexpr std::uint16_t kBackdoorPort = 0x5658u;
 constexpr std::uint32_t kCommandGetVersion = 10;
 constexpr std::uint32_t kCommandGetMemorySize = 20;
 
-Sim::Station& Station(const char* instruction) {
-  Sim::CountCall(instruction);
-  return Sim::CurrentStation();
-}
-
 }  // namespace
 
 CpuRegisters CpuId(std::uint32_t leaf) {
-  Sim::Station& station = Station("CPUID");
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const Sim::SimCall call("CPUID");
+  Sim::Station& station = call.station();
   CpuRegisters regs;
   auto it = station.cpu.leaves.find(leaf);
   if (it != station.cpu.leaves.end()) {
@@ -36,40 +30,40 @@ CpuRegisters CpuId(std::uint32_t leaf) {
 }
 
 bool StoreIdt(std::uint32_t* base) {
-  Sim::Station& station = Station("SIDT");
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const Sim::SimCall call("SIDT");
+  Sim::Station& station = call.station();
   if (station.cpu.refusesDescriptorReads) return false;
   *base = station.cpu.idtBase;
   return true;
 }
 
 bool StoreGdt(std::uint32_t* base) {
-  Sim::Station& station = Station("SGDT");
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const Sim::SimCall call("SGDT");
+  Sim::Station& station = call.station();
   if (station.cpu.refusesDescriptorReads) return false;
   *base = station.cpu.gdtBase;
   return true;
 }
 
 bool StoreLdt(std::uint16_t* selector) {
-  Sim::Station& station = Station("SLDT");
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const Sim::SimCall call("SLDT");
+  Sim::Station& station = call.station();
   if (station.cpu.refusesDescriptorReads) return false;
   *selector = station.cpu.ldtSelector;
   return true;
 }
 
 bool StoreTaskRegister(std::uint16_t* selector) {
-  Sim::Station& station = Station("STR");
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const Sim::SimCall call("STR");
+  Sim::Station& station = call.station();
   if (station.cpu.refusesDescriptorReads) return false;
   *selector = station.cpu.taskRegister;
   return true;
 }
 
 bool BackdoorPortRead(CpuRegisters* regs) {
-  Sim::Station& station = Station("IN");
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const Sim::SimCall call("IN");
+  Sim::Station& station = call.station();
   // Without a hypervisor, and for anything but its magic on its port, a
   // user-mode port read is refused.
   if (!station.cpu.backdoor || regs->eax != kBackdoorMagic || (regs->edx & 0xFFFFu) != kBackdoorPort) {

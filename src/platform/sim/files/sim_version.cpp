@@ -1,11 +1,15 @@
 // The version functions of version.dll over the station's files: the size of
 // a file's version block, a copy of it, and queries into the copy.
+#include "platform/sim/files/sim_version.h"
+
 #include <cstring>
 #include <mutex>
 
-#include "platform/sim/sim_internal.h"
-#include "platform/sim/processes/sim_process.h"
+#include "platform/sim/files/sim_files.h"
+#include "platform/sim/files/station_files.h"
 #include "platform/sim/files/version_block.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 namespace {
@@ -28,17 +32,13 @@ std::vector<std::uint8_t> BlockOfFile(LPCSTR fileName) {
 }  // namespace
 
 DWORD WINAPI SimGetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle) {
-  CountCall("GetFileVersionInfoSizeA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("GetFileVersionInfoSizeA");
   if (handle != nullptr) *handle = 0;
   return static_cast<DWORD>(BlockOfFile(fileName).size());
 }
 
 BOOL WINAPI SimGetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD size, LPVOID data) {
-  CountCall("GetFileVersionInfoA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("GetFileVersionInfoA");
   if (data == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   const std::vector<std::uint8_t> block = BlockOfFile(fileName);
   if (block.empty()) return FALSE;

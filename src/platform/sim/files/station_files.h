@@ -31,6 +31,10 @@ struct FileEntry {
 
 struct FileState {
   std::map<std::string, FileEntry> entries;  // key: lower-case path
+
+  // Defined with the files area's registrations, so that every station
+  // links them.
+  FileState();
 };
 
 }  // namespace Sim

@@ -10,11 +10,14 @@
 // UUID text is stored in the byte order of the announced version);
 // "tableHex" replaces the table with raw bytes; "rawFirmwareTableHex"
 // replaces what GetSystemFirmwareTable returns.
+#include "platform/sim/firmware/profile_firmware.h"
+
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/firmware/smbios_table_builder.h"
+#include "platform/sim/firmware/station_firmware.h"
 #include "platform/sim/profile_bytes.h"
 #include "platform/sim/profile_numbers.h"
-#include "platform/sim/firmware/sim_firmware.h"
 #include "platform/sim/station.h"
 
 namespace Sim {

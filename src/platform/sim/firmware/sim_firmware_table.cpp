@@ -1,11 +1,14 @@
 // GetSystemFirmwareTable, an export of "kernel32.dll" since Windows XP x64 /
 // Server 2003 SP1; only the SMBIOS provider is simulated.
+#include "platform/sim/firmware/sim_firmware_table.h"
+
 #include <cstring>
 #include <mutex>
 
 #include "platform/sim/firmware/api_firmware.h"
-#include "platform/sim/firmware/sim_firmware.h"
-#include "platform/sim/sim_internal.h"
+#include "platform/sim/firmware/station_firmware.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 namespace {
@@ -31,9 +34,8 @@ std::vector<std::uint8_t> RawSmbiosData(const FirmwareState& firmware) {
 }  // namespace
 
 UINT WINAPI SimGetSystemFirmwareTable(DWORD provider, DWORD tableId, PVOID buffer, DWORD bufferSize) {
-  CountCall("GetSystemFirmwareTable");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("GetSystemFirmwareTable");
+  Station& station = call.station();
   if (provider != kRsmb) return Fail(ERROR_INVALID_FUNCTION, 0u);
   const std::vector<std::uint8_t> data = RawSmbiosData(station.firmware);
   if (data.empty()) return Fail(kErrorNotFound, 0u);

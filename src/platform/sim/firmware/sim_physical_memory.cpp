@@ -2,6 +2,8 @@
 // "ntdll.dll" (RtlInitUnicodeString, NtOpenSection, NtMapViewOfSection,
 // NtUnmapViewOfSection), over the station's physical memory image: the BIOS
 // area with the SMBIOS entry point, the structure table, and patches.
+#include "platform/sim/firmware/sim_physical_memory.h"
+
 #include <memory>
 #include <algorithm>
 #include <cstring>
@@ -11,8 +13,11 @@
 #include <string>
 
 #include "platform/sim/firmware/api_firmware.h"
-#include "platform/sim/firmware/sim_firmware.h"
-#include "platform/sim/sim_internal.h"
+#include "platform/sim/firmware/smbios_table_builder.h"
+#include "platform/sim/firmware/station_firmware.h"
+#include "platform/sim/os/station_os.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 namespace {
@@ -118,9 +123,8 @@ VOID NTAPI SimRtlInitUnicodeString(PUNICODE_STRING destination, PCWSTR source) {
 }
 
 NTSTATUS NTAPI SimNtOpenSection(PHANDLE section, ACCESS_MASK desiredAccess, POBJECT_ATTRIBUTES attributes) {
-  CountCall("NtOpenSection");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("NtOpenSection");
+  Station& station = call.station();
   if (section == nullptr || attributes == nullptr) return STATUS_INVALID_PARAMETER;
   *section = nullptr;
   if (attributes->Length != sizeof(OBJECT_ATTRIBUTES) || attributes->ObjectName == nullptr) {
@@ -142,9 +146,8 @@ NTSTATUS NTAPI SimNtOpenSection(PHANDLE section, ACCESS_MASK desiredAccess, POBJ
 NTSTATUS NTAPI SimNtMapViewOfSection(HANDLE sectionHandle, HANDLE process, PVOID* baseAddress, ULONG_PTR zeroBits,
                                      SIZE_T commitSize, PLARGE_INTEGER sectionOffset, PSIZE_T viewSize,
                                      SECTION_INHERIT inherit, ULONG allocationType, ULONG protection) {
-  CountCall("NtMapViewOfSection");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("NtMapViewOfSection");
+  Station& station = call.station();
   SimSection* section = HandleAs<SimSection>(sectionHandle);
   if (section == nullptr || process != kCurrentProcess) return STATUS_INVALID_HANDLE;
   if (baseAddress == nullptr || viewSize == nullptr) return STATUS_INVALID_PARAMETER;

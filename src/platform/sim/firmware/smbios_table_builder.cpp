@@ -1,8 +1,8 @@
 // SMBIOS tables and entry points built by code, for the default station and
 // for profiles that describe a table by its texts.
-#include <cctype>
+#include "platform/sim/firmware/smbios_table_builder.h"
 
-#include "platform/sim/firmware/station_firmware.h"
+#include <cctype>
 
 namespace Sim {
 namespace {

@@ -2,19 +2,17 @@
 // firmware services beside it, so that they are linked whenever a station is.
 #include "platform/sim/firmware/station_firmware.h"
 
-#include "platform/sim/firmware/sim_firmware.h"
+#include "platform/sim/firmware/profile_firmware.h"
+#include "platform/sim/firmware/sim_firmware_table.h"
+#include "platform/sim/firmware/sim_physical_memory.h"
+#include "platform/sim/firmware/smbios_table_builder.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 
 FirmwareState::FirmwareState() : smbiosTable(BuildSmbiosTable(MakeSmbiosStructures(SmbiosDescription{}))) {}
 
 namespace {
-
-// Exports are handed out as FARPROC, as GetProcAddress returns them.
-template <typename F>
-FARPROC AsFarProc(F function) {
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
-}
 
 const ProfileSectionRegistration kFirmwareSection("firmware", &LoadFirmwareSection);
 const ExportRegistration kGetSystemFirmwareTable("kernel32.dll", "GetSystemFirmwareTable",

@@ -1,5 +1,6 @@
 // Header fields of a response head, as the simulated WinINet answers them.
-#include "platform/sim/inet/sim_inet.h"
+
+#include "platform/sim/inet/http_response_head.h"
 
 namespace Sim {
 namespace {

@@ -1,5 +1,7 @@
 // One HTTP exchange of the simulated WinINet, over a real socket to the
 // loopback interface: the only network a simulated station has.
+#include "platform/sim/inet/loopback_exchange.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,7 +14,6 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/sim/inet/sim_inet.h"
 #include "platform/sim/station.h"
 
 namespace Sim {

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/sim/inet/sim_inet.h"
-#include "platform/sim/sim_internal.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 namespace {

@@ -2,13 +2,18 @@
 // real HTTP/1.1 over the loopback interface. What the simulation does not
 // offer (proxies, asynchronous mode, TLS, other services, query modifiers)
 // fails with ERROR_NOT_SUPPORTED rather than pretending to work.
+#include "platform/sim/inet/sim_inet.h"
+
 #include <memory>
 #include <cstring>
 #include <mutex>
 #include <string_view>
 
-#include "platform/sim/inet/sim_inet.h"
-#include "platform/sim/sim_internal.h"
+#include "platform/sim/inet/http_response_head.h"
+#include "platform/sim/inet/loopback_exchange.h"
+#include "platform/sim/libraries/station_libraries.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 namespace {
@@ -116,9 +121,8 @@ ScopedInetTimeouts::~ScopedInetTimeouts() {
 using namespace Sim;
 
 HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR, LPCSTR, DWORD flags) {
-  CountCall("InternetOpenA");
+  const SimCall call("InternetOpenA");
   if (InetFunctionMissing("InternetOpenA")) return Fail(ERROR_PROC_NOT_FOUND, static_cast<HINTERNET>(nullptr));
-  std::lock_guard<std::recursive_mutex> lock(CurrentStation().mutex);
   if (accessType != INTERNET_OPEN_TYPE_PRECONFIG && accessType != INTERNET_OPEN_TYPE_DIRECT) {
     return Fail(ERROR_NOT_SUPPORTED, static_cast<HINTERNET>(nullptr));
   }
@@ -130,9 +134,8 @@ HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR, LPCSTR, D
 
 HINTERNET WINAPI InternetConnectA(HINTERNET sessionHandle, LPCSTR serverName, INTERNET_PORT serverPort, LPCSTR,
                                   LPCSTR, DWORD service, DWORD flags, DWORD_PTR) {
-  CountCall("InternetConnectA");
+  const SimCall call("InternetConnectA");
   if (InetFunctionMissing("InternetConnectA")) return Fail(ERROR_PROC_NOT_FOUND, static_cast<HINTERNET>(nullptr));
-  std::lock_guard<std::recursive_mutex> lock(CurrentStation().mutex);
   DWORD error = 0;
   InetSession* session = InetObject<InetSession>(sessionHandle, &error);
   if (session == nullptr) return Fail(error, static_cast<HINTERNET>(nullptr));
@@ -148,9 +151,8 @@ HINTERNET WINAPI InternetConnectA(HINTERNET sessionHandle, LPCSTR serverName, IN
 
 HINTERNET WINAPI HttpOpenRequestA(HINTERNET connectionHandle, LPCSTR verb, LPCSTR objectName, LPCSTR version,
                                   LPCSTR referrer, LPCSTR* acceptTypes, DWORD flags, DWORD_PTR) {
-  CountCall("HttpOpenRequestA");
+  const SimCall call("HttpOpenRequestA");
   if (InetFunctionMissing("HttpOpenRequestA")) return Fail(ERROR_PROC_NOT_FOUND, static_cast<HINTERNET>(nullptr));
-  std::lock_guard<std::recursive_mutex> lock(CurrentStation().mutex);
   DWORD error = 0;
   InetConnection* connection = InetObject<InetConnection>(connectionHandle, &error);
   if (connection == nullptr) return Fail(error, static_cast<HINTERNET>(nullptr));
@@ -205,9 +207,8 @@ BOOL WINAPI HttpSendRequestA(HINTERNET requestHandle, LPCSTR headers, DWORD head
 
 BOOL WINAPI HttpQueryInfoA(HINTERNET requestHandle, DWORD infoLevel, LPVOID buffer, LPDWORD bufferLength,
                            LPDWORD index) {
-  CountCall("HttpQueryInfoA");
+  const SimCall call("HttpQueryInfoA");
   if (InetFunctionMissing("HttpQueryInfoA")) return Fail(ERROR_PROC_NOT_FOUND, FALSE);
-  std::lock_guard<std::recursive_mutex> lock(CurrentStation().mutex);
   DWORD error = 0;
   InetRequest* request = InetObject<InetRequest>(requestHandle, &error);
   if (request == nullptr) return Fail(error, FALSE);
@@ -239,9 +240,8 @@ BOOL WINAPI HttpQueryInfoA(HINTERNET requestHandle, DWORD infoLevel, LPVOID buff
 }
 
 BOOL WINAPI InternetCloseHandle(HINTERNET handle) {
-  CountCall("InternetCloseHandle");
+  const SimCall call("InternetCloseHandle");
   if (InetFunctionMissing("InternetCloseHandle")) return Fail(ERROR_PROC_NOT_FOUND, FALSE);
-  std::lock_guard<std::recursive_mutex> lock(CurrentStation().mutex);
   if (!IsInetObject(handle)) return Fail(ERROR_INVALID_HANDLE, FALSE);
   DestroyObject(handle);
   return TRUE;

@@ -67,17 +67,4 @@ class InetRequest : public SimObject {
   HeaderFields responseFields;
 };
 
-// Connects to host:port on the loopback interface, sends the request bytes
-// and reads the response up to the end of its head. Returns 0 and the head
-// (status line and header lines, without the blank line), or the WinINet
-// error code. A response that does not start with "HTTP/" has no head: the
-// text is then empty and the call still succeeds, as WinINet takes it for an
-// HTTP/0.9 answer.
-DWORD ExchangeOverLoopback(const std::string& host, INTERNET_PORT port, const std::string& request,
-                           const InetTimeouts& timeouts, std::string* head);
-
-// The header fields of a response head, in order; names as sent, values
-// without surrounding blanks. Lines without a colon are skipped.
-HeaderFields ParseResponseHead(const std::string& head);
-
 }  // namespace Sim

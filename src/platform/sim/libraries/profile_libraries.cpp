@@ -7,6 +7,7 @@
 // the two exports only Wine's has, false takes them away.
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/libraries/station_libraries.h"
 #include "platform/sim/profile_numbers.h"
 #include "platform/sim/station.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/sim/api_base.h"
+#include "platform/sim/libraries/station_libraries.h"
 #include "platform/sim/station.h"
 
 namespace Sim {
@@ -21,11 +22,6 @@ const char* SimWineGetVersion() {
 LONG NTAPI SimWineNtToUnixFileName(const void*, char*, SIZE_T*, UINT) {
   CountCall("wine_nt_to_unix_file_name");
   return kStatusNotImplemented;
-}
-
-template <typename F>
-FARPROC AsFarProc(F function) {
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
 }
 
 void NotWine(Station& station) {

@@ -5,14 +5,16 @@
 //                                      "permanentAddress"}}],
 //    "netbios": [{"lana", "address", "adapterType", "names"}]}
 // A list that is named replaces the default one; an unknown field is refused.
+#include "platform/sim/network/profile_network.h"
+
 #include <cctype>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/profile_numbers.h"
-#include "platform/sim/network/sim_network.h"
 #include "platform/sim/network/station_network.h"
+#include "platform/sim/profile_numbers.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 

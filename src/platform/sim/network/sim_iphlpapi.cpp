@@ -2,14 +2,17 @@
 // way Windows answers: the caller asks for the size first, then passes a
 // buffer that large; the entries are linked through their Next pointers
 // inside that buffer, each followed by its further IP address strings.
+#include "platform/sim/network/sim_iphlpapi.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "platform/sim/network/api_network.h"
-#include "platform/sim/sim_internal.h"
-#include "platform/sim/network/sim_network.h"
+#include "platform/sim/network/station_network.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 namespace {
@@ -67,9 +70,8 @@ unsigned char* WriteAdapter(const NetworkAdapter& adapter, unsigned char* at) {
 }  // namespace
 
 DWORD WINAPI SimGetAdaptersInfo(PIP_ADAPTER_INFO adapterInfo, PULONG outBufLen) {
-  CountCall("GetAdaptersInfo");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("GetAdaptersInfo");
+  Station& station = call.station();
   if (outBufLen == nullptr) return ERROR_INVALID_PARAMETER;
   const std::vector<NetworkAdapter>& adapters = station.network.adapters;
   if (adapters.empty()) return ERROR_NO_DATA;

@@ -1,11 +1,14 @@
 // The NDIS device of each adapter, "\\.\{adapter name}": it answers the
 // statistics query IOCTL_NDIS_QUERY_GLOBAL_STATS for the medium in use and the
 // 802.3 addresses, as the adapter's driver would.
+#include "platform/sim/network/sim_ndis.h"
+
 #include <cstring>
 
 #include "platform/sim/network/api_network.h"
-#include "platform/sim/sim_internal.h"
-#include "platform/sim/network/sim_network.h"
+#include "platform/sim/network/station_network.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 namespace {

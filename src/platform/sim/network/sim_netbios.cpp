@@ -3,13 +3,16 @@
 // process must reset a LANA before it asks its status; the status of a LANA
 // is its fixed 60-byte part followed by its name table, and a buffer too
 // small for the names gets the part that fits and NRC_INCOMP.
+#include "platform/sim/network/sim_netbios.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "platform/sim/network/api_network.h"
-#include "platform/sim/sim_internal.h"
-#include "platform/sim/network/sim_network.h"
+#include "platform/sim/network/station_network.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 namespace {
@@ -80,9 +83,8 @@ UCHAR AdapterStatus(Station& station, NCB& ncb) {
 }  // namespace
 
 UCHAR APIENTRY SimNetbios(PNCB ncb) {
-  CountCall("Netbios");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("Netbios");
+  Station& station = call.station();
   if (ncb == nullptr) return NRC_INVADDRESS;
   UCHAR code;
   if (ncb->ncb_command & ASYNCH) {

@@ -2,7 +2,11 @@
 // registration of the simulated network services and profile section.
 #include "platform/sim/network/station_network.h"
 
-#include "platform/sim/network/sim_network.h"
+#include "platform/sim/network/profile_network.h"
+#include "platform/sim/network/sim_iphlpapi.h"
+#include "platform/sim/network/sim_ndis.h"
+#include "platform/sim/network/sim_netbios.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 
@@ -30,10 +34,8 @@ NetworkState::NetworkState() {
 namespace {
 
 const ProfileSectionRegistration kNetworkSection("network", &LoadNetworkSection);
-const ExportRegistration kGetAdaptersInfo("iphlpapi.dll", "GetAdaptersInfo",
-                                          reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&SimGetAdaptersInfo)));
-const ExportRegistration kNetbios("netapi32.dll", "Netbios",
-                                  reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&SimNetbios)));
+const ExportRegistration kGetAdaptersInfo("iphlpapi.dll", "GetAdaptersInfo", AsFarProc(&SimGetAdaptersInfo));
+const ExportRegistration kNetbios("netapi32.dll", "Netbios", AsFarProc(&SimNetbios));
 const DeviceResolverRegistration kNdisDevices(&ResolveNdisDevice);
 
 }  // namespace

@@ -5,10 +5,12 @@
 //          "systemMetrics": {"0x1000": 1},
 //          "windowsFolder": "D:\\WINNT", "windowsFolderWriteTime": 129067776000000000}
 // "computerName": null makes GetComputerNameA fail.
+#include "platform/sim/os/profile_os.h"
+
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/os/station_os.h"
 #include "platform/sim/profile_numbers.h"
-#include "platform/sim/os/profile_os_cpu.h"
 #include "platform/sim/station.h"
 
 namespace Sim {

@@ -3,8 +3,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/sim/cpu/station_cpu.h"
 #include "platform/sim/os/api_system.h"
-#include "platform/sim/sim_internal.h"
+#include "platform/sim/os/station_os.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 
 using namespace Sim;
 
@@ -19,9 +22,8 @@ void CopyText(char* destination, std::size_t capacity, const std::string& text) 
 }  // namespace
 
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
-  CountCall("GetVersionExA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("GetVersionExA");
+  Station& station = call.station();
   const VersionState& v = station.os.version;
   if (info == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   const DWORD size = info->dwOSVersionInfoSize;
@@ -48,9 +50,8 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
 }
 
 BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size) {
-  CountCall("GetComputerNameA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("GetComputerNameA");
+  Station& station = call.station();
   if (size == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   if (!station.os.computerName) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
   const std::string& name = *station.os.computerName;
@@ -65,9 +66,8 @@ BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size) {
 }
 
 UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) {
-  CountCall("GetWindowsDirectoryA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("GetWindowsDirectoryA");
+  Station& station = call.station();
   const std::string& folder = station.os.windowsFolder;
   if (folder.empty()) return Fail(ERROR_PATH_NOT_FOUND, 0u);
   if (buffer == nullptr || size <= folder.size()) return static_cast<UINT>(folder.size() + 1);
@@ -76,17 +76,15 @@ UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) {
 }
 
 int WINAPI GetSystemMetrics(int index) {
-  CountCall("GetSystemMetrics");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("GetSystemMetrics");
+  Station& station = call.station();
   auto it = station.os.systemMetrics.find(index);
   return it == station.os.systemMetrics.end() ? 0 : it->second;
 }
 
 BOOL WINAPI GetSystemPowerStatus(LPSYSTEM_POWER_STATUS status) {
-  CountCall("GetSystemPowerStatus");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("GetSystemPowerStatus");
+  Station& station = call.station();
   if (status == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   const OsState& os = station.os;
   if (os.powerStatusFails) return Fail(ERROR_INVALID_FUNCTION, FALSE);
@@ -100,9 +98,8 @@ BOOL WINAPI GetSystemPowerStatus(LPSYSTEM_POWER_STATUS status) {
 }
 
 void WINAPI GetSystemInfo(LPSYSTEM_INFO info) {
-  CountCall("GetSystemInfo");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("GetSystemInfo");
+  Station& station = call.station();
   const OsState& os = station.os;
   std::memset(info, 0, sizeof *info);
   info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;

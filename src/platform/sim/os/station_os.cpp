@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/sim/os/profile_os_cpu.h"
+#include "platform/sim/files/station_files.h"
+#include "platform/sim/os/profile_os.h"
 #include "platform/sim/station.h"
 
 namespace Sim {

@@ -1,12 +1,17 @@
 // Process handles and module file names: OpenProcess, GetModuleFileNameA,
 // and psapi's EnumProcesses and GetModuleFileNameExA, answered from the
 // station's process list the way Windows answers.
+#include "platform/sim/processes/sim_process.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
-#include "platform/sim/sim_internal.h"
-#include "platform/sim/processes/sim_process.h"
+#include "platform/sim/libraries/sim_libraries.h"
+#include "platform/sim/libraries/station_libraries.h"
+#include "platform/sim/processes/station_processes.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 namespace {
@@ -27,16 +32,9 @@ const SimProcess* FindProcess(const Station& station, std::uint32_t id) {
 
 }  // namespace
 
-FileEntry* FindFileEntry(Station& station, const char* path) {
-  if (path == nullptr || *path == '\0') return nullptr;
-  auto it = station.files.entries.find(FileKey(path));
-  return it == station.files.entries.end() ? nullptr : &it->second;
-}
-
 BOOL WINAPI SimEnumProcesses(DWORD* processIds, DWORD size, DWORD* bytesReturned) {
-  CountCall("EnumProcesses");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("EnumProcesses");
+  Station& station = call.station();
   if (processIds == nullptr || bytesReturned == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   // Windows fills what fits and says how much; a caller that gets a full
   // buffer back cannot tell whether more processes were left out.
@@ -47,9 +45,8 @@ BOOL WINAPI SimEnumProcesses(DWORD* processIds, DWORD size, DWORD* bytesReturned
 }
 
 DWORD WINAPI SimGetModuleFileNameExA(HANDLE process, HMODULE module, LPSTR fileName, DWORD size) {
-  CountCall("GetModuleFileNameExA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("GetModuleFileNameExA");
+  Station& station = call.station();
   SimProcessHandle* handle = HandleAs<SimProcessHandle>(process);
   if (handle == nullptr || module != nullptr) return Fail(ERROR_INVALID_HANDLE, DWORD{0});
   // Reading another process's module list needs both rights.
@@ -72,9 +69,8 @@ DWORD WINAPI SimGetModuleFileNameExA(HANDLE process, HMODULE module, LPSTR fileN
 using namespace Sim;
 
 HANDLE WINAPI OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
-  CountCall("OpenProcess");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("OpenProcess");
+  Station& station = call.station();
   // The idle process (0) and ids of no process are invalid parameters.
   const SimProcess* p = processId == 0 ? nullptr : FindProcess(station, processId);
   if (p == nullptr) return Fail(ERROR_INVALID_PARAMETER, static_cast<HANDLE>(nullptr));
@@ -83,9 +79,8 @@ HANDLE WINAPI OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
 }
 
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
-  CountCall("GetModuleFileNameA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("GetModuleFileNameA");
+  Station& station = call.station();
   std::string name;
   SimModule* m = module == nullptr ? nullptr : HandleAs<SimModule>(module);
   if (module == nullptr || (m != nullptr && m->name == "<host>")) {
@@ -103,13 +98,4 @@ DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
   std::memcpy(fileName, name.data(), size - 1);
   fileName[size - 1] = '\0';
   return Fail(ERROR_INSUFFICIENT_BUFFER, size);
-}
-
-DWORD WINAPI GetFileAttributesA(LPCSTR fileName) {
-  CountCall("GetFileAttributesA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
-  const FileEntry* entry = FindFileEntry(station, fileName);
-  if (entry == nullptr) return Fail(ERROR_FILE_NOT_FOUND, DWORD{INVALID_FILE_ATTRIBUTES});
-  return entry->directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
 }

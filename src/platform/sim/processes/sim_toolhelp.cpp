@@ -1,13 +1,16 @@
 // The toolhelp process snapshot of kernel32.dll: CreateToolhelp32Snapshot
 // copies the station's process list as it is at that moment, Process32First
 // and Process32Next walk the copy with the 8-bit PROCESSENTRY32.
+#include "platform/sim/processes/sim_toolhelp.h"
+
 #include <memory>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
-#include "platform/sim/sim_internal.h"
-#include "platform/sim/processes/sim_process.h"
+#include "platform/sim/processes/station_processes.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 namespace {
@@ -49,9 +52,8 @@ BOOL Report(HANDLE snapshot, LPPROCESSENTRY32 entry, bool first) {
 }  // namespace
 
 HANDLE WINAPI SimCreateToolhelp32Snapshot(DWORD flags, DWORD) {
-  CountCall("CreateToolhelp32Snapshot");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("CreateToolhelp32Snapshot");
+  Station& station = call.station();
   if (station.processes.snapshotRefused) return Fail(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
   // Owned until it is handed out, so that a failed copy leaks nothing.
   auto snapshot = std::make_unique<SimSnapshot>();

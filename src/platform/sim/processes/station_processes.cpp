@@ -1,11 +1,16 @@
 // The station's processes: the default desktop, the files of its programs,
-// and the registration of the simulated process, toolhelp and version
-// services and of their profile sections.
+// and the registration of the simulated process and toolhelp services and of
+// the processes profile section.
 #include "platform/sim/processes/station_processes.h"
 
 #include <cstdio>
 
+#include "platform/sim/files/sim_files.h"
+#include "platform/sim/files/station_files.h"
+#include "platform/sim/processes/profile_processes.h"
 #include "platform/sim/processes/sim_process.h"
+#include "platform/sim/processes/sim_toolhelp.h"
+#include "platform/sim/station.h"
 
 namespace Sim {
 namespace {
@@ -64,23 +69,13 @@ namespace {
 
 const DefaultFillerRegistration kProgramFiles(&FillDefaultProgramFiles);
 const ProfileSectionRegistration kProcessesSection("processes", &LoadProcessesSection);
-const ProfileSectionRegistration kFilesSection("files", &LoadFilesSection);
 
-template <typename Function>
-FARPROC Export(Function function) {
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
-}
-
-const ExportRegistration kEnumProcesses("psapi.dll", "EnumProcesses", Export(&SimEnumProcesses));
-const ExportRegistration kGetModuleFileNameEx("psapi.dll", "GetModuleFileNameExA", Export(&SimGetModuleFileNameExA));
+const ExportRegistration kEnumProcesses("psapi.dll", "EnumProcesses", AsFarProc(&SimEnumProcesses));
+const ExportRegistration kGetModuleFileNameEx("psapi.dll", "GetModuleFileNameExA", AsFarProc(&SimGetModuleFileNameExA));
 const ExportRegistration kCreateSnapshot("kernel32.dll", "CreateToolhelp32Snapshot",
-                                         Export(&SimCreateToolhelp32Snapshot));
-const ExportRegistration kProcess32First("kernel32.dll", "Process32First", Export(&SimProcess32First));
-const ExportRegistration kProcess32Next("kernel32.dll", "Process32Next", Export(&SimProcess32Next));
-const ExportRegistration kVersionInfoSize("version.dll", "GetFileVersionInfoSizeA",
-                                          Export(&SimGetFileVersionInfoSizeA));
-const ExportRegistration kVersionInfo("version.dll", "GetFileVersionInfoA", Export(&SimGetFileVersionInfoA));
-const ExportRegistration kVerQueryValue("version.dll", "VerQueryValueA", Export(&SimVerQueryValueA));
+                                         AsFarProc(&SimCreateToolhelp32Snapshot));
+const ExportRegistration kProcess32First("kernel32.dll", "Process32First", AsFarProc(&SimProcess32First));
+const ExportRegistration kProcess32Next("kernel32.dll", "Process32Next", AsFarProc(&SimProcess32Next));
 
 }  // namespace
 }  // namespace Sim

@@ -18,6 +18,7 @@
 #include "platform/sim/profile_bytes.h"
 #include "platform/sim/profile_numbers.h"
 #include "platform/sim/registry/profile_registry.h"
+#include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
 
 namespace Sim {

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "platform/sim/registry/api_registry.h"
-#include "platform/sim/sim_internal.h"
+#include "platform/sim/registry/station_registry.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 
 using namespace Sim;
 
@@ -71,9 +73,8 @@ LSTATUS Usable(const OpenKey& open, REGSAM needed, RegistryKeyData** data) {
 }  // namespace
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHKEY result) {
-  CountCall("RegOpenKeyExA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("RegOpenKeyExA");
+  Station& station = call.station();
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   OpenKey base;
@@ -87,9 +88,8 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHK
 
 LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD options, REGSAM desired,
                                const LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
-  CountCall("RegCreateKeyExA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("RegCreateKeyExA");
+  Station& station = call.station();
   if (result == nullptr || subKey == nullptr) return ERROR_INVALID_PARAMETER;
   if ((options & ~(REG_OPTION_NON_VOLATILE | REG_OPTION_VOLATILE)) != 0) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
@@ -119,9 +119,7 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD opti
 
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                 LPDWORD dataSize) {
-  CountCall("RegQueryValueExA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("RegQueryValueExA");
   if (reserved != nullptr || (data != nullptr && dataSize == nullptr)) return ERROR_INVALID_PARAMETER;
   OpenKey open;
   if (!Resolve(key, &open)) return ERROR_INVALID_HANDLE;
@@ -148,9 +146,7 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
 }
 
 LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
-  CountCall("RegSetValueExA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("RegSetValueExA");
   OpenKey open;
   if (!Resolve(key, &open)) return ERROR_INVALID_HANDLE;
   RegistryKeyData* keyData = nullptr;
@@ -167,9 +163,7 @@ LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, con
 }
 
 LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName) {
-  CountCall("RegDeleteValueA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("RegDeleteValueA");
   OpenKey open;
   if (!Resolve(key, &open)) return ERROR_INVALID_HANDLE;
   RegistryKeyData* keyData = nullptr;

@@ -1,6 +1,6 @@
-#include <cstring>
+#include "platform/sim/storage/identify_block.h"
 
-#include "platform/sim/storage/station_storage.h"
+#include <cstring>
 
 namespace Sim {
 namespace {

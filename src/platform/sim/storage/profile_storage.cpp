@@ -7,12 +7,15 @@
 //     "scsiPorts": {"0": {"answersMiniport": false}}}
 // A drive or port given as null is removed; one not yet present starts from
 // the defaults with no IDENTIFY data. "identifyHex" gives a raw 512-byte block.
+#include "platform/sim/storage/profile_storage.h"
+
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/profile_bytes.h"
 #include "platform/sim/profile_numbers.h"
-#include "platform/sim/storage/sim_storage.h"
 #include "platform/sim/station.h"
+#include "platform/sim/storage/identify_block.h"
+#include "platform/sim/storage/station_storage.h"
 
 namespace Sim {
 namespace {

@@ -3,13 +3,16 @@
 // buffer lengths and the fields the driver reads, and answers only a
 // well-formed request, so that a collector with a wrong size or field fails
 // here as it would on Windows.
+#include "platform/sim/storage/sim_storage_devices.h"
+
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 #include "platform/sim/storage/api_storage.h"
-#include "platform/sim/sim_internal.h"
-#include "platform/sim/storage/sim_storage.h"
+#include "platform/sim/storage/station_storage.h"
 
 namespace Sim {
 namespace {

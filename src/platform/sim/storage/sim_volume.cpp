@@ -3,8 +3,10 @@
 #include <mutex>
 #include <string>
 
+#include "platform/sim/os/station_os.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
 #include "platform/sim/storage/api_storage.h"
-#include "platform/sim/sim_internal.h"
 
 using namespace Sim;
 
@@ -28,9 +30,8 @@ bool CopyName(const char* name, LPSTR buffer, DWORD size) {
 BOOL WINAPI GetVolumeInformationA(LPCSTR rootPath, LPSTR volumeNameBuffer, DWORD volumeNameSize,
                                   LPDWORD volumeSerialNumber, LPDWORD maximumComponentLength,
                                   LPDWORD fileSystemFlags, LPSTR fileSystemNameBuffer, DWORD fileSystemNameSize) {
-  CountCall("GetVolumeInformationA");
-  Station& station = CurrentStation();
-  std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  const SimCall call("GetVolumeInformationA");
+  Station& station = call.station();
   // No root: the current folder's, which the simulated process keeps on C:.
   const std::string root = Lower(rootPath == nullptr ? "C:\\" : rootPath);
   if (root.empty() || root.back() != '\\') return Fail(ERROR_INVALID_NAME, FALSE);

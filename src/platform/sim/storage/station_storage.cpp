@@ -2,7 +2,10 @@
 // storage services beside it, so that they are linked whenever a station is.
 #include "platform/sim/storage/station_storage.h"
 
-#include "platform/sim/storage/sim_storage.h"
+#include "platform/sim/station.h"
+#include "platform/sim/storage/identify_block.h"
+#include "platform/sim/storage/profile_storage.h"
+#include "platform/sim/storage/sim_storage_devices.h"
 
 namespace Sim {
 

@@ -1,15 +1,10 @@
-// The simulated firmware services, registered with the station's defaults.
+// The simulated "\Device\PhysicalMemory" section of ntdll.dll over the
+// station's firmware.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "platform/sim/firmware/api_firmware.h"
-#include "platform/sim/station.h"
 
 namespace Sim {
-
-// kernel32.dll!GetSystemFirmwareTable
-UINT WINAPI SimGetSystemFirmwareTable(DWORD provider, DWORD tableId, PVOID buffer, DWORD bufferSize);
 
 // ntdll.dll's section functions over the station's physical memory.
 VOID NTAPI SimRtlInitUnicodeString(PUNICODE_STRING destination, PCWSTR source);
@@ -18,8 +13,5 @@ NTSTATUS NTAPI SimNtMapViewOfSection(HANDLE section, HANDLE process, PVOID* base
                                      SIZE_T commitSize, PLARGE_INTEGER sectionOffset, PSIZE_T viewSize,
                                      SECTION_INHERIT inherit, ULONG allocationType, ULONG protection);
 NTSTATUS NTAPI SimNtUnmapViewOfSection(HANDLE process, PVOID baseAddress);
-
-// The "firmware" profile section.
-void LoadFirmwareSection(const nlohmann::json& section, Station& station);
 
 }  // namespace Sim

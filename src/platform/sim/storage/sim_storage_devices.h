@@ -1,19 +1,16 @@
-// The simulated storage services, registered with the station's defaults.
+// The station's physical drive and SCSI port devices, as CreateFileA opens
+// them.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
-#include "platform/sim/station.h"
-
 namespace Sim {
+
+struct Station;
+class SimDevice;
 
 // "\\.\physicaldrive<n>" and "\\.\scsi<n>:" (lower case), or null.
 std::shared_ptr<SimDevice> ResolveStorageDevice(Station& station, const std::string& lowerPath);
-
-// The "storage" profile section.
-void LoadStorageSection(const nlohmann::json& section, Station& station);
 
 }  // namespace Sim

@@ -1,42 +1,16 @@
-// Handles, errors, modules, files and device control of the simulated API.
-#include <memory>
+// The files model of the simulated API: CreateFileA over the station's files
+// and devices, and the calls on its handles.
+#include "platform/sim/files/sim_files.h"
+
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <set>
+#include <memory>
 
-#include "platform/sim/api_base.h"
-#include "platform/sim/sim_internal.h"
+#include "platform/sim/files/station_files.h"
+#include "platform/sim/processes/api_process.h"
 
 namespace Sim {
 namespace {
-
-std::mutex& LiveMutex() {
-  static std::mutex m;
-  return m;
-}
-std::map<const void*, Station*>& Live() {
-  static std::map<const void*, Station*> live;
-  return live;
-}
-
-std::map<std::pair<std::string, std::string>, FARPROC>& Exports() {
-  static std::map<std::pair<std::string, std::string>, FARPROC> exports;
-  return exports;
-}
-
-bool KnownLibrary(const std::string& lowerName) {
-  for (const auto& kv : Exports()) {
-    if (kv.first.first == lowerName) return true;
-  }
-  return false;
-}
-
-// Libraries every Windows process has loaded from its start.
-bool PreloadedLibrary(const std::string& lowerName) {
-  return lowerName == "kernel32.dll" || lowerName == "ntdll.dll";
-}
 
 class SimFileDevice : public SimDevice {
  public:
@@ -72,8 +46,6 @@ std::string ParentOf(const std::string& path) {
   return parent;
 }
 
-
-
 }  // namespace
 
 std::string FileKey(const std::string& path) {
@@ -83,84 +55,15 @@ std::string FileKey(const std::string& path) {
   return key;
 }
 
-SimObject::SimObject() {
-  Station& station = CurrentStation();
-  std::lock_guard<std::mutex> lock(LiveMutex());
-  Live()[this] = &station;
-  ++station.openHandles;
-}
-
-SimObject::~SimObject() {
-  std::lock_guard<std::mutex> lock(LiveMutex());
-  auto it = Live().find(this);
-  if (it != Live().end()) {
-    --it->second->openHandles;
-    Live().erase(it);
-  }
-}
-
-SimObject* LiveObject(const void* handle) {
-  std::lock_guard<std::mutex> lock(LiveMutex());
-  auto it = Live().find(handle);
-  if (it == Live().end()) return nullptr;
-  return static_cast<SimObject*>(const_cast<void*>(it->first));
-}
-
-bool DestroyObject(const void* handle) {
-  SimObject* object = LiveObject(handle);
-  if (object == nullptr) return false;
-  delete object;
-  return true;
-}
-
-SimModule* LoadedModule(const std::string& lowerName) {
-  // Pseudo modules are process-wide and never counted as open handles.
-  static std::mutex m;
-  // Never destroyed: the modules stay reachable for the whole process.
-  static auto* modules = new std::map<std::string, SimModule*>();
-  std::lock_guard<std::mutex> lock(m);
-  auto it = modules->find(lowerName);
-  if (it != modules->end() && LiveObject(it->second) != nullptr) return it->second;
-  auto owned = std::make_unique<SimModule>(lowerName);
-  SimModule* module = owned.get();
-  module->pseudo = true;
-  {
-    std::lock_guard<std::mutex> live(LiveMutex());
-    auto entry = Live().find(module);
-    if (entry != Live().end()) --entry->second->openHandles;
-  }
-  (*modules)[lowerName] = module;
-  owned.release();
-  return module;
-}
-
-std::string LibraryBaseName(const std::string& name) {
-  std::string base = Lower(name);
-  std::size_t slash = base.find_last_of("\\/");
-  if (slash != std::string::npos) base = base.substr(slash + 1);
-  if (base.find('.') == std::string::npos) base += ".dll";
-  return base;
-}
-
-ExportRegistration::ExportRegistration(const char* library, const char* function, FARPROC address) {
-  Exports()[{Lower(library), function}] = address;
+FileEntry* FindFileEntry(Station& station, const char* path) {
+  if (path == nullptr || *path == '\0') return nullptr;
+  auto it = station.files.entries.find(FileKey(path));
+  return it == station.files.entries.end() ? nullptr : &it->second;
 }
 
 }  // namespace Sim
 
 using namespace Sim;
-
-DWORD WINAPI GetLastError() { return CurrentStation().lastError; }
-
-void WINAPI SetLastError(DWORD code) { CurrentStation().lastError = code; }
-
-BOOL WINAPI CloseHandle(HANDLE handle) {
-  CountCall("CloseHandle");
-  SimObject* object = LiveObject(handle);
-  if (object == nullptr || !object->IsKernelHandle()) return Fail(ERROR_INVALID_HANDLE, FALSE);
-  DestroyObject(handle);
-  return TRUE;
-}
 
 HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                           DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {
@@ -272,67 +175,10 @@ BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, 
   return TRUE;
 }
 
-HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
-  CountCall("LoadLibraryExA");
-  Station& station = CurrentStation();
-  if (fileName == nullptr) return Fail(ERROR_INVALID_PARAMETER, static_cast<HMODULE>(nullptr));
-  station.libraries.loadRequests.push_back(fileName);
-  std::string lowerName = Lower(fileName);
-  std::string base = LibraryBaseName(fileName);
-  // A path that leads outside the system folder is not the system library.
-  if (lowerName.find_first_of("\\/") != std::string::npos &&
-      lowerName.rfind(Lower(station.libraries.systemFolder) + "\\", 0) != 0) {
-    return Fail(ERROR_MOD_NOT_FOUND, static_cast<HMODULE>(nullptr));
-  }
-  if (station.libraries.missingLibraries.count(base) != 0 || (!KnownLibrary(base) && !PreloadedLibrary(base))) {
-    return Fail(ERROR_MOD_NOT_FOUND, static_cast<HMODULE>(nullptr));
-  }
-  return reinterpret_cast<HMODULE>(new SimModule(base));
-}
-
-HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
-  CountCall("LoadLibraryA");
-  return LoadLibraryExA(fileName, nullptr, 0);
-}
-
-BOOL WINAPI FreeLibrary(HMODULE module) {
-  CountCall("FreeLibrary");
-  SimModule* m = HandleAs<SimModule>(module);
-  if (m == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
-  // The pseudo modules of GetModuleHandleA are never freed.
-  if (m->pseudo) return TRUE;
-  delete m;
-  return TRUE;
-}
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
-  CountCall("GetModuleHandleA");
-  Station& station = CurrentStation();
-  if (moduleName == nullptr) return reinterpret_cast<HMODULE>(LoadedModule("<host>"));
-  std::string base = LibraryBaseName(moduleName);
-  if (station.libraries.missingLibraries.count(base) != 0 || !(PreloadedLibrary(base) || KnownLibrary(base))) {
-    return Fail(ERROR_MOD_NOT_FOUND, static_cast<HMODULE>(nullptr));
-  }
-  return reinterpret_cast<HMODULE>(LoadedModule(base));
-}
-
-FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
-  CountCall("GetProcAddress");
-  Station& station = CurrentStation();
-  SimModule* m = HandleAs<SimModule>(module);
-  if (m == nullptr || procName == nullptr) return Fail(ERROR_INVALID_HANDLE, static_cast<FARPROC>(nullptr));
-  if (station.libraries.missingFunctions.count(m->name + "!" + procName) != 0) {
-    return Fail(ERROR_PROC_NOT_FOUND, static_cast<FARPROC>(nullptr));
-  }
-  auto it = Exports().find({m->name, procName});
-  if (it == Exports().end()) return Fail(ERROR_PROC_NOT_FOUND, static_cast<FARPROC>(nullptr));
-  return it->second;
-}
-
-UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
-  CountCall("GetSystemDirectoryA");
-  const std::string& folder = CurrentStation().libraries.systemFolder;
-  if (buffer == nullptr || size <= folder.size()) return static_cast<UINT>(folder.size() + 1);
-  std::memcpy(buffer, folder.c_str(), folder.size() + 1);
-  return static_cast<UINT>(folder.size());
+DWORD WINAPI GetFileAttributesA(LPCSTR fileName) {
+  const SimCall call("GetFileAttributesA");
+  Station& station = call.station();
+  const FileEntry* entry = FindFileEntry(station, fileName);
+  if (entry == nullptr) return Fail(ERROR_FILE_NOT_FOUND, DWORD{INVALID_FILE_ATTRIBUTES});
+  return entry->directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
 }
