@@ -1,7 +1,7 @@
 #include "hardware/network/adapters_info.h"
 
 #include "hardware/network/adapters_reply.h"
-#include "hardware/bind_function.h"
+#include "platform/bind_function.h"
 #include "platform/system_library.h"
 
 namespace QV::Hardware {
@@ -19,7 +19,7 @@ bool CAdaptersInfo::Collect() {
   adapters_.clear();
   Platform::ModuleHandle library = Platform::LoadSystemLibrary("Iphlpapi.dll");
   if (!library) return false;
-  auto getAdaptersInfo = BindFunction<GetAdaptersInfoFunction>(library.Get(), "GetAdaptersInfo");
+  auto getAdaptersInfo = Platform::BindFunction<GetAdaptersInfoFunction>(library.Get(), "GetAdaptersInfo");
   if (getAdaptersInfo == nullptr) return false;
 
   // A machine without adapters answers ERROR_NO_DATA here.

@@ -5,10 +5,10 @@
 #include <mutex>
 #include <vector>
 
-#include "hardware/bind_function.h"
 #include "hardware/network/adapter_record.h"
 #include "hardware/network/mac_address.h"
 #include "hardware/network/mac_list_cache.h"
+#include "platform/bind_function.h"
 #include "platform/system_library.h"
 
 namespace QV::Hardware {
@@ -63,7 +63,7 @@ std::string GetNetBiosMacList(bool filtered) {
 
   Platform::ModuleHandle library = Platform::LoadSystemLibrary("Netapi32.dll");
   if (!library) return cache.Text();
-  auto netbios = BindFunction<NetbiosFunction>(library.Get(), "Netbios");
+  auto netbios = Platform::BindFunction<NetbiosFunction>(library.Get(), "Netbios");
   if (netbios == nullptr) return cache.Text();
 
   std::vector<std::string> addresses = AskAdapterStatus(netbios, filtered);

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "hardware/bind_function.h"
 #include "hardware/smbios/raw_smbios_data.h"
 #include "hardware/smbios/smbios_structures.h"
+#include "platform/bind_function.h"
 #include "platform/win32.h"
 #include "system/os/os_family_code.h"
 
@@ -23,7 +23,7 @@ constexpr std::uint32_t kViewRequest = 0x10000u;
 UINT CallGetSystemFirmwareTable(DWORD provider, DWORD id, PVOID buffer, DWORD size) {
   HMODULE kernel32 = ::GetModuleHandleA("kernel32.dll");
   if (kernel32 == nullptr) return 0;
-  auto getTable = BindFunction<GetSystemFirmwareTableFn>(kernel32, "GetSystemFirmwareTable");
+  auto getTable = Platform::BindFunction<GetSystemFirmwareTableFn>(kernel32, "GetSystemFirmwareTable");
   return getTable == nullptr ? 0 : getTable(provider, id, buffer, size);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "hardware/bind_function.h"
+#include "platform/bind_function.h"
 
 namespace QV::System {
 namespace {
@@ -22,7 +22,7 @@ HANDLE CurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(
 template <typename Function>
 Function Bind(HMODULE ntdll, const char* name) {
   // A null module would make GetProcAddress search the executable instead.
-  return ntdll == nullptr ? nullptr : QV::Hardware::BindFunction<Function>(ntdll, name);
+  return ntdll == nullptr ? nullptr : QV::Platform::BindFunction<Function>(ntdll, name);
 }
 
 }  // namespace
