@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "codec/checksum.h"
+#include "codec/parse_unsigned.h"
 #include "codec/sealed_text.h"
 #include "codec/settings.h"
-#include "codec/parse_unsigned.h"
 #include "hardware/vurn_hardware.h"
 
 namespace Vurn {
