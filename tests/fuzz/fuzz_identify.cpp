@@ -6,6 +6,7 @@
 #include "hardware/disks/disk_serial.h"
 #include "hardware/disks/identify_data.h"
 #include "platform/sim/station.h"
+#include "platform/sim/storage/station_storage.h"
 #include "system/os/os_probe_caches.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

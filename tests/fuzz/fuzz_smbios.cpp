@@ -12,6 +12,8 @@
 #include "hardware/smbios/smbios_strings.h"
 #include "hardware/smbios/smbios_structures.h"
 #include "hardware/smbios/smbios_uuid.h"
+#include "platform/sim/firmware/station_firmware.h"
+#include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
 #include "system/os/os_probe_caches.h"
 
