@@ -6,6 +6,7 @@
 #include "options/registry_access.h"
 #include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
+#include "station_fixture.h"
 
 namespace {
 
@@ -14,20 +15,9 @@ using Sim::RegistryValue;
 using Vurn::ReadRegistryString;
 using Vurn::WriteRegistryString;
 
-class RegistryAccess : public testing::Test {
+class RegistryAccess : public StationFixture {
  protected:
-  RegistryAccess() : station_(Sim::MakeDefaultStation()), scope_(station_), start_(station_->openHandles) {}
-  ~RegistryAccess() override { EXPECT_EQ(station_->openHandles, start_) << "a key was left open"; }
-
-  Sim::Station& station() { return *station_; }
-  Sim::RegistryState& registry() { return station_->registry; }
-  int Calls(const char* function) const { return station_->calls.Count(function); }
-  int OpenHandles() const { return station_->openHandles - start_; }
-
- private:
-  std::shared_ptr<Sim::Station> station_;
-  Sim::ScopedStation scope_;
-  int start_;
+  Sim::RegistryState& registry() { return station().registry; }
 };
 
 TEST_F(RegistryAccess, ReadGivesTheBytesUpToTheFirstNulOfAnyValueButBinary) {

@@ -11,23 +11,21 @@
 #include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
+#include "station_fixture.h"
 
 namespace {
 
 using Sim::Hive;
 using Sim::RegistryValue;
 
-class SimRegistryApi : public testing::Test {
+class SimRegistryApi : public StationFixture {
  protected:
-  SimRegistryApi() : station_(Sim::MakeDefaultStation()), scope_(station_) {
+  SimRegistryApi() {
     registry().SetValue(Hive::CurrentUser, "Software\\Test", "Text", RegistryValue::Text("abc"));
     registry().SetValue(Hive::CurrentUser, "Software\\Test", "Bare", RegistryValue::Text("xyz", false));
-    start_ = station_->openHandles;
   }
-  ~SimRegistryApi() override { EXPECT_EQ(station_->openHandles, start_) << "a key was left open"; }
 
-  Sim::Station& station() { return *station_; }
-  Sim::RegistryState& registry() { return station_->registry; }
+  Sim::RegistryState& registry() { return station().registry; }
 
   HKEY Open(const char* path, REGSAM access, LSTATUS expected = ERROR_SUCCESS) {
     HKEY key = reinterpret_cast<HKEY>(1);
@@ -37,11 +35,6 @@ class SimRegistryApi : public testing::Test {
     }
     return key;
   }
-
- private:
-  std::shared_ptr<Sim::Station> station_;
-  Sim::ScopedStation scope_;
-  int start_ = 0;
 };
 
 TEST_F(SimRegistryApi, KeyPathsIgnoreCaseAndOneTrailingBackslash) {
