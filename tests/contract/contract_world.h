@@ -61,12 +61,12 @@ class Test : public testing::Test {
  protected:
   Test() : world_(MakeWorld()) {}
   World& world() { return *world_; }
-  // Checks that nothing opened since the world began is still open, where
-  // the side can count handles.
-  void ExpectNoHandleLeft(const std::string& where = std::string()) {
-    const int open = world_->OpenHandles();
-    if (open >= 0) {
-      EXPECT_EQ(open, 0) << "handles left open " << where;
+  // The handles open now, to compare with later (-1 where the side cannot
+  // count them); the world itself checks at its end that none is left.
+  int HandleMark() { return world_->OpenHandles(); }
+  void ExpectHandlesBackTo(int mark, const std::string& where = std::string()) {
+    if (mark >= 0) {
+      EXPECT_EQ(world_->OpenHandles(), mark) << "handles left open " << where;
     }
   }
 

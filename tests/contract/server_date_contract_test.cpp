@@ -16,11 +16,12 @@ using HttpTest::LocalHttpServer;
 class ContractServerDate : public Contract::Test {};
 
 TEST_F(ContractServerDate, CasesAgainstALocalServer) {
+  const int mark = HandleMark();
   for (const HttpTest::DateCase& c : HttpTest::DateCases()) {
     SCOPED_TRACE(c.name);
     LocalHttpServer server(c.response);
     EXPECT_EQ(Vurn::GetServerDate(HttpTest::WithPort(c.url, server.port())), c.expected);
-    ExpectNoHandleLeft();
+    ExpectHandlesBackTo(mark);
     EXPECT_EQ(server.Connections(), c.connections);
     for (const std::string& raw : server.Requests()) {
       // Always the root, whatever the URL's path, and never more than that.

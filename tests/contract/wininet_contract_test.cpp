@@ -149,6 +149,7 @@ TEST_F(ContractInet, CrackUrlReadsNoFurtherThanTheGivenLength) {
 // --- One exchange --------------------------------------------------------------
 
 TEST_F(ContractInet, QueryCasesAgainstALocalServer) {
+  const int mark = HandleMark();
   for (const HttpTest::QueryCase& c : HttpTest::QueryCases()) {
     SCOPED_TRACE(c.name);
     LocalHttpServer server(c.response);
@@ -161,7 +162,7 @@ TEST_F(ContractInet, QueryCasesAgainstALocalServer) {
       EXPECT_EQ(got.error, c.error);
     }
     EXPECT_EQ(got.length, c.lengthOut);
-    ExpectNoHandleLeft();
+    ExpectHandlesBackTo(mark);
   }
 }
 
