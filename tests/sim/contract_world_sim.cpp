@@ -4,11 +4,10 @@
 #include <algorithm>
 
 #include "contract/contract_world.h"
-#include "platform/sim/files/sim_files.h"
-#include "platform/sim/files/station_files.h"
 #include "platform/sim/processes/station_processes.h"
 #include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
+#include "platform/win32.h"
 #include "station_fixture.h"
 
 namespace Contract {
@@ -62,7 +61,8 @@ class StationWorld : public World {
 
  private:
   Sim::Station& station() { return fixture_.station(); }
-  void MakeFolder(const std::string& path) { station().files.entries[Sim::FileKey(path)].directory = true; }
+  // Made as the system makes a folder, with the time it was made.
+  static void MakeFolder(const std::string& path) { ::CreateDirectoryA(path.c_str(), nullptr); }
 
   StationTest fixture_;
   int serial_ = 0;

@@ -11,8 +11,6 @@
 #include "options/station_key.h"
 #include "persist/state_file.h"
 #include "platform/process_caches.h"
-#include "platform/sim/files/sim_files.h"
-#include "platform/sim/files/station_files.h"
 #include "platform/sim/network/station_network.h"
 #include "platform/sim/os/station_os.h"
 #include "platform/sim/processes/station_processes.h"
@@ -44,16 +42,9 @@ Answers Ask() {
   return a;
 }
 
-// A default station with the folder of its state file.
-std::shared_ptr<Sim::Station> DefaultStation() {
-  auto s = Sim::MakeDefaultStation();
-  s->files.entries[Sim::FileKey("C:\\ProgramData")].directory = true;
-  return s;
-}
-
 // A second station that differs from the default one in every value above.
 std::shared_ptr<Sim::Station> OtherStation() {
-  auto s = DefaultStation();
+  auto s = Sim::MakeDefaultStation();
   s->os.computerName = std::string("OTHER-STATION");
   s->os.version.major = 5;  // Windows XP
   s->os.version.build = 2600;
@@ -67,7 +58,7 @@ std::shared_ptr<Sim::Station> OtherStation() {
 
 TEST(ProcessCaches, OneResetForgetsEveryCache) {
   QV::Platform::ResetProcessCachesForTesting();
-  const auto first = DefaultStation();
+  const auto first = Sim::MakeDefaultStation();
   const auto second = OtherStation();
   {
     Sim::ScopedStation on(second);
