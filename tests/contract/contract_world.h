@@ -30,6 +30,11 @@ class World {
   // yet; -1 where they cannot be counted exactly (Wine keeps handles of its
   // own, so there a leak shows on the simulated side).
   virtual int OpenHandles() = 0;
+  // Every handle of this process as the system counts them: the station's
+  // count on the host; under Wine the handle values it takes for valid
+  // (Wine's GetProcessHandleCount answers 0), a quarter of a second's work,
+  // so only for a case that needs it.
+  virtual int HandlesOfThisProcess() = 0;
 
   // A key of the test's own under HKEY_CURRENT_USER (its path), existing and
   // empty; it goes with the world, with all beneath it.

@@ -20,6 +20,7 @@ class StationWorld : public World {
   StationWorld() : fixture_(Sim::MakeDefaultStation()) {}
 
   int OpenHandles() override { return fixture_.OpenHandles(); }
+  int HandlesOfThisProcess() override { return station().openHandles; }
 
   std::string UserKey() override {
     const std::string path = "Software\\VurnTests\\" + UniqueName("key");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "contract/contract_world.h"
+#include "platform/process_caches.h"
 #include "platform/win32.h"
 
 namespace Contract {
@@ -48,7 +49,10 @@ bool KeyIsEmpty(const std::string& path) {
 
 class SystemWorld : public World {
  public:
+  // Each case asks the system afresh, as on the host.
+  SystemWorld() { QV::Platform::ResetProcessCachesForTesting(); }
   ~SystemWorld() override {
+    QV::Platform::ResetProcessCachesForTesting();
     for (PROCESS_INFORMATION& p : children_) {
       ::TerminateProcess(p.hProcess, 0);
       ::WaitForSingleObject(p.hProcess, 10000);
@@ -64,6 +68,14 @@ class SystemWorld : public World {
   // Wine's own libraries open and keep handles as they please (WinINet's
   // connection pool, Winsock): only the simulated side counts exactly.
   int OpenHandles() override { return -1; }
+  int HandlesOfThisProcess() override {
+    int valid = 0;
+    for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+      DWORD flags = 0;
+      if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++valid;
+    }
+    return valid;
+  }
 
   std::string UserKey() override {
     const std::string path = std::string(kTestsKey) + "\\" + UniqueName("key");
