@@ -1,13 +1,13 @@
 // The contract cases' world under Wine: the real system, with the keys,
 // folders and processes a case asks for made by the test and removed again.
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "contract/contract_world.h"
 #include "platform/process_caches.h"
 #include "platform/win32.h"
+#include "win/test_child.h"
 
 namespace Contract {
 namespace {
@@ -122,26 +122,10 @@ class SystemWorld : public World {
     if (!::CopyFileA(self.c_str(), copy.c_str(), FALSE)) return {};
     const std::string ready = UniqueName("vurn-contract-ready");
     HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
-    std::string command = "\"" + copy + "\" --gtest_brief=1 --gtest_filter=ContractChild.*";
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE nowhere = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                   0, nullptr);
-    STARTUPINFOA startup;
-    std::memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = nowhere;
-    startup.hStdError = nowhere;
-    PROCESS_INFORMATION process;
-    std::memset(&process, 0, sizeof process);
-    ::SetEnvironmentVariableA(kChildVariable, ready.c_str());
-    const BOOL started = ::CreateProcessA(copy.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                          &startup, &process);
-    ::SetEnvironmentVariableA(kChildVariable, nullptr);
-    ::CloseHandle(nowhere);
+    const PROCESS_INFORMATION process =
+        WinTest::StartTestChild(copy, "ContractChild.*", kChildVariable, ready, true);
     ProcessInfo info;
-    if (started) {
+    if (process.hProcess != nullptr) {
       children_.push_back(process);
       // Listed with its image only once its start has gone that far.
       if (::WaitForSingleObject(event, 60000) == WAIT_OBJECT_0) info = {process.dwProcessId, copy};

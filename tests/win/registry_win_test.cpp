@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "options/registry_cache.h"
 #include "options/vurn_option.h"
 #include "platform/win32.h"
+#include "win/test_child.h"
 
 namespace {
 
@@ -56,30 +56,10 @@ void DeleteUserKeyIfEmpty(const std::string& path) {
 // step that is meant to fail).
 bool RunChild(const std::string& step, bool quiet = false) {
   char self[MAX_PATH] = {};
-  if (::GetModuleFileNameA(nullptr, self, MAX_PATH) == 0) return false;
-  std::string command = std::string("\"") + self + "\" --gtest_filter=WinRegistryChild.* --gtest_brief=1";
-  STARTUPINFOA startup;
-  std::memset(&startup, 0, sizeof startup);
-  startup.cb = sizeof startup;
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE nowhere = INVALID_HANDLE_VALUE;
-  if (quiet) {
-    nowhere = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                            nullptr);
-    if (nowhere == INVALID_HANDLE_VALUE) return false;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = nowhere;
-    startup.hStdError = nowhere;
-  }
-  PROCESS_INFORMATION process;
-  std::memset(&process, 0, sizeof process);
-  ::SetEnvironmentVariableA(kChildVariable, step.c_str());
-  const BOOL started = ::CreateProcessA(nullptr, &command[0], nullptr, nullptr, quiet ? TRUE : FALSE, 0, nullptr,
-                                        nullptr, &startup, &process);
-  ::SetEnvironmentVariableA(kChildVariable, nullptr);
-  if (nowhere != INVALID_HANDLE_VALUE) ::CloseHandle(nowhere);
-  if (!started) return false;
+  const DWORD n = ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  PROCESS_INFORMATION process = WinTest::StartTestChild(self, "WinRegistryChild.*", kChildVariable, step, quiet);
+  if (process.hProcess == nullptr) return false;
   DWORD code = 1;
   if (::WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
     ::TerminateProcess(process.hProcess, 1);
