@@ -50,6 +50,10 @@ T Fail(DWORD error, T result) {
 // trailing separator.
 std::string FileKey(const std::string& path);
 
+// Why LoadLibraryExA refuses a library given by its full path (lower case),
+// or 0 when the path names a system library the process can load.
+DWORD SystemLibraryPathRefusal(const LibraryState& libraries, const std::string& lowerPath);
+
 // "C:\\x\\Psapi" -> "psapi.dll"
 std::string LibraryBaseName(const std::string& name);
 
