@@ -1,5 +1,5 @@
 """A small reader of Windows PE files (DLL and EXE): the machine, the import
-table and the fixed version of the version resource, read from the bytes
+and export tables and the fixed version of the version resource, read from the bytes
 alone, so that the tests do not take the toolchain's word for its own
 output."""
 import struct
@@ -70,6 +70,16 @@ class PeFile:
                 entry += thunk_size
             at += 20
         return out
+
+    def exports(self):
+        """The names of the export table."""
+        rva, size = self.directories[0]
+        if rva == 0:
+            return []
+        at = self.offset(rva)
+        count, names = struct.unpack_from("<I4xI", self.data, at + 24)
+        table = self.offset(names)
+        return [self.text(struct.unpack_from("<I", self.data, table + 4 * i)[0]) for i in range(count)]
 
     def product_version(self):
         """The product version of the version resource's fixed part, as
