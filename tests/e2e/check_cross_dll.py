@@ -5,7 +5,8 @@ pair of reports of one operation must agree in every field but the host's
 path (K, and L, its checksum) and the report's time and counter; the counter
 must advance by one per report across both libraries, each report's field I
 following from the counter text its process found. What each vurn probes of
-the station must agree as well, but for the host's path.
+the station must agree as well, but for the host's path, and a station number
+written by one must be found by the other.
 
 usage: check_cross_dll.py [EMULATOR] VURN32 VURN64 READER
 READER prints the counter as the library's option store reads it. Exits 77
@@ -45,7 +46,17 @@ def main():
     # no report, so the station is whole for all that follow.
     checked([reader])
     failures = 0
+    # A station number written by one is read by the other, from one path.
+    paths = {name: checked([vurn, "state-file", "write", number, "--sub", "duz"]).strip()
+             for name, vurn, number in (("32-bit", vurn32, "5E6F7A8B"), ("64-bit", vurn64, "0C1D2E3F"))}
+    if paths["32-bit"] != paths["64-bit"]:
+        print("FAIL: state file at %r (32-bit) and %r (64-bit)" % (paths["32-bit"], paths["64-bit"]))
+        failures += 1
     probes = {name: json.loads(checked([vurn, "probe"])) for name, vurn in hosts.items()}
+    if probes["32-bit"].get("station_number") != "0C1D2E3F":
+        print("FAIL: the 32-bit library reads the station number %r, not the one the 64-bit vurn wrote"
+              % probes["32-bit"].get("station_number"))
+        failures += 1
     for probe in probes.values():
         # The seventh CPUID number (leaf 1 EBX) names the processor that ran
         # the instruction; reports leave it out for that reason.
