@@ -5,8 +5,9 @@ pair of reports of one operation must agree in every field but the host's
 path (K, and L, its checksum) and the report's time and counter; the counter
 must advance by one per report across both libraries, each report's field I
 following from the counter text its process found. What each vurn probes of
-the station must agree as well, but for the host's path, and a station number
-written by one must be found by the other.
+the station must agree as well, but for the host's path, and so must the
+descriptor-table reads; a station number written by one must be found by the
+other.
 
 usage: check_cross_dll.py [EMULATOR] VURN32 VURN64 READER
 READER prints the counter as the library's option store reads it. Exits 77
@@ -66,6 +67,19 @@ def main():
         if key != "host_path" and probes["32-bit"].get(key) != probes["64-bit"].get(key):
             print("FAIL: probe %s: 32-bit %r, 64-bit %r" % (key, probes["32-bit"].get(key), probes["64-bit"].get(key)))
             failures += 1
+
+    # The descriptor-table reads as each process runs them: a 32-bit process
+    # on 64-bit Windows stores the low 32 bits of the base, and the 64-bit
+    # build keeps just those.
+    seen = {}
+    for name, vurn in hosts.items():
+        suite = os.path.join(os.path.dirname(vurn), "vurn_win_tests.exe")
+        out = checked([suite, "--gtest_filter=WinFaultGuard.DescriptorReadsNeverCrashTheProcess"])
+        seen[name] = next((line for line in out.splitlines() if line.startswith("SIDT ")), None)
+    print("descriptor tables, 32-bit: %s; 64-bit: %s" % (seen["32-bit"], seen["64-bit"]))
+    if seen["32-bit"] is None or seen["32-bit"] != seen["64-bit"]:
+        print("FAIL: the descriptor-table reads differ")
+        failures += 1
 
     before = checked([reader]).strip("\n")
     made = []  # (host, operation, report) in the order made
