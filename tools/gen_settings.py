@@ -44,8 +44,12 @@ FIXED_ENTRIES = [
 ]
 assert len(FIXED_ENTRIES) == 59
 
-# Characters that would cut a value out of the pair texts it travels in.
-FORBIDDEN = set("|=;\n\r\0")
+# The DNA password and the envelope key suffix (string-table entry 0, also
+# the password's default) travel inside pair texts ("key=value|"), so they
+# cannot hold the characters that cut such a text. The other keys are only
+# ever used as key texts and may hold any printable character.
+PAIR_TEXTS = {"envelope_key_suffix", "dna_password"}
+FORBIDDEN = set("|=;")
 
 
 def fail(msg):
@@ -80,7 +84,7 @@ def parse(path):
         elif kind == "text":
             if len(value) != size or any(c < " " or c > "~" for c in value):
                 fail("%s must be %d printable ASCII characters" % (where, size))
-            if FORBIDDEN & set(value):
+            if name in PAIR_TEXTS and FORBIDDEN & set(value):
                 fail("%s must not contain any of | = ;" % where)
             out[name] = value.encode("ascii")
         elif kind == "u32dec":

@@ -1,14 +1,8 @@
 #include "cli/commands.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "platform/tools/product_library.h"
-#include "server/report_opener.h"
-#include "server/settings_file.h"
 
 namespace Vurn::Cli {
 namespace {
@@ -26,22 +20,6 @@ bool TakeOption(Args& args, const std::string& name, std::string* value, std::st
     return true;
   }
   return true;
-}
-
-bool ReadFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  *text = s.str();
-  return true;
-}
-
-std::string TrimLine(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  std::size_t b = 0;
-  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
-  return s.substr(b);
 }
 
 }  // namespace
@@ -77,34 +55,6 @@ int RunOperation(const std::string& command, const Args& given) {
   }
   if (result == nullptr || *result == '\0') return Fail(command, "the library returned an empty report");
   std::printf("%s\n", result);
-  return 0;
-}
-
-int RunOpen(const Args& given) {
-  Args args = given;
-  std::string settingsPath, error;
-  if (!TakeOption(args, "--settings", &settingsPath, &error)) return Fail("open", error);
-  if (args.size() > 1) return Fail("open", "takes one report (or '-' for standard input)");
-
-  Server::SettingsValues settings = Server::BuiltInSettings();
-  if (!settingsPath.empty()) {
-    std::string text;
-    if (!ReadFile(settingsPath, &text)) return Fail("open", "cannot read settings file " + settingsPath);
-    std::optional<Server::SettingsValues> parsed = Server::ParseSettingsText(text, &error);
-    if (!parsed) return Fail("open", settingsPath + ": " + error);
-    settings = *parsed;
-  }
-
-  std::string report;
-  if (args.empty() || args[0] == "-") {
-    report.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    report = args[0];
-  }
-  report = TrimLine(report);
-  std::optional<Server::OpenedReport> opened = Server::OpenReport(report, settings, &error);
-  if (!opened) return Fail("open", error);
-  std::printf("%s\n", Server::ReportToJson(*opened).c_str());
   return 0;
 }
 

@@ -22,12 +22,24 @@ const char* Usage(const std::string& command) {
            "  Prints the report with the request fields of three texts (PegaConfirmacao).\n";
   }
   if (command == "open") {
-    return "usage: vurn open [REPORT|-] [--settings FILE]\n"
-           "  The server side: opens a report (from the argument, or standard input\n"
-           "  with '-' or no argument), checks it and prints its fields, request\n"
-           "  fields and host record as JSON. Exit status 1 when it does not open.\n"
-           "  --settings FILE   the settings file the report was made with\n"
-           "                    (default: the settings this program was built with)\n";
+    return "usage: vurn open [REPORT|-] [--settings FILE] [--code-page N] [--bytes] [--max-size BYTES]\n"
+           "       vurn open --batch [FILE|-] [--settings FILE] [--code-page N] [--bytes] [--max-size BYTES]\n"
+           "  The server side: opens a report (the argument, or standard input with\n"
+           "  '-' or no argument), checks it and prints its fields, request fields and\n"
+           "  host record as JSON, with a status: opened, too_large, not_a_report,\n"
+           "  truncated, field_not_in_form, host_record_missing,\n"
+           "  host_record_does_not_open or check_failed.\n"
+           "  Exit status 0 when the report and its host record opened and both checks\n"
+           "  hold, 1 otherwise (with a one-line error), 2 for a usage error.\n"
+           "  --batch           one report per input line, one JSON object per output\n"
+           "                    line in the same order; exit 1 when any did not open\n"
+           "  --settings FILE   the settings file the report was made with; a server's\n"
+           "                    needs seal_marker, seal_iv, report_key and host_key\n"
+           "                    (default: the settings this program was built with)\n"
+           "  --code-page N     the station's ANSI code page, which texts are shown in:\n"
+           "                    874, 1250 to 1258 (default 1252, Western)\n"
+           "  --bytes           every value as hex of its bytes instead\n"
+           "  --max-size BYTES  refuse a report longer than this (default 1048576)\n";
   }
   if (command == "probe") {
     return "usage: vurn probe [--station PROFILE]\n"
@@ -49,7 +61,7 @@ const char* Usage(const std::string& command) {
          "  open [REPORT|-]          open a report as the server does (JSON)\n"
          "  probe                    show what this station reports (JSON)\n"
          "  state-file write NUMBER  write the station number where the library reads it\n"
-         "options: --settings FILE (open), --library PATH, --station PROFILE\n";
+         "options: --settings FILE, --batch (open), --library PATH, --station PROFILE\n";
 }
 
 }  // namespace Vurn::Cli

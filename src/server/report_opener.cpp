@@ -1,170 +1,220 @@
-#include "server/report_opener.h"
-
-#include <algorithm>
-#include <cstdint>
-
-#include <nlohmann/json.hpp>
+#include <array>
+#include <stdexcept>
+#include <string>
 
 #include "codec/checksum.h"
-#include "codec/seal_params.h"
-#include "codec/sealed_text.h"
+#include "server/opened_views.h"
+#include "server/report_forms.h"
+#include "server/seal_reader.h"
+#include "vurn_report_opener.h"
 
 namespace Vurn::Server {
 namespace {
 
-bool IsNumber(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+// Scratch of one thread: the station's texts are short, so after the first
+// reports nothing is allocated here any more.
+struct Scratch {
+  std::string work, report, host;
+  ReportParts parts;
+  std::array<FieldView, kHostRecordFields> record;
+};
+
+Scratch& ThreadScratch() {
+  thread_local Scratch scratch;
+  return scratch;
 }
 
-std::string SignedChecksum(const std::string& text) {
-  return std::to_string(static_cast<std::int32_t>(Crc32OfString(text, 0xFFFFFFFFu)));
-}
-
-// Field "50" carries pairs with their own "|" and ends with "32=0|" followed by
-// the field's own "|"; field "2" always comes next.
-bool ParseRequestFields(const std::string& text, std::size_t start, std::size_t* end, Fields* out) {
-  static const std::string kTail = "32=0||2=";
-  std::size_t tail = text.find(kTail, start);
-  if (tail == std::string::npos) return false;
-  const std::string body = text.substr(start, tail + 5 - start);  // up to and including "32=0|"
-  *end = tail + 6;                                                  // just past the field's "|"
-  std::size_t pos = 0;
-  while (pos < body.size()) {
-    std::size_t eq = body.find('=', pos);
-    if (eq == std::string::npos) return false;
-    std::string key = body.substr(pos, eq - pos);
-    std::size_t bar;
-    if (key == "8") {
-      // The caller's first argument may hold any byte: it runs to the last pair.
-      bar = body.rfind("|32=");
-      if (bar == std::string::npos || bar < eq) return false;
-    } else {
-      bar = body.find('|', eq + 1);
-      if (bar == std::string::npos) return false;
-    }
-    out->emplace_back(key, body.substr(eq + 1, bar - eq - 1));
-    pos = bar + 1;
+// Writes pairs into *out in place, so that a reused result keeps the storage
+// of its strings.
+void Assign(const FieldView* from, std::size_t count, Fields* out) {
+  out->resize(count);  // from may be null with a count of 0
+  for (std::size_t i = 0; i < count; ++i) {
+    (*out)[i].first.assign(from[i].first.data(), from[i].first.size());
+    (*out)[i].second.assign(from[i].second.data(), from[i].second.size());
   }
-  return !out->empty();
+}
+
+bool ChecksumMatches(std::string_view text, std::string_view written) {
+  std::int32_t value;
+  return ParseSignedDecimal(written, &value) && value == SignedChecksum(text);
+}
+
+const std::string* Find(const Fields& fields, std::string_view key) {
+  for (const auto& f : fields) {
+    if (f.first == key) return &f.second;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-std::optional<Fields> ParseHostRecordText(const std::string& text) {
-  Fields fields;
-  std::size_t pos = 0;
-  for (char letter = 'A'; letter <= 'M'; ++letter) {
-    const std::string open = std::string(1, letter) + "=";
-    if (text.compare(pos, 2, open) != 0) return std::nullopt;
-    std::size_t valueStart = pos + 2;
-    std::size_t close;
-    if (letter == 'M') {
-      if (text.empty() || text.back() != ';' || text.size() < valueStart + 1) return std::nullopt;
-      close = text.size() - 1;
-    } else {
-      close = text.find(std::string(";") + static_cast<char>(letter + 1) + "=", valueStart);
-      if (close == std::string::npos) return std::nullopt;
-    }
-    fields.emplace_back(std::string(1, letter), text.substr(valueStart, close - valueStart));
-    pos = close + 1;
+struct ReportOpener::Keys {
+  Keys(const ServerSettings& s)
+      : report(s.reportKey, s.sealMarker, s.sealIv), host(s.hostKey, s.sealMarker, s.sealIv) {}
+  SealReader report;
+  SealReader host;
+};
+
+ReportOpener::ReportOpener(const ServerSettings& settings, std::size_t sizeLimit) : sizeLimit_(sizeLimit) {
+  if (settings.sealMarker.size() != 4 || settings.sealIv.size() != 8 || settings.reportKey.empty() ||
+      settings.hostKey.empty()) {
+    throw std::invalid_argument("settings need a 4-byte marker, an 8-byte IV and both keys");
   }
-  return fields;
+  keys_.reset(new Keys(settings));
 }
 
-std::optional<OpenedReport> OpenReport(const std::string& report, const SettingsValues& settings,
-                                       std::string* error) {
-  std::string scratch;
-  if (error == nullptr) error = &scratch;
-  if (report.empty()) {
-    *error = "the report is empty";
-    return std::nullopt;
-  }
-  std::string sealed = report;
-  std::replace(sealed.begin(), sealed.end(), ';', '/');
-  const SealParams params{settings.sealMarker, settings.sealIv};
-  const std::string text = OpenText(sealed, settings.reportKey, params);
-  if (text.empty()) {
-    *error = "the report does not open with these settings (other settings, damaged, or not a report)";
-    return std::nullopt;
-  }
+ReportOpener::~ReportOpener() = default;
+ReportOpener::ReportOpener(ReportOpener&&) noexcept = default;
+ReportOpener& ReportOpener::operator=(ReportOpener&&) noexcept = default;
 
+std::size_t ReportOpener::sizeLimit() const { return sizeLimit_; }
+
+OpenedReport ReportOpener::Open(std::string_view report) const {
   OpenedReport out;
-  std::size_t bar = text.find('|');
-  out.prefix = text.substr(0, bar);
-  if (out.prefix != "3" || bar == std::string::npos) {
-    *error = "the report opened but does not start with its prefix";
-    return std::nullopt;
-  }
-  std::size_t pos = bar + 1;
-  while (pos < text.size()) {
-    std::size_t eq = text.find('=', pos);
-    if (eq == std::string::npos) {
-      *error = "the report opened but a field has no '='";
-      return std::nullopt;
-    }
-    std::string key = text.substr(pos, eq - pos);
-    if (!IsNumber(key)) {
-      *error = "the report opened but holds a field whose key is not a number";
-      return std::nullopt;
-    }
-    std::size_t end;
-    std::string value;
-    if (key == "50") {
-      if (!ParseRequestFields(text, eq + 1, &end, &out.requestFields)) {
-        *error = "the report opened but its request fields are malformed";
-        return std::nullopt;
-      }
-      value = text.substr(eq + 1, end - 1 - (eq + 1));
-      pos = end;
-    } else {
-      end = text.find('|', eq + 1);
-      if (end == std::string::npos) end = text.size();
-      value = text.substr(eq + 1, end - eq - 1);
-      pos = end + 1;
-    }
-    out.fields.emplace_back(key, value);
-  }
-
-  for (const auto& field : out.fields) {
-    if (field.first != "60" || field.second.empty()) continue;
-    const std::string plain = OpenText(field.second, settings.hostKey, params);
-    std::optional<Fields> record = ParseHostRecordText(plain);
-    if (!record) continue;
-    OpenedHostRecord host;
-    host.fields = *record;
-    auto get = [&](const char* letter) {
-      for (const auto& f : host.fields) {
-        if (f.first == letter) return f.second;
-      }
-      return std::string();
-    };
-    host.timeChecksumOk = get("H") == SignedChecksum(get("G"));
-    host.pathChecksumOk = get("L") == SignedChecksum(get("K"));
-    out.hostRecord = host;
-  }
+  Open(report, &out);
   return out;
 }
 
-std::string ReportToJson(const OpenedReport& report) {
-  nlohmann::ordered_json j;
-  j["prefix"] = report.prefix;
-  nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-  for (const auto& f : report.fields) fields[f.first] = f.second;
-  j["fields"] = fields;
-  nlohmann::ordered_json request = nlohmann::ordered_json::object();
-  for (const auto& f : report.requestFields) request[f.first] = f.second;
-  j["request"] = request;
-  if (report.hostRecord) {
-    nlohmann::ordered_json host = nlohmann::ordered_json::object();
-    for (const auto& f : report.hostRecord->fields) host[f.first] = f.second;
-    j["host_record"] = host;
-    j["checks"] = {{"H_is_checksum_of_G", report.hostRecord->timeChecksumOk},
-                   {"L_is_checksum_of_K", report.hostRecord->pathChecksumOk}};
-  } else {
-    j["host_record"] = nullptr;
+void ReportOpener::OpenViews(std::string_view report, OpenedViews* out) const {
+  *out = OpenedViews();
+  if (report.size() > sizeLimit_) {
+    out->status = OpenStatus::kTooLarge;
+    return;
   }
-  // Values may hold any byte the caller passed; invalid UTF-8 is replaced.
-  return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  Scratch& s = ThreadScratch();
+  std::string_view text;
+  switch (keys_->report.Open(report, true, &s.work, &s.report, &text)) {
+    case SealOutcome::kOpened:
+      break;
+    case SealOutcome::kNotSealed:
+      out->status = OpenStatus::kNotAReport;
+      return;
+    case SealOutcome::kCutShort:
+      out->status = OpenStatus::kTruncated;
+      return;
+  }
+  if (!SplitReportText(text, &s.parts, &out->field)) {
+    out->status = OpenStatus::kFieldNotInForm;
+    return;
+  }
+  out->fields = s.parts.fields.data();
+  out->fieldCount = s.parts.fieldCount;
+  out->request = s.parts.request.data();
+  out->requestCount = s.parts.requestCount;
+  if (s.parts.hostRecord == nullptr) {
+    out->status = OpenStatus::kHostRecordMissing;
+    return;
+  }
+  std::string_view record;
+  if (keys_->host.Open(s.parts.hostRecord->second, false, &s.work, &s.host, &record) != SealOutcome::kOpened) {
+    out->status = OpenStatus::kHostRecordDoesNotOpen;
+    return;
+  }
+  std::array<std::string_view, kHostRecordFields> values;
+  if (!SplitHostRecordText(record, &values, &out->field)) {
+    out->status = OpenStatus::kFieldNotInForm;
+    return;
+  }
+  static const char kLetters[] = "ABCDEFGHIJKLM";
+  for (std::size_t i = 0; i < kHostRecordFields; ++i) s.record[i] = {std::string_view(kLetters + i, 1), values[i]};
+  out->hostRecord = s.record.data();
+  out->hostRecordCount = kHostRecordFields;
+  out->timeChecksumOk = ChecksumMatches(values[6], values[7]);
+  out->pathChecksumOk = ChecksumMatches(values[10], values[11]);
+  out->status = out->timeChecksumOk && out->pathChecksumOk ? OpenStatus::kOpened : OpenStatus::kCheckFailed;
+}
+
+void ReportOpener::Open(std::string_view report, OpenedReport* out) const {
+  // The result's strings keep their storage from one report to the next.
+  OpenedViews v;
+  OpenViews(report, &v);
+  out->status = v.status;
+  out->field.assign(v.field.data(), v.field.size());
+  Assign(v.fields, v.fieldCount, &out->fields);
+  Assign(v.request, v.requestCount, &out->request);
+  Assign(v.hostRecord, v.hostRecordCount, &out->hostRecord);
+  out->timeChecksumOk = v.timeChecksumOk;
+  out->pathChecksumOk = v.pathChecksumOk;
+}
+
+OpenStatus ReportOpener::AppendJson(std::string_view report, const JsonOptions& options, std::string* out) const {
+  OpenedViews v;
+  OpenViews(report, &v);
+  AppendViewsJson(v, options, out);
+  return v.status;
+}
+
+OpenedReport OpenReport(std::string_view report, const ServerSettings& settings) {
+  return ReportOpener(settings).Open(report);
+}
+
+bool ParseHostRecordText(std::string_view text, Fields* out, std::string* badField) {
+  std::array<std::string_view, kHostRecordFields> values;
+  std::string_view bad;
+  if (!SplitHostRecordText(text, &values, &bad)) {
+    if (badField != nullptr) badField->assign(bad.data(), bad.size());
+    return false;
+  }
+  out->clear();
+  for (std::size_t i = 0; i < kHostRecordFields; ++i) {
+    out->emplace_back(std::string(1, static_cast<char>('A' + i)), std::string(values[i]));
+  }
+  return true;
+}
+
+const std::string* OpenedReport::Field(std::string_view key) const { return Find(fields, key); }
+const std::string* OpenedReport::HostField(std::string_view key) const { return Find(hostRecord, key); }
+
+const char* StatusName(OpenStatus status) {
+  switch (status) {
+    case OpenStatus::kOpened: return "opened";
+    case OpenStatus::kTooLarge: return "too_large";
+    case OpenStatus::kNotAReport: return "not_a_report";
+    case OpenStatus::kTruncated: return "truncated";
+    case OpenStatus::kFieldNotInForm: return "field_not_in_form";
+    case OpenStatus::kHostRecordMissing: return "host_record_missing";
+    case OpenStatus::kHostRecordDoesNotOpen: return "host_record_does_not_open";
+    case OpenStatus::kCheckFailed: return "check_failed";
+  }
+  return "unknown";
+}
+
+std::string StatusMessage(OpenStatus status, std::string_view field, bool timeChecksumOk, bool pathChecksumOk) {
+  const std::string f(field);
+  switch (status) {
+    case OpenStatus::kOpened:
+      return "the report and its host record opened and both checks hold";
+    case OpenStatus::kTooLarge:
+      return "the input is larger than the size limit";
+    case OpenStatus::kNotAReport:
+      return "not a report under these settings: it does not decode or its marker does not match";
+    case OpenStatus::kTruncated:
+      return "the report is cut short: its sealed text has no terminating NUL";
+    case OpenStatus::kFieldNotInForm:
+      if (f == "prefix") return "the report does not start with its prefix 3|";
+      if (f.size() == 1 && f[0] >= 'A' && f[0] <= 'M') return "host record field " + f + " is not in its form";
+      return "field " + f + " is not in its form";
+    case OpenStatus::kHostRecordMissing:
+      return "the report has no host record (field 60)";
+    case OpenStatus::kHostRecordDoesNotOpen:
+      return "the host record (field 60) does not open under the host key";
+    case OpenStatus::kCheckFailed:
+      if (!timeChecksumOk && !pathChecksumOk) return "H is not the checksum of G, and L is not the checksum of K";
+      return timeChecksumOk ? "L is not the checksum of K" : "H is not the checksum of G";
+  }
+  return "unknown status";
+}
+
+std::string OpenedReport::Message() const { return StatusMessage(status, field, timeChecksumOk, pathChecksumOk); }
+
+std::int32_t SignedChecksum(std::string_view bytes) {
+  return static_cast<std::int32_t>(Crc32Update(bytes.data(), bytes.size(), 0xFFFFFFFFu));
+}
+
+std::int32_t SequenceValue(std::uint32_t n) {
+  const std::string text = std::to_string(n);
+  const std::uint32_t next = n == UINT32_MAX ? n : n + 1;  // the station's counter stops at its limit
+  return static_cast<std::int32_t>(Crc32OfString(text, 0xFFFFFFFFu) ^ next);
 }
 
 }  // namespace Vurn::Server

@@ -10,8 +10,7 @@
 // The exports are linked into this program, not imported from the DLL.
 #define VURNMSB_BUILDING
 #include "../../include/vurnmsb.h"
-#include "server/report_opener.h"
-#include "server/settings_file.h"
+#include "server/built_in_settings.h"
 
 namespace {
 
@@ -50,9 +49,12 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 int main() {
-  const Vurn::Server::SettingsValues settings = Vurn::Server::BuiltInSettings();
+  const Vurn::Server::ReportOpener opener(Vurn::Server::BuiltInSettings());
+  // A host record whose seal could not be allocated is left out, as every
+  // empty field is; the server sees that status.
   auto opens = [&](const std::string& report) {
-    return Vurn::Server::OpenReport(report, settings, nullptr).has_value();
+    const auto status = opener.Open(report).status;
+    return status == Vurn::Server::OpenStatus::kOpened || status == Vurn::Server::OpenStatus::kHostRecordMissing;
   };
   // Warm up the process-wide state, then count what one operation allocates.
   if (!opens(PegaSolicitacao("a", "b", "", "", ""))) {
@@ -75,7 +77,7 @@ int main() {
     } else if (opens(result)) {
       ++passed;
     } else {
-      std::printf("fault at allocation %ld gave a text that does not open\n", k);
+      std::printf("fault at allocation %ld gave a text that does not open: %s\n", k, opener.Open(result).Message().c_str());
       ++failed;
     }
   }

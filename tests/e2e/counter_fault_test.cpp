@@ -17,8 +17,7 @@
 #include "genes/station_key.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
-#include "server/report_opener.h"
-#include "server/settings_file.h"
+#include "server/built_in_settings.h"
 #include "sim/station_fixture.h"
 
 namespace {
@@ -54,22 +53,16 @@ std::string Field(const Vurn::Server::Fields& fields, const std::string& key) {
 std::string OpenWholeReport(const char* result) {
   EXPECT_NE(result, nullptr);
   if (result == nullptr) return "<no report>";
-  std::string error;
-  const auto r = Vurn::Server::OpenReport(result, Vurn::Server::BuiltInSettings(), &error);
-  EXPECT_TRUE(r.has_value()) << error;
-  if (!r) return "<does not open>";
-  EXPECT_EQ(r->prefix, "3");
+  const auto r = Vurn::Server::OpenReport(result, Vurn::Server::BuiltInSettings());
+  EXPECT_TRUE(r.ok()) << r.Message();
+  if (r.hostRecord.empty()) return "<does not open>";
   for (const char* key : {"1", "3", "2", "41", "42", "43", "44", "45", "46", "47", "60"}) {
-    EXPECT_NE(Field(r->fields, key), "<absent>") << "field " << key;
+    EXPECT_NE(Field(r.fields, key), "<absent>") << "field " << key;
   }
-  EXPECT_EQ(r->fields.back().first, "60");
-  EXPECT_TRUE(r->hostRecord.has_value()) << "the host record does not open";
-  if (!r->hostRecord) return "<no host record>";
-  EXPECT_EQ(r->hostRecord->fields.size(), 13u);
-  EXPECT_TRUE(r->hostRecord->timeChecksumOk);
-  EXPECT_TRUE(r->hostRecord->pathChecksumOk);
-  EXPECT_EQ(Field(r->hostRecord->fields, "M"), "");
-  return Field(r->hostRecord->fields, "I");
+  EXPECT_EQ(r.fields.back().first, "60");
+  EXPECT_EQ(r.hostRecord.size(), 13u);
+  EXPECT_EQ(Field(r.hostRecord, "M"), "");
+  return Field(r.hostRecord, "I");
 }
 
 struct FaultCase {

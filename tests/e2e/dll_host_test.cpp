@@ -6,8 +6,7 @@
 #include <string>
 
 #include "platform/tools/product_library.h"
-#include "server/report_opener.h"
-#include "server/settings_file.h"
+#include "server/built_in_settings.h"
 
 namespace {
 
@@ -35,10 +34,9 @@ class DllHost : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(loaded_) << loadError_; }
 
   static OpenedReport Open(const std::string& report) {
-    std::string error;
-    auto opened = Vurn::Server::OpenReport(report, Vurn::Server::BuiltInSettings(), &error);
-    EXPECT_TRUE(opened.has_value()) << error;
-    return opened.value_or(OpenedReport{});
+    OpenedReport opened = Vurn::Server::OpenReport(report, Vurn::Server::BuiltInSettings());
+    EXPECT_TRUE(opened.ok()) << opened.Message();
+    return opened;
   }
 
   static QV::Platform::ProductLibrary* library_;
@@ -62,7 +60,6 @@ void ExpectSealedLine(const std::string& report) {
 // The fields every report carries, in their order; the ones that depend on
 // the station may stand between them.
 void ExpectReportShape(const OpenedReport& r) {
-  EXPECT_EQ(r.prefix, "3");
   std::vector<std::string> keys;
   for (const auto& f : r.fields) keys.push_back(f.first);
   auto at = [&](const std::string& k) {

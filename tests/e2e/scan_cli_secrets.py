@@ -141,8 +141,14 @@ def main():
             check("open of %s" % what, ["open", text], 1)
         check("open of an empty text", ["open", ""], 1)
         check("open of empty standard input", ["open", "-"], 1, "")
-        check("open of two reports", ["open", good, good], 1)
-        check("open with --settings but no file", ["open", good, "--settings"], 1)
+        check("open of two reports", ["open", good, good], 2)
+        check("open with --settings but no file", ["open", good, "--settings"], 2)
+        check("open with an unknown option", ["open", "--frobnicate", good], 2)
+        check("open with a code page it does not know", ["open", "--code-page", "65001", good], 2)
+        check("open with --bytes", ["open", "--bytes", good], 0)
+        check("open --batch of good reports", ["open", "--batch", "-"], 0, "\n".join(reports.values()) + "\n")
+        check("open --batch of good and bad lines", ["open", "--batch"], 1,
+              "%s\nnot a report\n\n%s\n%s" % (good, good[:40], good))
         for what, path in wrong_settings_files(folder, settings_path, values).items():
             check("open with --settings of %s" % what, ["open", "--settings", native(path), good], 1)
 

@@ -6,11 +6,10 @@
 #include "codec/sealed_text.h"
 #include "codec/settings.h"
 #include "fuzz_input.h"
-#include "server/report_opener.h"
-#include "server/settings_file.h"
+#include "server/built_in_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Vurn::Server::SettingsValues settings = Vurn::Server::BuiltInSettings();
+  static const Vurn::Server::ReportOpener opener(Vurn::Server::BuiltInSettings());
   FuzzInput in(data, size);
   const std::uint8_t mode = in.Byte();
   std::string text = in.Rest();
@@ -25,13 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text = Vurn::SealText(text, Vurn::Settings::ReportKey());
     std::replace(text.begin(), text.end(), '/', ';');
   }
-  std::string error;
-  auto opened = Vurn::Server::OpenReport(text, settings, &error);
-  if (opened) {
-    Vurn::Server::ReportToJson(*opened);
-  } else if (error.empty()) {
-    __builtin_trap();
-  }
-  Vurn::Server::ParseHostRecordText(in.Rest());
+  const Vurn::Server::OpenedReport opened = opener.Open(text);
+  // Whatever opened is consistent with its status.
+  const bool whole = opened.status == Vurn::Server::OpenStatus::kOpened ||
+                     opened.status == Vurn::Server::OpenStatus::kCheckFailed;
+  if (whole != !opened.hostRecord.empty()) __builtin_trap();
+  Vurn::Server::ReportToJson(opened, Vurn::Server::JsonOptions{1251, (mode & 4) != 0});
+  Vurn::Server::Fields record;
+  Vurn::Server::ParseHostRecordText(in.Rest(), &record, nullptr);
   return 0;
 }

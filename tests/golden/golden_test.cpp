@@ -18,8 +18,7 @@
 #include "codec/settings.h"
 #include "golden_cases.h"
 #include "platform/sim/station.h"
-#include "server/report_opener.h"
-#include "server/settings_file.h"
+#include "server/built_in_settings.h"
 
 namespace {
 
@@ -78,10 +77,9 @@ std::string Field(const Fields& fields, const std::string& key) {
 }
 
 Vurn::Server::OpenedReport Open(const std::string& report) {
-  std::string error;
-  const auto r = Vurn::Server::OpenReport(report, Vurn::Server::BuiltInSettings(), &error);
-  if (!r) throw std::runtime_error("does not open: " + error);
-  return *r;
+  const auto r = Vurn::Server::OpenReport(report, Vurn::Server::BuiltInSettings());
+  if (!r.ok()) throw std::runtime_error("does not open: " + r.Message());
+  return r;
 }
 
 std::shared_ptr<Sim::Station> StationOf(const Golden::Case& c) {
@@ -156,21 +154,17 @@ TEST(Golden, HostRecordsFollowFromClockZoneCounterAndStation) {
     const auto r = Open(RecordedReport(hc.name));
     EXPECT_EQ(Field(r.fields, "1"), StationKeyOf(*station));
     EXPECT_EQ(Field(r.fields, "2"), "E1.2.0.0");
-    ASSERT_TRUE(r.hostRecord.has_value());
-    const Fields& h = r.hostRecord->fields;
+    const Fields& h = r.hostRecord;
     EXPECT_EQ(Field(h, "G"), hc.localTime);
     EXPECT_EQ(Field(h, "H"), SignedChecksum(hc.localTime));
     EXPECT_EQ(Field(h, "I"), hc.counterField);
     EXPECT_EQ(Field(h, "K"), station->processes.hostExecutable);
     EXPECT_EQ(Field(h, "L"), SignedChecksum(station->processes.hostExecutable));
-    EXPECT_TRUE(r.hostRecord->timeChecksumOk);
-    EXPECT_TRUE(r.hostRecord->pathChecksumOk);
   }
   // A value known apart from this code: the L of the default host path.
   const auto r = Open(RecordedReport("default.IdentificaEstacao"));
-  ASSERT_TRUE(r.hostRecord.has_value());
-  EXPECT_EQ(Field(r.hostRecord->fields, "K"), "C:\\Program Files\\Java\\jre6\\bin\\java.exe");
-  EXPECT_EQ(Field(r.hostRecord->fields, "L"), "-79640464");
+  EXPECT_EQ(Field(r.hostRecord, "K"), "C:\\Program Files\\Java\\jre6\\bin\\java.exe");
+  EXPECT_EQ(Field(r.hostRecord, "L"), "-79640464");
 }
 
 struct RequestCase {
@@ -191,12 +185,12 @@ TEST(Golden, RequestFieldsFollowFromTheTexts) {
     SCOPED_TRACE(rc.name);
     const auto r = Open(RecordedReport(rc.name));
     const Fields expected = {{"6", SignedChecksum(rc.joined)}, {"7", "0"}, {"8", rc.first}, {"32", "0"}};
-    EXPECT_EQ(r.requestFields, expected);
+    EXPECT_EQ(r.request, expected);
   }
   // An empty first text leaves field 8 out; empty and null texts leave out
   // the request fields altogether, so a null text reports as an empty one.
   const auto emptyFirst = Open(RecordedReport("default.PegaSolicitacao.empty_first"));
-  EXPECT_EQ(emptyFirst.requestFields, (Fields{{"6", SignedChecksum("bde")}, {"7", "0"}, {"32", "0"}}));
+  EXPECT_EQ(emptyFirst.request, (Fields{{"6", SignedChecksum("bde")}, {"7", "0"}, {"32", "0"}}));
   EXPECT_EQ(Field(Open(RecordedReport("default.PegaSolicitacao.empty")).fields, "50"), "<absent>");
   EXPECT_EQ(Records().at("default.PegaSolicitacao.null"), Records().at("default.PegaSolicitacao.empty"));
 }
@@ -225,8 +219,8 @@ TEST(Golden, ALongFirstTextIsCarriedWhole) {
   const std::string report = Golden::MakeReport(c, kSource);
   EXPECT_EQ(Golden::Record(report), Records().at(c.name));
   const auto r = Open(report);
-  EXPECT_EQ(Field(r.requestFields, "8"), std::string(65536, 'a'));
-  EXPECT_EQ(Field(r.requestFields, "6"), SignedChecksum(std::string(65536, 'a') + "23"));
+  EXPECT_EQ(Field(r.request, "8"), std::string(65536, 'a'));
+  EXPECT_EQ(Field(r.request, "6"), SignedChecksum(std::string(65536, 'a') + "23"));
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 #include "entry/jni_types.h"
 #include "platform/calling_convention.h"
 #include "platform/clock.h"
-#include "server/report_opener.h"
-#include "server/settings_file.h"
+#include "server/built_in_settings.h"
 
 using Vurn::Jni::jboolean;
 using Vurn::Jni::jclass;
@@ -72,12 +71,10 @@ static_assert(offsetof(FakeVm, env) == 0, "the env must be the fake VM's first m
 jstring J(FakeString& s) { return reinterpret_cast<jstring>(&s); }
 
 std::string Field50(const std::string& report) {
-  auto opened = Vurn::Server::OpenReport(report, Vurn::Server::BuiltInSettings(), nullptr);
-  if (!opened) return "<does not open>";
-  for (const auto& f : opened->fields) {
-    if (f.first == "50") return f.second;
-  }
-  return "<absent>";
+  auto opened = Vurn::Server::OpenReport(report, Vurn::Server::BuiltInSettings());
+  if (!opened.ok()) return "<does not open>";
+  const std::string* field = opened.Field("50");
+  return field != nullptr ? *field : "<absent>";
 }
 
 TEST(JniExports, RequestObtainsLastToFirstAndReleasesFirstToLast) {

@@ -1,20 +1,24 @@
+// The opener library on texts sealed by the station's own sealer: statuses,
+// the forms of the fields, texts that try to pass for fields, the settings
+// a server reads and the JSON it prints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "codec/checksum.h"
 #include "codec/sealed_text.h"
 #include "codec/settings.h"
-#include "server/report_opener.h"
-#include "server/settings_file.h"
+#include "server/built_in_settings.h"
 
 namespace {
 
 using Vurn::Server::BuiltInSettings;
-using Vurn::Server::OpenReport;
+using Vurn::Server::Fields;
+using Vurn::Server::OpenStatus;
+using Vurn::Server::ReportOpener;
 
 // A report as an operation returns it: sealed, "/" written as ";".
 std::string Sealed(const std::string& text) {
@@ -23,68 +27,294 @@ std::string Sealed(const std::string& text) {
   return s;
 }
 
-std::string Signed(const std::string& text) {
-  return std::to_string(static_cast<std::int32_t>(Vurn::Crc32OfString(text, 0xFFFFFFFFu)));
+// Checksums worked out by hand from the table: "123456789" -> 0x3E543DF2,
+// "a" -> 0x9FB08ED5, the empty text -> 0xFFFFFFFF.
+TEST(SignedChecksum, IsTheStationsChecksumPrintedSigned) {
+  EXPECT_EQ(Vurn::Server::SignedChecksum("123456789"), 1045708274);
+  EXPECT_EQ(Vurn::Server::SignedChecksum("a"), static_cast<std::int32_t>(0x9FB08ED5u));
+  EXPECT_EQ(Vurn::Server::SignedChecksum(""), -1);
 }
 
-TEST(ReportOpener, SplitsFieldsRequestFieldsAndTheHostRecord) {
-  const std::string record = "A=a;B=b;C=c;D=d;E=e;F=f;G=03/05/2009 07:04:09;H=" + Signed("03/05/2009 07:04:09") +
-                             ";I=7;J=;K=c:\\x;y.exe;L=" + Signed("c:\\x;y.exe") + ";M=;";
-  const std::string host = Vurn::SealText(record, Vurn::Settings::HostKey());
-  const std::string text =
-      "3|1=AB|3=30|50=6=5|7=0|8=a|b=c|32=0||2=E1.2.0.0|41=00|42=01|43=02|44=03|45=04|46=05|47=06|60=" + host;
-  std::string error;
-  auto r = OpenReport(Sealed(text), BuiltInSettings(), &error);
-  ASSERT_TRUE(r.has_value()) << error;
-  EXPECT_EQ(r->prefix, "3");
-  ASSERT_EQ(r->fields.size(), 12u);
-  EXPECT_EQ(r->fields[0], (std::pair<std::string, std::string>{"1", "AB"}));
-  EXPECT_EQ(r->fields[2], (std::pair<std::string, std::string>{"50", "6=5|7=0|8=a|b=c|32=0|"}));
-  EXPECT_EQ(r->fields[3], (std::pair<std::string, std::string>{"2", "E1.2.0.0"}));
-  EXPECT_EQ(r->fields.back().first, "60");
-  EXPECT_EQ(r->requestFields, (Vurn::Server::Fields{{"6", "5"}, {"7", "0"}, {"8", "a|b=c"}, {"32", "0"}}));
-  ASSERT_TRUE(r->hostRecord.has_value());
-  EXPECT_EQ(r->hostRecord->fields.size(), 13u);
-  EXPECT_EQ(r->hostRecord->fields[10], (std::pair<std::string, std::string>{"K", "c:\\x;y.exe"}));
-  EXPECT_TRUE(r->hostRecord->timeChecksumOk);
-  EXPECT_TRUE(r->hostRecord->pathChecksumOk);
-  const std::string json = Vurn::Server::ReportToJson(*r);
-  EXPECT_NE(json.find("\"8\": \"a|b=c\""), std::string::npos);
+std::string Signed(const std::string& text) { return std::to_string(Vurn::Server::SignedChecksum(text)); }
+
+std::string HostRecordText(const std::string& time, const std::string& path) {
+  return "A=1A2B3C4D;B=FFFFFFFF;C=00000000;D=0123ABCD;E=9ABCDEF0;F=FFFFFFFF;G=" + time + ";H=" + Signed(time) +
+         ";I=-1234567;J=;K=" + path + ";L=" + Signed(path) + ";M=;";
 }
 
-TEST(ReportOpener, ChecksumsThatDoNotMatchAreShown) {
-  const std::string host = Vurn::SealText("A=;B=;C=;D=;E=;F=;G=x;H=1;I=1;J=;K=p;L=2;M=;", Vurn::Settings::HostKey());
-  auto r = OpenReport(Sealed("3|3=30|2=E|60=" + host), BuiltInSettings(), nullptr);
-  ASSERT_TRUE(r && r->hostRecord);
-  EXPECT_FALSE(r->hostRecord->timeChecksumOk);
-  EXPECT_FALSE(r->hostRecord->pathChecksumOk);
+std::string HostRecord(const std::string& time = "03/04/2009 23:04:09",
+                       const std::string& path = "C:\\Program Files\\Java\\jre6\\bin\\java.exe") {
+  return Vurn::SealText(HostRecordText(time, path), Vurn::Settings::HostKey());
 }
 
-TEST(ReportOpener, BadInputIsAnErrorNeverACrash) {
-  const std::string good = Sealed("3|3=30|2=E|60=");
-  const char* const bad[] = {"", "not base64 at all!", "QUJD", "3|3=30"};
-  for (const char* text : bad) {
-    std::string error;
-    EXPECT_FALSE(OpenReport(text, BuiltInSettings(), &error).has_value()) << text;
-    EXPECT_FALSE(error.empty());
+// The tail every report ends with, after field 50 (or field 3).
+std::string Tail(const std::string& host) {
+  return "2=E1.2.0.0|56=4|36=[java]|35=2.6.1.7601.1.0.1.256|41=001A2B3C4D00000000|42=011A2B3C4D5E6F7081|"
+         "43=02FFFFFFFF00000000|44=030123456789ABCDEF|45=04ABCDEF01|46=0512345678|47=069ABCDEF0|60=" +
+         host;
+}
+
+std::string Request(const std::string& first) {
+  return "6=-5|7=0|" + (first.empty() ? std::string() : "8=" + first + "|") + "32=0|";
+}
+
+std::string Report(const std::string* first, const std::string& host = HostRecord()) {
+  return "3|1=0A1B2C3D|28=0|3=30|" + (first ? "50=" + Request(*first) + "|" : std::string()) + Tail(host);
+}
+
+const ReportOpener& Opener() {
+  static const ReportOpener opener(BuiltInSettings());
+  return opener;
+}
+
+TEST(ReportOpener, FirstTextsThatLookLikeFieldsOpenWhole) {
+  const std::string texts[] = {
+      "x|32=0||2=E9.9.9.9|56=1|60=AAAA",
+      "a|b=c;d",
+      "|32=0|",
+      "32=0||2=",
+      "8=|32=0|",
+      "|",
+      "=",
+      ";L=1;M=;",
+      std::string("\x41\xE7\xE3\x6F\x20\xE9"),
+      std::string("\x80\xFF\x01\n\r\t"),
+      Tail(HostRecord("01/01/2001 00:00:00", "C:\\fake.exe")),
+      "x|32=0||" + Tail(HostRecord("01/01/2001 00:00:00", "C:\\fake.exe")),
+  };
+  for (const std::string& first : texts) {
+    SCOPED_TRACE(first);
+    const auto r = Opener().Open(Sealed(Report(&first)));
+    ASSERT_TRUE(r.ok()) << r.Message();
+    EXPECT_EQ(*r.Field("50"), Request(first));
+    EXPECT_EQ(r.request, (Fields{{"6", "-5"}, {"7", "0"}, {"8", first}, {"32", "0"}}));
+    EXPECT_EQ(*r.Field("56"), "4");
+    EXPECT_EQ(*r.HostField("K"), "C:\\Program Files\\Java\\jre6\\bin\\java.exe");
+    EXPECT_EQ(r.fields.size(), 16u);
   }
-  // Other settings do not open it.
-  Vurn::Server::SettingsValues other = BuiltInSettings();
-  other.reportKey[0] = static_cast<char>(other.reportKey[0] == 'A' ? 'B' : 'A');
-  EXPECT_FALSE(OpenReport(good, other, nullptr).has_value());
-  // Texts that open but are not reports.
-  for (const char* text : {"4|3=30", "3|x=1|", "3|1", "3|50=6=1|7=0|", "3"}) {
-    EXPECT_FALSE(OpenReport(Sealed(text), BuiltInSettings(), nullptr).has_value()) << text;
-  }
-  // Every truncation of a good report: an error or a report, nothing else.
-  for (std::size_t n = 0; n < good.size(); ++n) OpenReport(good.substr(0, n), BuiltInSettings(), nullptr);
+  // Without a first text there is no pair 8; without any text no field 50.
+  const std::string empty;
+  auto r = Opener().Open(Sealed(Report(&empty)));
+  ASSERT_TRUE(r.ok()) << r.Message();
+  EXPECT_EQ(r.request, (Fields{{"6", "-5"}, {"7", "0"}, {"32", "0"}}));
+  r = Opener().Open(Sealed(Report(nullptr)));
+  ASSERT_TRUE(r.ok()) << r.Message();
+  EXPECT_TRUE(r.request.empty());
+  EXPECT_EQ(r.Field("50"), nullptr);
 }
 
-TEST(HostRecordText, NeedsEveryLetterInOrder) {
-  EXPECT_TRUE(Vurn::Server::ParseHostRecordText("A=;B=;C=;D=;E=;F=;G=;H=;I=;J=;K=;L=;M=;").has_value());
-  for (const char* text : {"", "A=;", "A=;B=;C=;D=;E=;F=;G=;H=;I=;J=;K=;L=;M=", "B=;A=;C=;D=;E=;F=;G=;H=;I=;J=;K=;L=;M=;"}) {
-    EXPECT_FALSE(Vurn::Server::ParseHostRecordText(text).has_value()) << text;
+TEST(ReportOpener, HostPathsThatHoldFieldsOpenWhole) {
+  for (const std::string path : {"C:\\Apps;L=1;M=;\\Java\\bin\\java.exe", ";K=;L=0;", "x;M=;", "", "C:\\a;b.exe"}) {
+    SCOPED_TRACE(path);
+    const auto r = Opener().Open(Sealed(Report(nullptr, HostRecord("03/04/2009 23:04:09", path))));
+    ASSERT_TRUE(r.ok()) << r.Message();
+    EXPECT_EQ(*r.HostField("K"), path);
+    EXPECT_EQ(*r.HostField("L"), Signed(path));
+    EXPECT_EQ(r.hostRecord.size(), 13u);
   }
+}
+
+TEST(ReportOpener, EveryStatus) {
+  const std::string good = Sealed(Report(nullptr));
+  std::string flippedMarker = good;
+  flippedMarker[0] = flippedMarker[0] == 'A' ? 'B' : 'A';
+  std::string hostWithOtherKey = Vurn::SealText(HostRecordText("", "p"), "ab;d");
+  const std::string badChecks = Vurn::SealText("A=1A2B3C4D;B=FFFFFFFF;C=00000000;D=0123ABCD;E=9ABCDEF0;F=FFFFFFFF;"
+                                               "G=03/04/2009 23:04:09;H=1;I=1;J=;K=p;L=2;M=;",
+                                               Vurn::Settings::HostKey());
+  struct Case {
+    const char* what;
+    std::string text;
+    OpenStatus status;
+  };
+  const Case cases[] = {
+      {"good", good, OpenStatus::kOpened},
+      {"empty", "", OpenStatus::kNotAReport},
+      {"not base64", "this is not a report", OpenStatus::kNotAReport},
+      {"base64 of no report", "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=", OpenStatus::kNotAReport},
+      {"marker changed", flippedMarker, OpenStatus::kNotAReport},
+      {"a group added", good + "AAAA", OpenStatus::kNotAReport},
+      {"a character added", good + "A", OpenStatus::kNotAReport},
+      {"blank inside", good.substr(0, 8) + " " + good.substr(8), OpenStatus::kNotAReport},
+      {"cut to 8 characters", good.substr(0, 8), OpenStatus::kTruncated},
+      {"cut in half", good.substr(0, good.size() / 2), OpenStatus::kTruncated},
+      {"pad cut off", good.substr(0, good.find('=') == std::string::npos ? good.size() - 1 : good.find('=')),
+       OpenStatus::kTruncated},
+      {"no host record", Sealed("3|3=30|2=E1.2.0.0|41=00"), OpenStatus::kHostRecordMissing},
+      {"host record under another key", Sealed(Report(nullptr, hostWithOtherKey)),
+       OpenStatus::kHostRecordDoesNotOpen},
+      {"host record not sealed", Sealed(Report(nullptr, "QUJD")), OpenStatus::kHostRecordDoesNotOpen},
+      {"checks fail", Sealed(Report(nullptr, badChecks)), OpenStatus::kCheckFailed},
+      {"a plaintext that is no report", Sealed("hello"), OpenStatus::kFieldNotInForm},
+  };
+  for (const Case& c : cases) {
+    const auto r = Opener().Open(c.text);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.Message();
+    EXPECT_EQ(r.fields.empty(), c.status != OpenStatus::kOpened && c.status < OpenStatus::kHostRecordMissing)
+        << c.what;
+    EXPECT_EQ(r.hostRecord.empty(), c.status != OpenStatus::kOpened && c.status != OpenStatus::kCheckFailed)
+        << c.what;
+  }
+  const auto failed = Opener().Open(Sealed(Report(nullptr, badChecks)));
+  EXPECT_FALSE(failed.timeChecksumOk);
+  EXPECT_FALSE(failed.pathChecksumOk);
+  EXPECT_EQ(failed.Message(), "H is not the checksum of G, and L is not the checksum of K");
+}
+
+TEST(ReportOpener, EveryCutOfAReportIsTruncatedOrNotAReport) {
+  const std::string good = Sealed(Report(nullptr));
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    const OpenStatus s = Opener().Open(good.substr(0, n)).status;
+    // Below two groups the marker cannot be read.
+    EXPECT_EQ(s, n < 8 ? OpenStatus::kNotAReport : OpenStatus::kTruncated) << n;
+  }
+}
+
+TEST(ReportOpener, InputOverTheLimitIsRefusedBeforeDecoding) {
+  const std::string good = Sealed(Report(nullptr));
+  const ReportOpener exact(BuiltInSettings(), good.size());
+  EXPECT_EQ(exact.Open(good).status, OpenStatus::kOpened);
+  const ReportOpener smaller(BuiltInSettings(), good.size() - 1);
+  EXPECT_EQ(smaller.Open(good).status, OpenStatus::kTooLarge);
+  // A good start and far more than a report holds.
+  EXPECT_EQ(Opener().Open(good + std::string(2 << 20, 'A')).status, OpenStatus::kTooLarge);
+  EXPECT_EQ(Opener().sizeLimit(), 1u << 20);
+}
+
+// Each field of the station written out of its form, in place.
+TEST(ReportOpener, FieldsOutOfTheirFormNameTheField) {
+  const std::string good = Report(nullptr);
+  struct Case {
+    std::string from, to, field;
+  };
+  const Case cases[] = {
+      {"3|1=", "4|1=", "prefix"},
+      {"1=0A1B2C3D|", "1=0a1b2c3d|", "1"},
+      {"28=0|", "28=00|", "28"},
+      {"3=30|", "3=31|", "3"},
+      {"3=30|", "", "3"},
+      {"2=E1.2.0.0|", "2=1.2.0.0|", "2"},
+      {"2=E1.2.0.0|", "", "2"},
+      {"56=4|", "56=2|", "56"},
+      {"35=2.6.1.7601.1.0.1.256|", "35=2.6.1.7601.1.0.1|", "35"},
+      {"35=2.6.1.7601.1.0.1.256|", "35=2.6.1.7601.1.0.01.256|", "35"},
+      {"41=001A2B3C4D00000000|", "41=011A2B3C4D00000000|", "41"},
+      {"45=04ABCDEF01|", "45=04ABCDEF0|", "45"},
+      {"47=069ABCDEF0|", "47=069ABCDEF0|99=1|", "99"},
+      {"56=4|36=[java]|", "36=[java]|56=4|", "56"},
+      {"28=0|", "28=0|1=0A1B2C3D|", "1"},
+      {"47=069ABCDEF0|", "47=069ABCDEF0||", "|60"},
+  };
+  for (const Case& c : cases) {
+    std::string text = good;
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    const auto r = Opener().Open(Sealed(text));
+    EXPECT_EQ(r.status, OpenStatus::kFieldNotInForm) << c.to;
+    EXPECT_EQ(r.field, c.field) << c.to;
+    EXPECT_TRUE(r.fields.empty());
+  }
+  // Field 50 without its pairs in their forms.
+  for (const char* request : {"50=6=-5|7=0|8=|32=0||", "50=6=05|7=0|32=0||", "50=6=-5|7=1|32=0||", "50=7=0|32=0||",
+                              "50=6=-5|7=0|9=x|32=0||", "50=6=2147483648|7=0|32=0||"}) {
+    std::string text = good;
+    text.insert(text.find("2=E"), request);
+    const auto r = Opener().Open(Sealed(text));
+    EXPECT_EQ(r.status, OpenStatus::kFieldNotInForm) << request;
+    EXPECT_EQ(r.field, "50") << request;
+  }
+  // The report's last field ends the text: no "|" after it.
+  EXPECT_EQ(Opener().Open(Sealed(good + "|")).field, "60");
+  // A field the station may leave out.
+  std::string without56 = good;
+  without56.erase(without56.find("56=4|"), 5);
+  EXPECT_EQ(Opener().Open(Sealed(without56)).status, OpenStatus::kOpened);
+}
+
+TEST(HostRecordText, FieldsInTheirFormsReadKFromTheEnd) {
+  Fields f;
+  std::string bad;
+  ASSERT_TRUE(Vurn::Server::ParseHostRecordText(HostRecordText("", "C:\\x;L=5;M=;y"), &f, &bad));
+  EXPECT_EQ(f[6], (std::pair<std::string, std::string>{"G", ""}));
+  EXPECT_EQ(f[7], (std::pair<std::string, std::string>{"H", "-1"}));
+  EXPECT_EQ(f[10], (std::pair<std::string, std::string>{"K", "C:\\x;L=5;M=;y"}));
+  EXPECT_EQ(f[12], (std::pair<std::string, std::string>{"M", ""}));
+
+  const std::string good = HostRecordText("03/04/2009 23:04:09", "p");
+  struct Case {
+    std::string from, to, field;
+  };
+  const Case cases[] = {
+      {"A=1A2B3C4D;", "A=1A2B3C4;", "A"},     {"B=FFFFFFFF;", "B=ffffffff;", "B"},
+      {"A=1A2B3C4D;", "", "A"},               {"G=03/04/2009 23:04:09;", "G=2009-03-04 23:04:09;", "G"},
+      {"H=", "H=+", "H"},                     {"I=-1234567;", "I=;", "I"},
+      {"J=;", "", "J"},
+      {"M=;", "M=x;", "M"},                   {"M=;", "M=", "M"},
+      {";L=", ";L=-0", "L"},                  {";L=", ";L=x", "L"},
+  };
+  for (const Case& c : cases) {
+    std::string text = good;
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    EXPECT_FALSE(Vurn::Server::ParseHostRecordText(text, &f, &bad)) << text;
+    EXPECT_EQ(bad, c.field) << text;
+  }
+  // Every cut of a good record.
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    EXPECT_FALSE(Vurn::Server::ParseHostRecordText(good.substr(0, n), &f, &bad)) << n;
+  }
+  // A host record out of its form gives the report fields and names the letter.
+  const auto r = Opener().Open(Sealed(Report(nullptr, Vurn::SealText("A=;", Vurn::Settings::HostKey()))));
+  EXPECT_EQ(r.status, OpenStatus::kFieldNotInForm);
+  EXPECT_EQ(r.field, "A");
+  EXPECT_EQ(r.Message(), "host record field A is not in its form");
+  EXPECT_FALSE(r.fields.empty());
+}
+
+TEST(SequenceValue, IsTheChecksumOfTheCounterTextAndTheNextCount) {
+  // "0" checksums to 0x79D3D2D4 by the table (worked out apart from this
+  // code), so the first report's I is that XOR 1.
+  EXPECT_EQ(Vurn::Server::SequenceValue(0), static_cast<std::int32_t>(0x79D3D2D4u ^ 1u));
+  EXPECT_EQ(Vurn::Server::SequenceValue(41), Vurn::Server::SignedChecksum("41") ^ 42);
+  // The station's counter stops at its 32-bit limit.
+  EXPECT_EQ(Vurn::Server::SequenceValue(4294967295u), Vurn::Server::SignedChecksum("4294967295") ^ -1);
+}
+
+TEST(ReportJson, TextsInTheStationsCodePageOrAsBytes) {
+  const std::string first("\x41\xE7\xE3\x6F\x20\xE9\x80\x81\"\\\x01", 11);
+  const auto r = Opener().Open(Sealed(Report(&first)));
+  ASSERT_TRUE(r.ok()) << r.Message();
+  const std::string json = Vurn::Server::ReportToJson(r);
+  // U+00E7 U+00E3 U+00E9 U+20AC, and 0x81, which Windows-1252 leaves undefined.
+  EXPECT_NE(json.find("\"8\":\"A\xC3\xA7\xC3\xA3o \xC3\xA9\xE2\x82\xAC\xEF\xBF\xBD\\\"\\\\\\u0001\""),
+            std::string::npos)
+      << json;
+  EXPECT_EQ(json.find('\n'), std::string::npos);
+  EXPECT_EQ(json.substr(0, 20), "{\"status\":\"opened\",\"");
+  EXPECT_NE(json.find("\"checks\":{\"H_is_checksum_of_G\":true,\"L_is_checksum_of_K\":true}}"), std::string::npos);
+
+  const std::string bytes = Vurn::Server::ReportToJson(r, {1252, true});
+  EXPECT_NE(bytes.find("\"8\":\"41e7e36f20e98081225c01\""), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\"3\":\"3330\""), std::string::npos);
+
+  // Cyrillic and Greek stations: 0xC0 is U+0410 and U+0390.
+  EXPECT_EQ(Vurn::Server::DecodeCodePage("\xC0", 1251), "\xD0\x90");
+  EXPECT_EQ(Vurn::Server::DecodeCodePage("\xC0", 1253), "\xCE\x90");
+  EXPECT_EQ(Vurn::Server::DecodeCodePage("\xA1", 874), "\xE0\xB8\x81");
+  EXPECT_FALSE(Vurn::Server::IsSupportedCodePage(65001));
+
+  // A batch writes the same objects without making results first.
+  for (const std::string& text : {Sealed(Report(&first)), Sealed(Report(&first)).substr(0, 12), std::string("x"),
+                                  Sealed(Report(nullptr, Vurn::SealText("A=;", Vurn::Settings::HostKey())))}) {
+    std::string appended = "[";
+    const OpenStatus status = Opener().AppendJson(text, {1251, false}, &appended);
+    const auto opened = Opener().Open(text);
+    EXPECT_EQ(status, opened.status);
+    EXPECT_EQ(appended, "[" + Vurn::Server::ReportToJson(opened, {1251, false}));
+  }
+
+  const auto cut = Opener().Open(Sealed(Report(&first)).substr(0, 12));
+  EXPECT_EQ(Vurn::Server::ReportToJson(cut),
+            "{\"status\":\"truncated\",\"error\":\"the report is cut short: its sealed text has no terminating "
+            "NUL\",\"fields\":{},\"request\":{},\"host_record\":null,\"checks\":null}");
 }
 
 std::string DevelopmentSettingsText() {
@@ -94,56 +324,74 @@ std::string DevelopmentSettingsText() {
   return s.str();
 }
 
-TEST(SettingsFile, TheDevelopmentFileGivesTheBuiltInValues) {
+TEST(ServerSettings, TheDevelopmentFileGivesTheBuiltInValues) {
   std::string error;
-  auto parsed = Vurn::Server::ParseSettingsText(DevelopmentSettingsText(), &error);
+  auto parsed = Vurn::Server::ParseServerSettings(DevelopmentSettingsText(), &error);
   ASSERT_TRUE(parsed.has_value()) << error;
   const auto built = BuiltInSettings();
   // Compared without printing: these are keys.
   EXPECT_TRUE(parsed->sealMarker == built.sealMarker);
   EXPECT_TRUE(parsed->sealIv == built.sealIv);
-  EXPECT_TRUE(parsed->envelopeKeySuffix == built.envelopeKeySuffix);
-  EXPECT_TRUE(parsed->dnaPassword == built.dnaPassword);
   EXPECT_TRUE(parsed->reportKey == built.reportKey);
   EXPECT_TRUE(parsed->hostKey == built.hostKey);
-  EXPECT_TRUE(parsed->registryCacheKey == built.registryCacheKey);
-  EXPECT_TRUE(parsed->memoryCacheKey == built.memoryCacheKey);
-  EXPECT_TRUE(parsed->stationMixingConstant == built.stationMixingConstant);
 }
 
-TEST(SettingsFile, MalformedFilesAreRefusedWithTheNameOnly) {
-  const std::string good =
-      "seal_marker = 0102A0FF\nseal_iv = 0011223344556677\nenvelope_key_suffix = abcdefg\n"
-      "dna_password = abcdefghijk\nreport_key = abcdefg\nhost_key = abcd\nregistry_cache_key = abcdefghijklm\n"
-      "memory_cache_key = 4294967295\nstation_mixing_constant = 0x89ABCDEF\n";
-  auto ok = Vurn::Server::ParseSettingsText("# comment\n\n" + good, nullptr);
+TEST(ServerSettings, FourSettingsSufficeAndTheOthersAreCheckedWhenPresent) {
+  const std::string server =
+      "# a server's file\n\nseal_marker = 0102A0ff\nseal_iv = 0011223344556677\nreport_key = a;b|c=d\nhost_key = ;=|#\n";
+  auto ok = Vurn::Server::ParseServerSettings(server, nullptr);
   ASSERT_TRUE(ok.has_value());
+  // Hex digits in written order, two to a byte.
   EXPECT_EQ(ok->sealMarker, std::string("\x01\x02\xA0\xFF", 4));
-  EXPECT_EQ(ok->stationMixingConstant, 0x89ABCDEFu);
-  EXPECT_EQ(ok->memoryCacheKey, "4294967295");
+  EXPECT_EQ(ok->sealIv, std::string("\x00\x11\x22\x33\x44\x55\x66\x77", 8));
+  EXPECT_EQ(ok->reportKey, "a;b|c=d");
+  EXPECT_EQ(ok->hostKey, ";=|#");
+  const std::string station =
+      "envelope_key_suffix = abcdefg\ndna_password = abcdefghijk\nregistry_cache_key = ab;defghijk=m\n"
+      "memory_cache_key = 4294967295\nstation_mixing_constant = 0x89ABCDEF\n";
+  EXPECT_TRUE(Vurn::Server::ParseServerSettings(server + station, nullptr).has_value());
 
   struct Case {
     std::string from, to, mentions;
   };
   const Case cases[] = {
-      {"seal_marker = 0102A0FF", "seal_marker = 0102A0F", "seal_marker"},
+      {"seal_marker = 0102A0ff", "seal_marker = 0102A0F", "seal_marker"},
+      {"seal_marker = 0102A0ff\n", "", "seal_marker"},
       {"seal_iv = 0011223344556677", "seal_iv = 00112233445566GG", "seal_iv"},
-      {"host_key = abcd", "host_key = abc", "host_key"},
-      {"report_key = abcdefg", "report_key = abc|efg", "report_key"},
+      {"host_key = ;=|#", "host_key = abc", "host_key"},
+      {"host_key = ;=|#\n", "", "host_key"},
+      {"report_key = a;b|c=d", "report_key = abc\tefg", "report_key"},
+      {"report_key = a;b|c=d\n", "", "report_key"},
+      {"dna_password = abcdefghijk", "dna_password = abcdef|hijk", "dna_password"},
+      {"dna_password = abcdefghijk", "dna_password = abcdef;hijk", "dna_password"},
+      {"envelope_key_suffix = abcdefg", "envelope_key_suffix = abc=efg", "envelope_key_suffix"},
       {"memory_cache_key = 4294967295", "memory_cache_key = 4294967296", "memory_cache_key"},
       {"station_mixing_constant = 0x89ABCDEF", "station_mixing_constant = 89ABCDEF", "station_mixing_constant"},
-      {"dna_password = abcdefghijk\n", "", "dna_password"},
-      {"host_key = abcd", "host_key = abcd\nextra = 1", "extra"},
-      {"host_key = abcd", "host_key abcd", "no '='"},
+      {"host_key = ;=|#", "host_key = ;=|#\nextra = abcd", "extra"},
+      {"host_key = ;=|#", "host_key abcd", "no '='"},
   };
   for (const Case& c : cases) {
-    std::string text = good;
+    std::string text = server + station;
     text.replace(text.find(c.from), c.from.size(), c.to);
     std::string error;
-    EXPECT_FALSE(Vurn::Server::ParseSettingsText(text, &error).has_value()) << c.to;
+    EXPECT_FALSE(Vurn::Server::ParseServerSettings(text, &error).has_value()) << c.to;
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     EXPECT_EQ(error.find("abcd"), std::string::npos) << "an error shows a value: " << c.to;
   }
+}
+
+TEST(ReportOpener, SettingsOfAnotherInstallationDoNotOpenIt) {
+  const std::string good = Sealed(Report(nullptr));
+  Vurn::Server::ServerSettings other = BuiltInSettings();
+  other.reportKey[0] = static_cast<char>(other.reportKey[0] == 'A' ? 'B' : 'A');
+  EXPECT_EQ(Vurn::Server::OpenReport(good, other).status, OpenStatus::kNotAReport);
+  other = BuiltInSettings();
+  other.hostKey[0] = static_cast<char>(other.hostKey[0] == 'A' ? 'B' : 'A');
+  EXPECT_EQ(Vurn::Server::OpenReport(good, other).status, OpenStatus::kHostRecordDoesNotOpen);
+  other = BuiltInSettings();
+  other.sealIv[7] ^= 1;  // the last IV byte changes every block after the first
+  EXPECT_NE(Vurn::Server::OpenReport(good, other).status, OpenStatus::kOpened);
+  EXPECT_THROW(ReportOpener(Vurn::Server::ServerSettings{}), std::invalid_argument);
 }
 
 }  // namespace

@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "../../include/vurnmsb.h"
-#include "server/report_opener.h"
-#include "server/settings_file.h"
+#include "server/built_in_settings.h"
 #include "station_fixture.h"
 
 namespace {
 
-std::optional<Vurn::Server::OpenedReport> Open(const std::string& report) {
-  return Vurn::Server::OpenReport(report, Vurn::Server::BuiltInSettings(), nullptr);
+// Reports with texts of a mebibyte are larger than a server's default limit.
+Vurn::Server::OpenedReport Open(const std::string& report) {
+  static const Vurn::Server::ReportOpener opener(Vurn::Server::BuiltInSettings(), 16u << 20);
+  return opener.Open(report);
 }
 
 std::string Field(const Vurn::Server::Fields& fields, const std::string& key) {
@@ -28,12 +29,11 @@ TEST(ExportBoundary, ArgumentsOfAMebibyteEachGiveAReport) {
   const std::string big(1 << 20, 'x');
   const std::string other(1 << 20, 'y');
   auto request = Open(PegaSolicitacao(big.c_str(), other.c_str(), big.c_str(), other.c_str(), big.c_str()));
-  ASSERT_TRUE(request.has_value());
-  EXPECT_EQ(Field(request->requestFields, "8"), big);
-  EXPECT_TRUE(request->hostRecord.has_value());
+  ASSERT_TRUE(request.ok()) << request.Message();
+  EXPECT_EQ(Field(request.request, "8"), big);
   auto confirm = Open(PegaConfirmacao(other.c_str(), big.c_str(), other.c_str()));
-  ASSERT_TRUE(confirm.has_value());
-  EXPECT_EQ(Field(confirm->requestFields, "8"), other);
+  ASSERT_TRUE(confirm.ok()) << confirm.Message();
+  EXPECT_EQ(Field(confirm.request, "8"), other);
 }
 
 TEST(ExportBoundary, ConcurrentHostsEachGetAWholeReport) {
@@ -52,9 +52,9 @@ TEST(ExportBoundary, ConcurrentHostsEachGetAWholeReport) {
         const std::string b = PegaSolicitacao(first.c_str(), "", "", "", "");
         const std::string c = PegaConfirmacao(first.c_str(), "x", "");
         auto ra = Open(a), rb = Open(b), rc = Open(c);
-        if (!ra || !ra->hostRecord || Field(ra->fields, "50") != "<absent>") ++bad[n];
-        if (!rb || !rb->hostRecord || Field(rb->requestFields, "8") != first) ++bad[n];
-        if (!rc || !rc->hostRecord || Field(rc->requestFields, "8") != first) ++bad[n];
+        if (!ra.ok() || Field(ra.fields, "50") != "<absent>") ++bad[n];
+        if (!rb.ok() || Field(rb.request, "8") != first) ++bad[n];
+        if (!rc.ok() || Field(rc.request, "8") != first) ++bad[n];
       }
     });
   }

@@ -13,7 +13,7 @@
 #include "entry/host_record.h"
 #include "options/vurn_option.h"
 #include "platform/clock.h"
-#include "server/report_opener.h"
+#include "vurn_report_opener.h"
 #include "station_fixture.h"
 
 namespace {
@@ -66,9 +66,9 @@ TEST(SequenceCounter, TwoRecordsOnAFreshRegistry) {
 }
 
 std::string Field(const std::string& recordText, const char* letter) {
-  const std::optional<Vurn::Server::Fields> fields = Vurn::Server::ParseHostRecordText(recordText);
-  if (!fields) return "<malformed>";
-  for (const auto& f : *fields) {
+  Vurn::Server::Fields fields;
+  if (!Vurn::Server::ParseHostRecordText(recordText, &fields, nullptr)) return "<malformed>";
+  for (const auto& f : fields) {
     if (f.first == letter) return f.second;
   }
   return "<absent>";

@@ -21,8 +21,7 @@
 #include "codec/settings.h"
 #include "options/vurn_option.h"
 #include "platform/sim/station.h"
-#include "server/report_opener.h"
-#include "server/settings_file.h"
+#include "server/built_in_settings.h"
 #include "fixed_clock.h"
 #include "station_fixture.h"
 
@@ -241,19 +240,13 @@ TEST_P(StationReports, EveryFieldAndTheHostRecordFollowFromTheStation) {
     EXPECT_LT(elapsed, std::chrono::seconds(5));
     EXPECT_EQ(t.station().openHandles, handles);
 
-    std::string error;
-    const auto r = Vurn::Server::OpenReport(report, Vurn::Server::BuiltInSettings(), &error);
-    ASSERT_TRUE(r.has_value()) << error;
-    EXPECT_EQ(r->prefix, "3");
-    ASSERT_FALSE(r->fields.empty());
-    EXPECT_EQ(r->fields.back().first, "60");
-    EXPECT_EQ(Fields(r->fields.begin(), r->fields.end() - 1), ExpectedFields(c, cpuid, op.requestFields));
-    EXPECT_EQ(r->requestFields, op.request);
-
-    ASSERT_TRUE(r->hostRecord.has_value());
-    EXPECT_EQ(r->hostRecord->fields, ExpectedHostRecord(c, cpuid, k));
-    EXPECT_TRUE(r->hostRecord->timeChecksumOk);
-    EXPECT_TRUE(r->hostRecord->pathChecksumOk);
+    const auto r = Vurn::Server::OpenReport(report, Vurn::Server::BuiltInSettings());
+    ASSERT_TRUE(r.ok()) << r.Message();
+    ASSERT_FALSE(r.fields.empty());
+    EXPECT_EQ(r.fields.back().first, "60");
+    EXPECT_EQ(Fields(r.fields.begin(), r.fields.end() - 1), ExpectedFields(c, cpuid, op.requestFields));
+    EXPECT_EQ(r.request, op.request);
+    EXPECT_EQ(r.hostRecord, ExpectedHostRecord(c, cpuid, k));
     ++k;
   }
   EXPECT_EQ(Vurn::OptionStore()->Get("SequentialNumber"), std::to_string(k));

@@ -1,0 +1,190 @@
+// The opened report as one line of JSON, values decoded from the station's
+// code page or written as hex of their bytes.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "server/code_pages.h"
+#include "server/opened_views.h"
+#include "vurn_report_opener.h"
+
+namespace Vurn::Server {
+namespace {
+
+const CodePageTable* FindTable(int codePage) {
+  for (std::size_t i = 0; i < kCodePageTableCount; ++i) {
+    if (kCodePageTables[i].page == codePage) return &kCodePageTables[i];
+  }
+  return nullptr;
+}
+
+const CodePageTable& TableOrDefault(int codePage) {
+  const CodePageTable* table = FindTable(codePage);
+  return table != nullptr ? *table : *FindTable(1252);
+}
+
+void AppendUtf8(std::uint32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Bytes that stand in a JSON string as they are.
+constexpr std::array<bool, 256> BuildPlain() {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}
+constexpr std::array<bool, 256> kPlain = BuildPlain();
+
+// A JSON string of the bytes: decoded through the table, or as hex.
+void AppendValue(std::string_view bytes, const CodePageTable& table, bool hex, std::string* out) {
+  static const char kHex[] = "0123456789abcdef";
+  out->push_back('"');
+  if (hex) {
+    std::size_t at = out->size();
+    out->resize(at + 2 * bytes.size());
+    for (char ch : bytes) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      (*out)[at++] = kHex[c >> 4];
+      (*out)[at++] = kHex[c & 15];
+    }
+    out->push_back('"');
+    return;
+  }
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Runs of plain text in one piece: most values are nothing else.
+    std::size_t run = i;
+    while (run < bytes.size() && kPlain[static_cast<unsigned char>(bytes[run])]) ++run;
+    out->append(bytes.data() + i, run - i);
+    if (run == bytes.size()) break;
+    const unsigned char c = static_cast<unsigned char>(bytes[run]);
+    if (c >= 0x80) {
+      AppendUtf8(table.upper[c - 0x80], out);
+    } else if (c == '"' || c == '\\') {
+      out->push_back('\\');
+      out->push_back(static_cast<char>(c));
+    } else {
+      out->append("\\u00");
+      out->push_back(kHex[c >> 4]);
+      out->push_back(kHex[c & 15]);
+    }
+    i = run + 1;
+  }
+  out->push_back('"');
+}
+
+// Keys and messages are ASCII of this program.
+void AppendText(std::string_view text, std::string* out) {
+  static const CodePageTable& ascii = TableOrDefault(1252);
+  AppendValue(text, ascii, false, out);
+}
+
+void AppendObject(const FieldView* fields, std::size_t count, const CodePageTable& table, bool hex,
+                  std::string* out) {
+  out->push_back('{');
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out->push_back(',');
+    // Keys are the report's own field names, in their forms: plain text.
+    out->push_back('"');
+    out->append(fields[i].first);
+    out->append("\":", 2);
+    AppendValue(fields[i].second, table, hex, out);
+  }
+  out->push_back('}');
+}
+
+std::vector<FieldView> Views(const Fields& fields) {
+  std::vector<FieldView> views;
+  views.reserve(fields.size());
+  for (const auto& f : fields) views.emplace_back(f.first, f.second);
+  return views;
+}
+
+}  // namespace
+
+bool IsSupportedCodePage(int codePage) { return FindTable(codePage) != nullptr; }
+
+const std::vector<int>& SupportedCodePages() {
+  static const std::vector<int> pages = [] {
+    std::vector<int> p;
+    for (std::size_t i = 0; i < kCodePageTableCount; ++i) p.push_back(kCodePageTables[i].page);
+    return p;
+  }();
+  return pages;
+}
+
+std::string DecodeCodePage(std::string_view bytes, int codePage) {
+  const CodePageTable& table = TableOrDefault(codePage);
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    AppendUtf8(c < 0x80 ? c : table.upper[c - 0x80], &out);
+  }
+  return out;
+}
+
+void AppendViewsJson(const OpenedViews& report, const JsonOptions& options, std::string* out) {
+  const CodePageTable& table = TableOrDefault(options.codePage);
+  out->append("{\"status\":");
+  AppendText(StatusName(report.status), out);
+  if (report.status != OpenStatus::kOpened) {
+    out->append(",\"error\":");
+    // It may name a field's key.
+    AppendValue(StatusMessage(report.status, report.field, report.timeChecksumOk, report.pathChecksumOk), table,
+                false, out);
+  }
+  if (report.status == OpenStatus::kFieldNotInForm) {
+    out->append(",\"field\":");
+    AppendValue(report.field, table, false, out);  // a key, not a value
+  }
+  out->append(",\"fields\":");
+  AppendObject(report.fields, report.fieldCount, table, options.bytes, out);
+  out->append(",\"request\":");
+  AppendObject(report.request, report.requestCount, table, options.bytes, out);
+  out->append(",\"host_record\":");
+  if (report.hostRecordCount == 0) {
+    out->append("null,\"checks\":null}");
+    return;
+  }
+  AppendObject(report.hostRecord, report.hostRecordCount, table, options.bytes, out);
+  out->append(",\"checks\":{\"H_is_checksum_of_G\":");
+  out->append(report.timeChecksumOk ? "true" : "false");
+  out->append(",\"L_is_checksum_of_K\":");
+  out->append(report.pathChecksumOk ? "true" : "false");
+  out->append("}}");
+}
+
+void AppendReportJson(const OpenedReport& report, const JsonOptions& options, std::string* out) {
+  const std::vector<FieldView> fields = Views(report.fields), request = Views(report.request),
+                               host = Views(report.hostRecord);
+  OpenedViews v;
+  v.status = report.status;
+  v.field = report.field;
+  v.fields = fields.data();
+  v.fieldCount = fields.size();
+  v.request = request.data();
+  v.requestCount = request.size();
+  v.hostRecord = host.data();
+  v.hostRecordCount = host.size();
+  v.timeChecksumOk = report.timeChecksumOk;
+  v.pathChecksumOk = report.pathChecksumOk;
+  AppendViewsJson(v, options, out);
+}
+
+std::string ReportToJson(const OpenedReport& report, const JsonOptions& options) {
+  std::string out;
+  AppendReportJson(report, options, &out);
+  return out;
+}
+
+}  // namespace Vurn::Server

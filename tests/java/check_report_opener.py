@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""The Java opener qvo.vurn.server.ReportOpener in the machine's JVM, against
+vurn open: reports that vurn makes (through the built library: the host's on
+a simulated station, or the 32-bit DLL under Wine), crafted texts and broken
+reports among them, opened by both; every line of the Java main's output
+must equal, once parsed, the line vurn open --batch prints for it, and have
+the status the report was made for. With --vectors, the Java main also opens
+the checked-in test vectors to their expected objects.
+
+usage: check_report_opener.py --jar JAR --vurn VURN [--emulator PROGRAM]
+                              --settings FILE [--api-test SOURCE] [--vectors FILE]
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+# The first texts: a request that tries to pass for the report's tail, the
+# separators of pairs and of the host record, and "Ação é" as a Western
+# station holds it (Windows-1252).
+ACAO = "A\u00e7\u00e3o \u00e9"
+REQUESTS = [
+    ["x|32=0||2=E9.9.9.9|56=1|60=AAAA", "5", "", "678", "9"],
+    ["a=b|c;d", "|", "=", ";", ""],
+    [ACAO, "", "", "", ""],
+    ["", "a", "", "", ""],
+]
+
+
+def run(cmd, stdin_path=None, env=None):
+    # Files rather than pipes: under Wine the server started by the first
+    # process would hold a pipe open until it quits.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        with open(stdin_path or os.devnull, "rb") as inp:
+            done = subprocess.run(cmd, stdin=inp, stdout=out, stderr=err, timeout=300, env=env)
+        out.seek(0)
+        err.seek(0)
+        return done.returncode, out.read(), err.read()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--jar", required=True)
+    p.add_argument("--vurn", required=True)
+    p.add_argument("--emulator", default="")
+    p.add_argument("--settings", required=True)
+    p.add_argument("--api-test")
+    p.add_argument("--vectors")
+    a = p.parse_args()
+    windows = a.vurn.lower().endswith(".exe")
+    emulator = [a.emulator] if a.emulator else []
+    # Under Wine the C.UTF-8 locale gives the station the Western code page.
+    env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
+
+    def native(path):
+        return "Z:" + path.replace("/", "\\") if windows else path
+
+    def vurn(*args, stdin_path=None):
+        return run(emulator + [a.vurn] + list(args), stdin_path, env)
+
+    def argument(text):
+        # Under Wine, arguments reach the station in its ANSI code page; on
+        # the host they are bytes already.
+        return text if windows else text.encode("cp1252")
+
+    failures = []
+    # (report, status it was made for, first text's bytes or None)
+    cases = []
+    code, out, err = vurn("identify")
+    if code != 0:
+        raise SystemExit("vurn identify: %s" % err.decode("latin-1").strip())
+    good = out.decode("latin-1").strip()
+    cases.append((good, "opened", None))
+    for texts in REQUESTS:
+        code, out, err = vurn("request", *[argument(t) for t in texts])
+        if code != 0:
+            raise SystemExit("vurn request: %s" % err.decode("latin-1").strip())
+        cases.append((out.decode("latin-1").strip(), "opened", texts[0].encode("cp1252") if texts[0] else None))
+    cases += [
+        (good[:8], "truncated", None),
+        (good[: len(good) // 8 * 4], "truncated", None),
+        (good + "AAAA", "not_a_report", None),
+        ("this is not a report", "not_a_report", None),
+        ("", "not_a_report", None),
+    ]
+
+    with tempfile.TemporaryDirectory() as folder:
+        batch = os.path.join(folder, "reports.txt")
+        with open(batch, "wb") as fh:
+            fh.write(b"".join(r.encode("latin-1") + b"\n" for r, _, _ in cases))
+        for options in ([], ["--code-page", "1251"], ["--bytes"]):
+            code, out, err = vurn("open", "--batch", "--settings", native(a.settings), *options, native(batch))
+            native_lines = [json.loads(l) for l in out.decode("utf-8").splitlines()]
+            jcode, jout, jerr = run(["java", "-jar", a.jar, "--settings", a.settings] + options, batch)
+            java_lines = [json.loads(l) for l in jout.decode("utf-8").splitlines()]
+            if len(native_lines) != len(cases) or len(java_lines) != len(cases):
+                failures.append("%s: %d lines from vurn, %d from Java for %d reports (%s)" % (
+                    options, len(native_lines), len(java_lines), len(cases), jerr.decode("latin-1").strip()))
+                continue
+            if code != 1 or jcode != 1:
+                failures.append("%s: exit status %d from vurn, %d from Java, expected 1" % (options, code, jcode))
+            for (report, status, first), n, j in zip(cases, native_lines, java_lines):
+                if n != j:
+                    failures.append("%s: Java and vurn differ for %r:\n  java: %s\n  vurn: %s" % (
+                        options, report[:40], j, n))
+                if j["status"] != status:
+                    failures.append("%s: %r opened as %s, made to be %s" % (options, report[:40], j["status"], status))
+                if options == ["--bytes"] and first is not None and j["request"].get("8") != first.hex():
+                    failures.append("first text %r came back as %s" % (first, j["request"].get("8")))
+                if options == [] and first is not None and j["request"].get("8") != first.decode("cp1252"):
+                    failures.append("first text %r is shown as %r" % (first, j["request"].get("8")))
+
+        if a.vectors:
+            with open(a.vectors, encoding="utf-8") as fh:
+                vectors = json.load(fh)["vectors"]
+            vfile = os.path.join(folder, "vectors.txt")
+            with open(vfile, "wb") as fh:
+                fh.write(b"".join(v["report"].encode("latin-1") + b"\n" for v in vectors))
+            settings = os.path.join(os.path.dirname(a.vectors), "server.keys")
+            openers = {
+                "Java": run(["java", "-jar", a.jar, "--settings", settings], vfile),
+                "vurn open": vurn("open", "--batch", "--settings", native(settings), native(vfile)),
+            }
+            for who, (_, out, _) in openers.items():
+                lines = [json.loads(l) for l in out.decode("utf-8").splitlines()]
+                if len(lines) != len(vectors):
+                    failures.append("vectors: %s gives %d lines for %d vectors" % (who, len(lines), len(vectors)))
+                for v, j in zip(vectors, lines):
+                    if j != v["expected"]:
+                        failures.append("vector %s: %s gives %s" % (v["name"], who, j))
+
+        if a.api_test:
+            classes = os.path.join(folder, "classes")
+            code, out, err = run(["javac", "-d", classes, "-cp", a.jar, a.api_test])
+            if code != 0:
+                raise SystemExit("javac: %s" % err.decode("latin-1"))
+            lines = os.path.join(folder, "api.txt")
+            with open(lines, "wb") as fh:
+                for report, status, first in cases:
+                    if report:
+                        fh.write(("%s %s %s\n" % (status, first.hex() if first else "-", report)).encode("latin-1"))
+            code, out, err = run(["java", "-cp", classes + os.pathsep + a.jar, "ReportOpenerTest", a.settings], lines)
+            sys.stdout.write(out.decode("latin-1"))
+            if code != 0:
+                failures.append("the Java interface test failed")
+
+    for f in failures:
+        print(f)
+    print("%d reports opened by both, %d failures" % (len(cases), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
