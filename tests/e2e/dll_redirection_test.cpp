@@ -9,8 +9,7 @@
 
 #include "platform/tools/product_library.h"
 #include "platform/win32.h"
-#include "server/report_opener.h"
-#include "server/settings_file.h"
+#include "server/built_in_settings.h"
 
 namespace {
 
@@ -32,10 +31,9 @@ OpenedReport ReportOfAFreshLibrary() {
   std::string error;
   EXPECT_TRUE(library.Open("", &error)) << error;
   if (library.identify == nullptr) return OpenedReport{};
-  const std::string report = library.identify();
-  auto opened = Vurn::Server::OpenReport(report, Vurn::Server::BuiltInSettings(), &error);
-  EXPECT_TRUE(opened.has_value()) << error;
-  return opened.value_or(OpenedReport{});
+  OpenedReport opened = Vurn::Server::OpenReport(library.identify(), Vurn::Server::BuiltInSettings());
+  EXPECT_TRUE(opened.ok()) << opened.Message();
+  return opened;
 }
 
 // What two reports of one host on one station share: all fields but the
@@ -45,11 +43,9 @@ Fields Comparable(const OpenedReport& r) {
   for (const auto& field : r.fields) {
     if (field.first != "60") out.push_back(field);
   }
-  if (r.hostRecord) {
-    for (const auto& field : r.hostRecord->fields) {
-      if (field.first != "G" && field.first != "H" && field.first != "I") {
-        out.emplace_back("60." + field.first, field.second);
-      }
+  for (const auto& field : r.hostRecord) {
+    if (field.first != "G" && field.first != "H" && field.first != "I") {
+      out.emplace_back("60." + field.first, field.second);
     }
   }
   return out;
@@ -65,8 +61,8 @@ TEST(DllRedirection, ReportWithRedirectionOffEqualsTheOneWithItOn) {
   const OpenedReport off = ReportOfAFreshLibrary();
   ASSERT_TRUE(revert(old));
   const OpenedReport on = ReportOfAFreshLibrary();
-  ASSERT_TRUE(on.hostRecord.has_value());
-  ASSERT_TRUE(off.hostRecord.has_value());
+  ASSERT_FALSE(on.hostRecord.empty());
+  ASSERT_FALSE(off.hostRecord.empty());
   EXPECT_EQ(Comparable(off), Comparable(on));
 }
 
