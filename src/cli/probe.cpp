@@ -6,15 +6,19 @@
 
 #include "cli/commands.h"
 #include "genes/browser_util.h"
-#include "genes/station_key.h"
-#include "persist/state_file.h"
-#include "system/process_probes.h"
-#include "system/virtual_machine.h"
-#include "system/vm_test_results.h"
-#include "hardware/dmi_decode.h"
+#include "hardware/smbios/dmi_decode.h"
 #include "hardware/vurn_hardware.h"
+#include "options/station_key.h"
+#include "persist/state_file.h"
 #include "platform/tools/product_library.h"
-#include "system/os_probes.h"
+#include "system/os/computer_name.h"
+#include "system/os/desktop_probes.h"
+#include "system/os/os_family_code.h"
+#include "system/os/os_version_text.h"
+#include "system/os/windows_folder.h"
+#include "system/processes/host_module_path.h"
+#include "vm/virtual_machine_kind.h"
+#include "vm/vm_test_results.h"
 
 namespace Vurn::Cli {
 

@@ -2,7 +2,7 @@
 #include <random>
 
 #include "codec/checksum.h"
-#include "codec/sealed_text.h"
+#include "codec/make_salt.h"
 
 namespace Vurn {
 

@@ -1,4 +1,4 @@
-#include "codec/text_utils.h"
+#include "codec/parse_unsigned.h"
 
 namespace Vurn {
 namespace {

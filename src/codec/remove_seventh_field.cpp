@@ -1,4 +1,4 @@
-#include "codec/text_utils.h"
+#include "codec/remove_seventh_field.h"
 
 namespace Vurn {
 

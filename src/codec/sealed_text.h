@@ -3,7 +3,6 @@
 // empty string; a wrong key shows only as a marker that does not match.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "codec/seal_params.h"
@@ -25,11 +24,5 @@ std::string OpenText(const std::string& sealed, const std::string& key,
 // Both read up to their NUL; empty at once when either is null.
 std::string OpenText(const char* sealed, const char* key);
 std::string OpenText(const char* sealed, const char* key, const SealParams& params);
-
-// Eight upper-case hexadecimal digits: the first output of an MT19937
-// generator seeded with the low 32 bits of the time in seconds since 1970.
-// Every envelope sealed within one second gets the same salt.
-std::string MakeSalt();
-std::string MakeSalt(std::uint32_t seconds);
 
 }  // namespace Vurn

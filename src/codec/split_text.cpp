@@ -1,4 +1,4 @@
-#include "codec/text_utils.h"
+#include "codec/split_text.h"
 
 namespace Vurn {
 

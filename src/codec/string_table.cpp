@@ -9,7 +9,7 @@
 #include "codec/base64.h"
 #include "codec/compression.h"
 #include "codec/settings.h"
-#include "codec/text_utils.h"
+#include "codec/split_text.h"
 
 namespace Vurn {
 

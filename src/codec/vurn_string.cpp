@@ -7,6 +7,7 @@
 
 #include "codec/base64.h"
 #include "codec/compression.h"
+#include "codec/make_salt.h"
 #include "codec/sealed_text.h"
 
 namespace Vurn {

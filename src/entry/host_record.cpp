@@ -11,7 +11,7 @@
 #include "hardware/vurn_hardware.h"
 #include "options/vurn_option.h"
 #include "persist/server_date.h"
-#include "system/process_probes.h"
+#include "system/processes/host_module_path.h"
 
 namespace Vurn {
 namespace {

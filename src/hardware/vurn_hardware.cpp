@@ -2,12 +2,15 @@
 
 #include <cstdint>
 
-#include "hardware/cpuid.h"
-#include "hardware/disk_serial.h"
-#include "hardware/dmi_decode.h"
-#include "hardware/mac_list.h"
-#include "hardware/volume_serial.h"
-#include "system/os_probes.h"
+#include "hardware/cpuid/cpuid.h"
+#include "hardware/disks/disk_serial.h"
+#include "hardware/disks/volume_serial.h"
+#include "hardware/network/mac_list_text.h"
+#include "hardware/network/permanent_mac_list.h"
+#include "hardware/smbios/dmi_decode.h"
+#include "system/os/computer_name.h"
+#include "system/os/os_family_code.h"
+#include "system/os/windows_folder.h"
 
 namespace Vurn {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/text_utils.h"
+#include "codec/split_text.h"
 #include "options/option_store.h"
 #include "options/wildcard_match.h"
 

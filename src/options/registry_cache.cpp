@@ -7,7 +7,7 @@
 #include "codec/checksum.h"
 #include "codec/sealed_text.h"
 #include "codec/settings.h"
-#include "hardware/volume_serial.h"
+#include "hardware/disks/volume_serial.h"
 #include "options/registry_access.h"
 
 namespace Vurn {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "codec/sealed_text.h"
-#include "genes/station_key.h"
+#include "options/station_key.h"
 #include "platform/handles.h"
 #include "platform/registry_view.h"
 #include "platform/win32.h"

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "codec/sealed_text.h"
-#include "genes/station_key.h"
 #include "options/registry_access.h"
+#include "options/station_key.h"
 #include "platform/handles.h"
 #include "platform/win32.h"
 

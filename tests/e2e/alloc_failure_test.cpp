@@ -10,6 +10,7 @@
 // The exports are linked into this program, not imported from the DLL.
 #define VURNMSB_BUILDING
 #include "../../include/vurnmsb.h"
+#include "platform/win32.h"
 #include "server/built_in_settings.h"
 
 namespace {
@@ -23,6 +24,43 @@ void* Allocate(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   return p;
+}
+
+// Closes a handle with the next allocation failing; false when the close
+// failed or threw.
+template <typename Close>
+bool ClosesWithoutHeap(const char* what, Close close) {
+  g_countdown = 0;
+  bool closed = false;
+  try {
+    closed = close();
+  } catch (const std::bad_alloc&) {
+    std::printf("%s threw with the heap exhausted\n", what);
+  }
+  g_countdown = -1;
+  if (!closed) std::printf("%s did not close its handle with the heap exhausted\n", what);
+  return closed;
+}
+
+// Hosts close handles in destructors, where an exception ends the process:
+// the close functions must not need the heap.
+int CloseFunctionFailures() {
+  int failures = 0;
+  HINTERNET session = ::InternetOpenA("Vurn", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  HKEY key = nullptr;
+  ::RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key);
+  HMODULE library = ::LoadLibraryA("kernel32.dll");
+  HANDLE folder = ::CreateFileA("C:\\Windows", 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (session == nullptr || key == nullptr || library == nullptr || folder == INVALID_HANDLE_VALUE) {
+    std::puts("a handle to close could not be opened");
+    return 1;
+  }
+  failures += !ClosesWithoutHeap("InternetCloseHandle", [&] { return ::InternetCloseHandle(session) != FALSE; });
+  failures += !ClosesWithoutHeap("RegCloseKey", [&] { return ::RegCloseKey(key) == ERROR_SUCCESS; });
+  failures += !ClosesWithoutHeap("FreeLibrary", [&] { return ::FreeLibrary(library) != FALSE; });
+  failures += !ClosesWithoutHeap("CloseHandle", [&] { return ::CloseHandle(folder) != FALSE; });
+  return failures;
 }
 
 }  // namespace
@@ -80,6 +118,12 @@ int main() {
       std::printf("fault at allocation %ld gave a text that does not open: %s\n", k, opener.Open(result).Message().c_str());
       ++failed;
     }
+  }
+  const int closeFailures = CloseFunctionFailures();
+  if (closeFailures == 0) {
+    ++passed;
+  } else {
+    failed += closeFailures;
   }
   // And the library still works afterwards.
   if (opens(IdentificaEstacao())) {

@@ -3,10 +3,11 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "hardware/disk_serial.h"
-#include "hardware/identify_data.h"
+#include "hardware/disks/disk_serial.h"
+#include "hardware/disks/identify_data.h"
 #include "platform/sim/station.h"
-#include "system/os_probes.h"
+#include "platform/sim/storage/station_storage.h"
+#include "system/os/os_probe_caches.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);

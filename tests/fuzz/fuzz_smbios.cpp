@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "hardware/dmi_decode.h"
-#include "hardware/raw_smbios_data.h"
-#include "hardware/smbios_entry_point.h"
-#include "hardware/smbios_strings.h"
-#include "hardware/smbios_structures.h"
-#include "hardware/smbios_uuid.h"
+#include "hardware/smbios/dmi_decode.h"
+#include "hardware/smbios/raw_smbios_data.h"
+#include "hardware/smbios/smbios_entry_point.h"
+#include "hardware/smbios/smbios_strings.h"
+#include "hardware/smbios/smbios_structures.h"
+#include "hardware/smbios/smbios_uuid.h"
+#include "platform/sim/firmware/station_firmware.h"
+#include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
-#include "system/os_probes.h"
+#include "system/os/os_probe_caches.h"
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "codec/sealed_text.h"
 #include "codec/settings.h"
 #include "golden_cases.h"
+#include "platform/sim/os/station_os.h"
+#include "platform/sim/processes/station_processes.h"
 #include "platform/sim/station.h"
 #include "server/built_in_settings.h"
 

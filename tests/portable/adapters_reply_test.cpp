@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "hardware/adapters_reply.h"
-#include "hardware/mac_address.h"
+#include "hardware/network/adapters_reply.h"
+#include "hardware/network/mac_address.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "hardware/choose_identify_command.h"
-#include "hardware/identify_data.h"
+#include "hardware/disks/choose_identify_command.h"
+#include "hardware/disks/identify_data.h"
 #include "portable/identify_test_support.h"
 
 namespace {

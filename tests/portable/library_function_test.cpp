@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "system/library_function.h"
-#include "system/process_probes.h"
+#include "system/processes/library_function.h"
+#include "system/processes/strip_nt_path_prefix.h"
 
 namespace {
 

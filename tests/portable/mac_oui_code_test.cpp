@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "system/mac_oui_code.h"
+#include "vm/mac_oui_code.h"
 
 namespace {
 

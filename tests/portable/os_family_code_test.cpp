@@ -2,7 +2,7 @@
 // "any" and "any other" cells.
 #include <gtest/gtest.h>
 
-#include "system/os_probes.h"
+#include "system/os/os_family_code.h"
 
 namespace {
 

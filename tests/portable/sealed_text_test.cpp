@@ -6,6 +6,7 @@
 #include "codec/base64.h"
 #include "codec/blowfish.h"
 #include "codec/checksum.h"
+#include "codec/make_salt.h"
 #include "codec/sealed_text.h"
 #include "codec_test_support.h"
 

@@ -8,7 +8,7 @@
 
 #include "codec/checksum.h"
 #include "codec/settings.h"
-#include "genes/station_key.h"
+#include "options/station_key.h"
 #include "portable/fake_hardware.h"
 
 namespace {

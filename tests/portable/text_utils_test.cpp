@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "codec/text_utils.h"
+#include "codec/parse_unsigned.h"
+#include "codec/remove_seventh_field.h"
+#include "codec/split_text.h"
 
 namespace {
 

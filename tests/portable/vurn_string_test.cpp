@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "codec/make_salt.h"
 #include "codec/sealed_text.h"
 #include "codec/settings.h"
 #include "codec/vurn_string.h"

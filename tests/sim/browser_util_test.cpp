@@ -9,8 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "genes/browser_util.h"
+#include "platform/sim/processes/station_processes.h"
 #include "platform/sim/station.h"
-#include "system/process_probes.h"
+#include "system/processes/host_module_path.h"
 
 namespace {
 

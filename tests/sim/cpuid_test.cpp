@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "hardware/cpuid.h"
+#include "hardware/cpuid/cpuid.h"
+#include "platform/sim/cpu/station_cpu.h"
 #include "platform/sim/station.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../../include/vurnmsb.h"
+#include "platform/sim/processes/station_processes.h"
 #include "server/built_in_settings.h"
 #include "station_fixture.h"
 

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "hardware/disk_serial.h"
-#include "hardware/physical_drive_nt.h"
-#include "hardware/physical_drive_nt_scsi.h"
-#include "hardware/physical_drive_nt_using_smart.h"
+#include "hardware/disks/disk_serial.h"
+#include "hardware/disks/physical_drive_nt.h"
+#include "hardware/disks/physical_drive_nt_scsi.h"
+#include "hardware/disks/physical_drive_nt_using_smart.h"
 #include "platform/sim/station.h"
+#include "platform/sim/storage/station_storage.h"
 #include "portable/identify_test_support.h"
 
 namespace {

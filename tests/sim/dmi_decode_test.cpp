@@ -8,10 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hardware/dmi_decode.h"
+#include "hardware/smbios/dmi_decode.h"
+#include "platform/sim/firmware/station_firmware.h"
+#include "platform/sim/libraries/station_libraries.h"
 #include "platform/sim/station.h"
 #include "portable/smbios_test_support.h"
-#include "system/os_probes.h"
+#include "system/os/os_family_code.h"
+#include "system/os/os_probe_caches.h"
 
 namespace {
 

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/files/station_files.h"
+#include "platform/sim/files/version_block.h"
+#include "platform/sim/libraries/station_libraries.h"
 #include "platform/sim/station.h"
-#include "platform/sim/version_block.h"
-#include "system/file_version.h"
+#include "system/processes/file_version_string.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include <string>
 
 #include "codec/checksum.h"
-#include "portable/fake_hardware.h"
 #include "genes/hardware_digest.h"
+#include "platform/sim/registry/station_registry.h"
+#include "portable/fake_hardware.h"
 #include "station_fixture.h"
 #include "vm_station_edits.h"
 

@@ -9,12 +9,20 @@
 #include <thread>
 #include <vector>
 
-#include "hardware/adapters_info.h"
-#include "hardware/mac_address.h"
-#include "hardware/mac_list.h"
-#include "hardware/physical_mac_address.h"
+#include "hardware/network/adapter_mac_list.h"
+#include "hardware/network/adapters_info.h"
+#include "hardware/network/mac_address.h"
+#include "hardware/network/mac_list_cache.h"
+#include "hardware/network/mac_list_text.h"
+#include "hardware/network/netbios_mac_list.h"
+#include "hardware/network/permanent_mac_list.h"
+#include "hardware/network/physical_mac_address.h"
+#include "platform/sim/libraries/station_libraries.h"
+#include "platform/sim/network/station_network.h"
+#include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
-#include "system/os_probes.h"
+#include "system/os/os_family_code.h"
+#include "system/os/os_probe_caches.h"
 
 namespace {
 

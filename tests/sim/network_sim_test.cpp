@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "platform/sim/network/station_network.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
 

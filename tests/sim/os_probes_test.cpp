@@ -3,9 +3,17 @@
 
 #include <cstring>
 
+#include "platform/sim/files/station_files.h"
+#include "platform/sim/os/station_os.h"
+#include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
-#include "system/os_probes.h"
+#include "system/os/computer_name.h"
+#include "system/os/desktop_probes.h"
+#include "system/os/os_family_code.h"
+#include "system/os/os_probe_caches.h"
+#include "system/os/os_version_text.h"
+#include "system/os/windows_folder.h"
 
 namespace {
 

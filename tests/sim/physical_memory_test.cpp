@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "hardware/physical_memory.h"
+#include "hardware/smbios/physical_memory.h"
+#include "platform/sim/firmware/station_firmware.h"
 #include "platform/sim/station.h"
 
 namespace {

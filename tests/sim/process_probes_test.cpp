@@ -7,10 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/libraries/station_libraries.h"
+#include "platform/sim/processes/station_processes.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
-#include "system/library_function.h"
-#include "system/process_probes.h"
+#include "system/processes/enumerate_processes.h"
+#include "system/processes/find_process_id.h"
+#include "system/processes/host_module_path.h"
+#include "system/processes/library_function.h"
+#include "system/processes/parent_process_image_path.h"
+#include "system/processes/process_image_path.h"
 
 namespace {
 

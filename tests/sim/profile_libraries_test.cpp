@@ -4,8 +4,9 @@
 
 #include "platform/sim/station.h"
 #include "platform/win32.h"
-#include "system/virtual_machine.h"
 #include "station_fixture.h"
+#include "vm/create_virtual_machine.h"
+#include "vm/virtual_machine.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "options/registry_access.h"
+#include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <chrono>
 
 #include "persist/server_date.h"
-#include "platform/sim/sim_inet.h"
+#include "platform/sim/inet/sim_inet.h"
+#include "platform/sim/libraries/station_libraries.h"
 #include "platform/sim/station.h"
 #include "portable/http_test_support.h"
 #include "sim/local_http_server.h"

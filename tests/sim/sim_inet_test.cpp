@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "platform/handles.h"
-#include "platform/sim/sim_inet.h"
+#include "platform/sim/inet/http_response_head.h"
+#include "platform/sim/inet/sim_inet.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
 #include "portable/http_test_support.h"

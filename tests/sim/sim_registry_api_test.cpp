@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/sim/files/station_files.h"
+#include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
 

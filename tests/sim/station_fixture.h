@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "genes/network_key.h"
-#include "hardware/mac_list.h"
+#include "hardware/network/mac_list_cache.h"
 #include "persist/state_file.h"
 #include "platform/sim/station.h"
-#include "system/os_probes.h"
-#include "system/process_probes.h"
+#include "system/os/os_probe_caches.h"
+#include "system/processes/host_module_path.h"
 
 class StationTest {
  public:

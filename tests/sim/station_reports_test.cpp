@@ -19,10 +19,11 @@
 #include "../../include/vurnmsb.h"
 #include "codec/checksum.h"
 #include "codec/settings.h"
+#include "fixed_clock.h"
 #include "options/vurn_option.h"
+#include "platform/sim/cpu/station_cpu.h"
 #include "platform/sim/station.h"
 #include "server/built_in_settings.h"
-#include "fixed_clock.h"
 #include "station_fixture.h"
 
 namespace {

@@ -9,9 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hardware/volume_serial.h"
+#include "hardware/disks/volume_serial.h"
 #include "platform/handles.h"
+#include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
+#include "platform/sim/storage/station_storage.h"
 #include "platform/win32.h"
 #include "portable/identify_test_support.h"
 

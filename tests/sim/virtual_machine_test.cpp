@@ -8,10 +8,17 @@
 #include <ostream>
 #include <string>
 
+#include "platform/sim/cpu/station_cpu.h"
+#include "platform/sim/registry/station_registry.h"
+#include "platform/sim/storage/identify_block.h"
+#include "platform/sim/storage/station_storage.h"
 #include "station_fixture.h"
-#include "system/q_emu.h"
-#include "system/virtual_machine.h"
-#include "system/vm_test_results.h"
+#include "vm/create_virtual_machine.h"
+#include "vm/q_emu.h"
+#include "vm/read_drive0_model.h"
+#include "vm/virtual_machine.h"
+#include "vm/virtual_machine_kind.h"
+#include "vm/vm_test_results.h"
 #include "vm_station_edits.h"
 
 namespace {

@@ -4,7 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/firmware/smbios_table_builder.h"
+#include "platform/sim/firmware/station_firmware.h"
+#include "platform/sim/libraries/station_libraries.h"
+#include "platform/sim/network/station_network.h"
+#include "platform/sim/os/station_os.h"
+#include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
+#include "platform/sim/storage/identify_block.h"
+#include "platform/sim/storage/station_storage.h"
 
 namespace VmStations {
 

@@ -6,9 +6,11 @@
 
 #include "codec/checksum.h"
 #include "codec/sealed_text.h"
-#include "genes/station_key.h"
 #include "hardware/vurn_hardware.h"
+#include "options/station_key.h"
 #include "options/vurn_option.h"
+#include "platform/sim/os/station_os.h"
+#include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
 

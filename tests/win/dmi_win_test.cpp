@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "hardware/dmi_decode.h"
+#include "hardware/smbios/dmi_decode.h"
 #include "platform/win32.h"
-#include "system/os_probes.h"
+#include "system/os/os_family_code.h"
 
 namespace {
 

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "hardware/mac_address.h"
-#include "hardware/mac_list.h"
+#include "hardware/network/adapter_mac_list.h"
+#include "hardware/network/mac_address.h"
+#include "hardware/network/mac_list_cache.h"
+#include "hardware/network/mac_list_text.h"
+#include "hardware/network/netbios_mac_list.h"
+#include "hardware/network/permanent_mac_list.h"
 #include "platform/win32.h"
-#include "system/os_probes.h"
+#include "system/os/os_family_code.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "hardware/disk_serial.h"
-#include "hardware/volume_serial.h"
+#include "hardware/disks/disk_serial.h"
+#include "hardware/disks/volume_serial.h"
 #include "platform/win32.h"
 
 namespace {

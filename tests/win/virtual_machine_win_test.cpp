@@ -11,11 +11,13 @@
 #include "options/registry_access.h"
 #include "platform/win32.h"
 #include "platform/x86.h"
-#include "system/q_emu.h"
-#include "system/virtual_machine.h"
-#include "system/vm_test_results.h"
-#include "system/vm_ware.h"
-#include "system/wine.h"
+#include "vm/create_virtual_machine.h"
+#include "vm/read_drive0_model.h"
+#include "vm/virtual_machine.h"
+#include "vm/virtual_machine_kind.h"
+#include "vm/vm_test_results.h"
+#include "vm/vm_ware.h"
+#include "vm/wine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "hardware/cpuid.h"
+#include "hardware/cpuid/cpuid.h"
 #include "platform/win32.h"
 #include "platform/x86.h"
 

@@ -42,4 +42,18 @@ class SimDevice {
   virtual std::vector<std::uint8_t>* WritableContents() { return nullptr; }
 };
 
+// The live object behind a handle of type T, or null when the handle is not
+// one that the simulated API handed out (or was closed already).
+SimObject* LiveObject(const void* handle);
+template <typename T>
+T* HandleAs(const void* handle) {
+  return dynamic_cast<T*>(LiveObject(handle));
+}
+// Destroys the object behind a live handle; false when it was not live.
+bool DestroyObject(const void* handle);
+
+// Stops counting a live object among its station's open handles: for the
+// process-wide pseudo handles that are never closed.
+void UncountHandle(const SimObject* object);
+
 }  // namespace Sim

@@ -2,11 +2,23 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/sim/cpu/station_cpu.h"
+#include "platform/sim/files/station_files.h"
+#include "platform/sim/firmware/station_firmware.h"
+#include "platform/sim/libraries/station_libraries.h"
+#include "platform/sim/network/station_network.h"
+#include "platform/sim/os/station_os.h"
+#include "platform/sim/processes/station_processes.h"
+#include "platform/sim/registry/station_registry.h"
+#include "platform/sim/storage/station_storage.h"
 
 namespace Sim {
 namespace {
@@ -22,6 +34,10 @@ std::map<std::string, ProfileSectionLoader>& SectionLoaders() {
 std::vector<DefaultFiller>& Fillers() {
   static std::vector<DefaultFiller> fillers;
   return fillers;
+}
+std::map<std::pair<std::string, std::string>, FARPROC>& Exports() {
+  static std::map<std::pair<std::string, std::string>, FARPROC> exports;
+  return exports;
 }
 
 std::mutex& InstallMutex() {
@@ -41,9 +57,46 @@ std::shared_ptr<Station> MakeProcessDefault() {
 
 }  // namespace
 
+struct Station::Areas {
+  OsState os;
+  CpuState cpu;
+  FileState files;
+  LibraryState libraries;
+  StorageState storage;
+  FirmwareState firmware;
+  NetworkState network;
+  RegistryState registry;
+  ProcessState processes;
+};
+
+Station::Station()
+    : areas_(std::make_unique<Areas>()),
+      os(areas_->os),
+      cpu(areas_->cpu),
+      files(areas_->files),
+      libraries(areas_->libraries),
+      storage(areas_->storage),
+      firmware(areas_->firmware),
+      network(areas_->network),
+      registry(areas_->registry),
+      processes(areas_->processes) {}
+
+Station::~Station() = default;
+
 void CallCounter::Add(const char* function) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ++counts_[function];
+  // A name already counted is found without a temporary key, so that the
+  // close functions a host calls from its destructors allocate nothing; a
+  // first call that finds the heap exhausted goes uncounted rather than fail.
+  auto it = counts_.find(std::string_view(function));
+  if (it != counts_.end()) {
+    ++it->second;
+    return;
+  }
+  try {
+    counts_.emplace(function, 1);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 int CallCounter::Count(const std::string& function) const {
@@ -83,6 +136,10 @@ ScopedStation::~ScopedStation() {
 }
 
 void CountCall(const char* function) { CurrentStation().calls.Add(function); }
+
+SimCall::SimCall(const char* function) : station_(CurrentStation()), lock_(station_.mutex) {
+  station_.calls.Add(function);
+}
 
 std::shared_ptr<Station> MakeDefaultStation() {
   auto station = std::make_shared<Station>();
@@ -131,6 +188,22 @@ ProfileSectionRegistration::ProfileSectionRegistration(const char* name, Profile
 
 DefaultFillerRegistration::DefaultFillerRegistration(DefaultFiller filler) {
   Fillers().push_back(std::move(filler));
+}
+
+ExportRegistration::ExportRegistration(const char* library, const char* function, FARPROC address) {
+  Exports()[{Lower(library), function}] = address;
+}
+
+FARPROC RegisteredExport(const std::string& lowerLibrary, const std::string& function) {
+  auto it = Exports().find({lowerLibrary, function});
+  return it == Exports().end() ? nullptr : it->second;
+}
+
+bool HasRegisteredExports(const std::string& lowerLibrary) {
+  for (const auto& kv : Exports()) {
+    if (kv.first.first == lowerLibrary) return true;
+  }
+  return false;
 }
 
 std::shared_ptr<SimDevice> ResolveDevice(Station& station, const std::string& lowerPath) {

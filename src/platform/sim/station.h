@@ -13,18 +13,24 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/sim/sim_object.h"
-#include "platform/sim/station_cpu.h"
-#include "platform/sim/station_files.h"
-#include "platform/sim/station_firmware.h"
-#include "platform/sim/station_libraries.h"
-#include "platform/sim/station_network.h"
-#include "platform/sim/station_os.h"
-#include "platform/sim/station_processes.h"
-#include "platform/sim/station_registry.h"
-#include "platform/sim/station_storage.h"
+#include "platform/sim/api_base.h"
 
 namespace Sim {
+
+// The areas of a station. Each is declared in its area's header
+// (platform/sim/<area>/station_<area>.h), which code that reads or changes
+// the area includes: a change to one area rebuilds only what uses it.
+struct OsState;
+struct CpuState;
+struct FileState;
+struct LibraryState;
+struct StorageState;
+struct FirmwareState;
+struct NetworkState;
+struct RegistryState;
+struct ProcessState;
+
+class SimDevice;
 
 // System calls made, by function name.
 class CallCounter {
@@ -36,19 +42,31 @@ class CallCounter {
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, int> counts_;
+  std::map<std::string, int, std::less<>> counts_;
 };
 
 struct Station {
-  OsState os;
-  CpuState cpu;
-  FileState files;
-  LibraryState libraries;
-  StorageState storage;
-  FirmwareState firmware;
-  NetworkState network;
-  RegistryState registry;
-  ProcessState processes;
+  Station();
+  ~Station();
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+ private:
+  // Holds the areas' states; declared first so that it is built before the
+  // references below are bound to its members.
+  struct Areas;
+  std::unique_ptr<Areas> areas_;
+
+ public:
+  OsState& os;
+  CpuState& cpu;
+  FileState& files;
+  LibraryState& libraries;
+  StorageState& storage;
+  FirmwareState& firmware;
+  NetworkState& network;
+  RegistryState& registry;
+  ProcessState& processes;
   bool isAdministrator = false;
 
   CallCounter calls;
@@ -86,6 +104,27 @@ std::shared_ptr<Station> LoadStationProfileFile(const std::string& path);
 // Counts one call of a simulated function on the current station.
 void CountCall(const char* function);
 
+// Sets the current station's last error and returns the given value.
+template <typename T>
+T Fail(DWORD error, T result) {
+  CurrentStation().lastError = error;
+  return result;
+}
+
+// The opening of a simulated function: counts the call on the current
+// station and holds the station's lock until the function returns.
+class SimCall {
+ public:
+  explicit SimCall(const char* function);
+  SimCall(const SimCall&) = delete;
+  SimCall& operator=(const SimCall&) = delete;
+  Station& station() const { return station_; }
+
+ private:
+  Station& station_;
+  std::lock_guard<std::recursive_mutex> lock_;
+};
+
 // --- registration by the simulated areas (static objects in their files) --
 
 // Resolves a CreateFileA path (lower-case) to a device of the station; null
@@ -94,6 +133,8 @@ using DeviceResolver = std::function<std::shared_ptr<SimDevice>(Station&, const 
 struct DeviceResolverRegistration {
   explicit DeviceResolverRegistration(DeviceResolver resolver);
 };
+// The device of the first resolver that knows the path, or null.
+std::shared_ptr<SimDevice> ResolveDevice(Station& station, const std::string& lowerPath);
 
 // Reads one named section of a JSON profile into the station.
 using ProfileSectionLoader = std::function<void(const nlohmann::json& section, Station&)>;
@@ -111,6 +152,17 @@ struct DefaultFillerRegistration {
 struct ExportRegistration {
   ExportRegistration(const char* library, const char* function, FARPROC address);
 };
+
+// A simulated function as GetProcAddress hands it out, through the one
+// function type that converts to every other without a warning.
+template <typename Function>
+FARPROC AsFarProc(Function function) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+// The registered function of a library (lower-case name), or null.
+FARPROC RegisteredExport(const std::string& lowerLibrary, const std::string& function);
+// True when some function of the library is registered.
+bool HasRegisteredExports(const std::string& lowerLibrary);
 
 // Makes a new station with every area's default data.
 std::shared_ptr<Station> MakeDefaultStation();

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "platform/sim/api_base.h"
-#include "platform/sim/api_system.h"
-#include "platform/sim/api_storage.h"
-#include "platform/sim/api_firmware.h"
-#include "platform/sim/api_network.h"
-#include "platform/sim/api_registry.h"
-#include "platform/sim/api_process.h"
-#include "platform/sim/api_inet.h"
+#include "platform/sim/os/api_system.h"
+#include "platform/sim/storage/api_storage.h"
+#include "platform/sim/firmware/api_firmware.h"
+#include "platform/sim/network/api_network.h"
+#include "platform/sim/registry/api_registry.h"
+#include "platform/sim/processes/api_process.h"
+#include "platform/sim/inet/api_inet.h"

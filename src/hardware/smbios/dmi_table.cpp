@@ -1,0 +1,119 @@
+#include "hardware/smbios/dmi_table.h"
+
+#include <cstring>
+
+#include "hardware/smbios/raw_smbios_data.h"
+#include "hardware/smbios/smbios_structures.h"
+#include "platform/bind_function.h"
+#include "platform/win32.h"
+#include "system/os/os_family_code.h"
+
+namespace QV::Hardware {
+namespace {
+
+using GetSystemFirmwareTableFn = UINT(WINAPI*)(DWORD, DWORD, PVOID, DWORD);
+
+constexpr DWORD kRsmbProvider = 0x52534D42u;  // 'RSMB'
+constexpr int kFirmwareServiceFamily = QV::System::OsFamily::WindowsServer2003;
+constexpr std::uint32_t kBiosArea = 0x000F0000u;
+constexpr std::uint32_t kViewRequest = 0x10000u;
+
+// Looked up at every call: releases before Server 2003 SP1 lack it, and then
+// the table is as good as empty.
+UINT CallGetSystemFirmwareTable(DWORD provider, DWORD id, PVOID buffer, DWORD size) {
+  HMODULE kernel32 = ::GetModuleHandleA("kernel32.dll");
+  if (kernel32 == nullptr) return 0;
+  auto getTable = Platform::BindFunction<GetSystemFirmwareTableFn>(kernel32, "GetSystemFirmwareTable");
+  return getTable == nullptr ? 0 : getTable(provider, id, buffer, size);
+}
+
+}  // namespace
+
+CDmiTable::CDmiTable() : CDmiTable(QV::System::GetOsFamilyCode()) {}
+
+CDmiTable::CDmiTable(int osFamily)
+    : osFamily_(osFamily),
+      buffer_(std::make_shared<std::vector<std::uint8_t>>()),
+      memory_(std::make_shared<QV::System::CPhysicalMemory>(::GetModuleHandleA("ntdll.dll"))) {}
+
+CDmiTable::~CDmiTable() = default;
+
+bool CDmiTable::Load() {
+  const bool loaded = osFamily_ < kFirmwareServiceFamily ? LoadFromPhysicalMemory() : LoadFromFirmware();
+  if (!loaded) {
+    // What a failed candidate left behind is no table.
+    version_ = 0, address_ = 0, length_ = 0, count_ = 0, pageOffset_ = 0;
+    buffer_ = std::make_shared<std::vector<std::uint8_t>>();
+  }
+  return loaded;
+}
+
+bool CDmiTable::LoadFromFirmware() {
+  const UINT needed = CallGetSystemFirmwareTable(kRsmbProvider, 0, nullptr, 0);
+  if (needed == 0) return false;
+  // A few bytes more than told, for a table that grows a little meanwhile.
+  const DWORD size = needed + 4;
+  std::vector<std::uint8_t> reply(size, 0);
+  const UINT returned = CallGetSystemFirmwareTable(kRsmbProvider, 0, reply.data(), size);
+  if (returned > size) return false;
+  RawSmbiosData raw;
+  if (!ParseRawSmbiosData(reply.data(), returned, raw)) return false;
+
+  // The table is taken as it came; its location in our heap says nothing
+  // about it, so no alignment rule applies here.
+  const std::size_t length = raw.tableLength > 0xFFFFu ? 0xFFFFu : raw.tableLength;
+  if (length == 0) return false;
+  version_ = raw.version;
+  length_ = static_cast<std::uint16_t>(length);
+  count_ = static_cast<std::uint16_t>(CountSmbiosStructures(raw.table, raw.tableLength));
+  buffer_ = std::make_shared<std::vector<std::uint8_t>>(raw.table, raw.table + length);
+  return true;
+}
+
+bool CDmiTable::LoadFromPhysicalMemory() {
+  if (osFamily_ != QV::System::OsFamily::Windows2000 && osFamily_ != QV::System::OsFamily::WindowsXp) return false;
+  const std::uint32_t size = MappedSize(kBiosArea);
+  if (size == 0) return false;
+  std::vector<std::uint8_t> area(size, 0);
+  if (!memory_->ReadRange(kBiosArea, area.data(), area.size(), 0)) return false;
+  SmbiosEntryPoint entry;
+  for (std::size_t offset = 0; FindSmbiosEntryPoint(area.data(), area.size(), offset, entry); offset += 32) {
+    if (ReadFromPhysicalMemory(entry)) return true;
+  }
+  return false;
+}
+
+bool CDmiTable::ReadFromPhysicalMemory(const SmbiosEntryPoint& entry) {
+  version_ = entry.version;
+  address_ = entry.tableAddress;
+  length_ = entry.tableLength;
+  count_ = entry.structureCount;
+  const std::uint32_t page = PageSize();
+  pageOffset_ = page == 0 ? 0 : address_ % page;
+  // A table at the very start of a page is taken for a bogus address.
+  if (pageOffset_ == 0) return false;
+  const std::uint32_t bufferSize = MappedSize(address_);
+  if (bufferSize == 0) return false;
+  buffer_ = std::make_shared<std::vector<std::uint8_t>>(bufferSize, 0);
+  return memory_->ReadRange(address_, buffer_->data(), buffer_->size(), pageOffset_);
+}
+
+std::uint32_t CDmiTable::PageSize() const {
+  SYSTEM_INFO info;
+  std::memset(&info, 0, sizeof info);
+  ::GetSystemInfo(&info);
+  return info.dwPageSize;
+}
+
+// The size of the view the system grants at address for a 64 KiB request,
+// or what such a view would span when it cannot be mapped.
+std::uint32_t CDmiTable::MappedSize(std::uint32_t address) {
+  if (!memory_->OpenSection()) return 0;
+  std::uint32_t mapped = address;
+  std::size_t size = kViewRequest;
+  if (memory_->MapView(mapped, size)) return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+  const std::uint32_t page = PageSize();
+  return kViewRequest + (page == 0 ? 0 : address % page);
+}
+
+}  // namespace QV::Hardware

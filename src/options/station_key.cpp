@@ -1,0 +1,56 @@
+#include "options/station_key.h"
+
+#include <memory>
+#include <mutex>
+
+#include "codec/checksum.h"
+#include "codec/parse_unsigned.h"
+#include "codec/sealed_text.h"
+#include "codec/settings.h"
+#include "hardware/vurn_hardware.h"
+
+namespace Vurn {
+namespace {
+
+constexpr std::int32_t kReuseCachedKey = 0x04;
+
+// The last key of the process, sealed so that it never sits in memory as
+// plain text.
+struct StationCache {
+  std::mutex mutex;
+  std::string sealedKey;
+  std::int32_t flags = 0;
+};
+
+StationCache& TheStationCache() {
+  static StationCache cache;
+  return cache;
+}
+
+std::string ComputeStationKey(IVurnHardware& hardware) {
+  const std::string name = hardware.GetStationName();
+  const std::string serial = hardware.GetVolumeSerial();
+  return FormatHex32(Crc32OfString(name, 0xFFFFFFFFu) ^ ParseUnsigned(serial.c_str()) ^
+                     Settings::StationMixingConstant());
+}
+
+}  // namespace
+
+std::string StationKey(IVurnHardware* hardware, std::int32_t flags) {
+  StationCache& cache = TheStationCache();
+  const std::string cacheKey = Settings::MemoryCacheKey();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  const bool reuse = !cache.sealedKey.empty() && flags == cache.flags && (flags & kReuseCachedKey) != 0;
+  if (!reuse) {
+    cache.flags = flags;
+    std::unique_ptr<CVurnHardware> own;
+    if (hardware == nullptr) {
+      own = std::make_unique<CVurnHardware>();
+      hardware = own.get();
+    }
+    cache.sealedKey = SealText(ComputeStationKey(*hardware), cacheKey);
+  }
+  return OpenText(cache.sealedKey, cacheKey);
+}
+
+}  // namespace Vurn

@@ -1,0 +1,14 @@
+// The "cpu" section of a station profile. Registered from station_cpu.cpp,
+// which every station links, so that a program linking a static library
+// never loses it.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace Sim {
+
+struct Station;
+
+void LoadCpuProfileSection(const nlohmann::json& section, Station& station);
+
+}  // namespace Sim

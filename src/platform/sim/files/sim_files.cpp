@@ -1,0 +1,184 @@
+// The files model of the simulated API: CreateFileA over the station's files
+// and devices, and the calls on its handles.
+#include "platform/sim/files/sim_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/sim/files/station_files.h"
+#include "platform/sim/processes/api_process.h"
+
+namespace Sim {
+namespace {
+
+class SimFileDevice : public SimDevice {
+ public:
+  explicit SimFileDevice(FileEntry* entry) : entry_(entry) {}
+  DWORD Open(DWORD, DWORD, DWORD flags) override {
+    if (!entry_->openable) return ERROR_ACCESS_DENIED;
+    // A folder opens only with backup semantics, as on Windows.
+    if (entry_->directory && (flags & FILE_FLAG_BACKUP_SEMANTICS) == 0) return ERROR_ACCESS_DENIED;
+    return 0;
+  }
+  bool LastWriteTime(FILETIME* time) override {
+    time->dwLowDateTime = static_cast<DWORD>(entry_->lastWriteTime);
+    time->dwHighDateTime = static_cast<DWORD>(entry_->lastWriteTime >> 32);
+    return true;
+  }
+  const std::vector<std::uint8_t>* Contents() override { return entry_->directory ? nullptr : &entry_->contents; }
+  std::vector<std::uint8_t>* WritableContents() override {
+    return entry_->directory || !writable_ ? nullptr : &entry_->contents;
+  }
+  void AllowWrites() { writable_ = true; }
+
+ private:
+  FileEntry* entry_;
+  bool writable_ = false;
+};
+
+// The folder that holds a path ("c:\\a\\b.txt" -> "c:\\a"); empty for a root.
+std::string ParentOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('\\');
+  if (slash == std::string::npos) return std::string();
+  std::string parent = path.substr(0, slash);
+  if (parent.size() == 2 && parent[1] == ':') return std::string();
+  return parent;
+}
+
+}  // namespace
+
+std::string FileKey(const std::string& path) {
+  std::string key = Lower(path);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  while (key.size() > 3 && key.back() == '\\') key.pop_back();
+  return key;
+}
+
+FileEntry* FindFileEntry(Station& station, const char* path) {
+  if (path == nullptr || *path == '\0') return nullptr;
+  auto it = station.files.entries.find(FileKey(path));
+  return it == station.files.entries.end() ? nullptr : &it->second;
+}
+
+}  // namespace Sim
+
+using namespace Sim;
+
+HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                          DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {
+  CountCall("CreateFileA");
+  Station& station = CurrentStation();
+  if (fileName == nullptr || *fileName == '\0') return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+  std::string path = FileKey(fileName);
+  std::shared_ptr<SimDevice> device;
+  if (path.rfind("\\\\.\\", 0) == 0) {
+    device = ResolveDevice(station, path);
+    if (device && creationDisposition != OPEN_EXISTING) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  } else {
+    auto it = station.files.entries.find(path);
+    const bool creates = creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS ||
+                         creationDisposition == CREATE_NEW;
+    if (it != station.files.entries.end() && creationDisposition == CREATE_NEW) {
+      return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
+    }
+    if (it == station.files.entries.end() && creates) {
+      const std::string parent = ParentOf(path);
+      auto folder = station.files.entries.find(parent);
+      if (!parent.empty() && (folder == station.files.entries.end() || !folder->second.directory)) {
+        return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+      }
+      it = station.files.entries.emplace(path, FileEntry{}).first;
+    }
+    if (it != station.files.entries.end()) {
+      if (it->second.directory && creates) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+      if (creationDisposition == CREATE_ALWAYS) it->second.contents.clear();
+      auto file = std::make_shared<SimFileDevice>(&it->second);
+      if (desiredAccess & GENERIC_WRITE) file->AllowWrites();
+      device = file;
+    }
+  }
+  if (!device) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+  if (DWORD refusal = device->Open(desiredAccess, shareMode, flagsAndAttributes)) {
+    return Fail(refusal, INVALID_HANDLE_VALUE);
+  }
+  return new SimFileHandle(std::move(device));
+}
+
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED) {
+  CountCall("ReadFile");
+  SimFileHandle* handle = HandleAs<SimFileHandle>(file);
+  if (handle == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
+  const std::vector<std::uint8_t>* contents = handle->device->Contents();
+  if (contents == nullptr) return Fail(ERROR_INVALID_FUNCTION, FALSE);
+  std::size_t available = contents->size() > handle->readPosition ? contents->size() - handle->readPosition : 0;
+  std::size_t n = std::min<std::size_t>(available, bytesToRead);
+  if (n > 0) std::memcpy(buffer, contents->data() + handle->readPosition, n);
+  handle->readPosition += n;
+  if (bytesRead != nullptr) *bytesRead = static_cast<DWORD>(n);
+  return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED) {
+  CountCall("WriteFile");
+  SimFileHandle* handle = HandleAs<SimFileHandle>(file);
+  if (handle == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
+  std::vector<std::uint8_t>* contents = handle->device->WritableContents();
+  if (contents == nullptr) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  contents->insert(contents->end(), bytes, bytes + bytesToWrite);
+  if (bytesWritten != nullptr) *bytesWritten = bytesToWrite;
+  return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
+  CountCall("CreateDirectoryA");
+  Station& station = CurrentStation();
+  if (pathName == nullptr || *pathName == '\0') return Fail(ERROR_PATH_NOT_FOUND, FALSE);
+  const std::string path = FileKey(pathName);
+  if (station.files.entries.count(path) != 0) return Fail(ERROR_ALREADY_EXISTS, FALSE);
+  const std::string parent = ParentOf(path);
+  auto folder = station.files.entries.find(parent);
+  if (!parent.empty() && (folder == station.files.entries.end() || !folder->second.directory)) {
+    return Fail(ERROR_PATH_NOT_FOUND, FALSE);
+  }
+  FileEntry entry;
+  entry.directory = true;
+  station.files.entries.emplace(path, entry);
+  return TRUE;
+}
+
+BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creationTime, LPFILETIME lastAccessTime, LPFILETIME lastWriteTime) {
+  CountCall("GetFileTime");
+  SimFileHandle* handle = HandleAs<SimFileHandle>(file);
+  if (handle == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
+  FILETIME t{};
+  if (!handle->device->LastWriteTime(&t)) return Fail(ERROR_INVALID_FUNCTION, FALSE);
+  if (creationTime != nullptr) *creationTime = t;
+  if (lastAccessTime != nullptr) *lastAccessTime = t;
+  if (lastWriteTime != nullptr) *lastWriteTime = t;
+  return TRUE;
+}
+
+BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
+                            LPDWORD bytesReturned, LPOVERLAPPED) {
+  CountCall("DeviceIoControl");
+  SimFileHandle* handle = HandleAs<SimFileHandle>(device);
+  if (handle == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
+  // Without overlapped I/O Windows refuses a null byte count.
+  if (bytesReturned == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  *bytesReturned = 0;
+  DWORD error = 0;
+  if (!handle->device->Control(code, in, inSize, out, outSize, bytesReturned, &error)) {
+    return Fail(error == 0 ? ERROR_INVALID_FUNCTION : error, FALSE);
+  }
+  return TRUE;
+}
+
+DWORD WINAPI GetFileAttributesA(LPCSTR fileName) {
+  const SimCall call("GetFileAttributesA");
+  Station& station = call.station();
+  const FileEntry* entry = FindFileEntry(station, fileName);
+  if (entry == nullptr) return Fail(ERROR_FILE_NOT_FOUND, DWORD{INVALID_FILE_ATTRIBUTES});
+  return entry->directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+}

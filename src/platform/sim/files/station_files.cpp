@@ -1,0 +1,23 @@
+// The station's files: the registration of the simulated version services
+// and of the files profile section, beside the files model that every
+// station is built with, so that they are linked whenever a station is.
+#include "platform/sim/files/station_files.h"
+
+#include "platform/sim/files/profile_files.h"
+#include "platform/sim/files/sim_version.h"
+#include "platform/sim/station.h"
+
+namespace Sim {
+
+FileState::FileState() = default;
+
+namespace {
+
+const ProfileSectionRegistration kFilesSection("files", &LoadFilesSection);
+const ExportRegistration kVersionInfoSize("version.dll", "GetFileVersionInfoSizeA",
+                                          AsFarProc(&SimGetFileVersionInfoSizeA));
+const ExportRegistration kVersionInfo("version.dll", "GetFileVersionInfoA", AsFarProc(&SimGetFileVersionInfoA));
+const ExportRegistration kVerQueryValue("version.dll", "VerQueryValueA", AsFarProc(&SimVerQueryValueA));
+
+}  // namespace
+}  // namespace Sim

@@ -1,0 +1,11 @@
+// The simulated adapter-information service of iphlpapi.dll.
+#pragma once
+
+#include "platform/sim/network/api_network.h"
+
+namespace Sim {
+
+// iphlpapi.dll!GetAdaptersInfo
+DWORD WINAPI SimGetAdaptersInfo(PIP_ADAPTER_INFO adapterInfo, PULONG outBufLen);
+
+}  // namespace Sim

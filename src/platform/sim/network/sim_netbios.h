@@ -1,0 +1,11 @@
+// The simulated NetBIOS service of netapi32.dll.
+#pragma once
+
+#include "platform/sim/network/api_network.h"
+
+namespace Sim {
+
+// netapi32.dll!Netbios
+UCHAR APIENTRY SimNetbios(PNCB ncb);
+
+}  // namespace Sim

@@ -1,0 +1,101 @@
+// Process handles and module file names: OpenProcess, GetModuleFileNameA,
+// and psapi's EnumProcesses and GetModuleFileNameExA, answered from the
+// station's process list the way Windows answers.
+#include "platform/sim/processes/sim_process.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/sim/libraries/sim_libraries.h"
+#include "platform/sim/libraries/station_libraries.h"
+#include "platform/sim/processes/station_processes.h"
+#include "platform/sim/sim_object.h"
+#include "platform/sim/station.h"
+
+namespace Sim {
+namespace {
+
+class SimProcessHandle : public SimObject {
+ public:
+  SimProcessHandle(std::uint32_t id, DWORD access) : id(id), access(access) {}
+  std::uint32_t id;
+  DWORD access;
+};
+
+const SimProcess* FindProcess(const Station& station, std::uint32_t id) {
+  for (const SimProcess& p : station.processes.processes) {
+    if (p.id == id) return &p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+BOOL WINAPI SimEnumProcesses(DWORD* processIds, DWORD size, DWORD* bytesReturned) {
+  const SimCall call("EnumProcesses");
+  Station& station = call.station();
+  if (processIds == nullptr || bytesReturned == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  // Windows fills what fits and says how much; a caller that gets a full
+  // buffer back cannot tell whether more processes were left out.
+  const std::size_t count = std::min<std::size_t>(station.processes.processes.size(), size / sizeof(DWORD));
+  for (std::size_t i = 0; i < count; ++i) processIds[i] = station.processes.processes[i].id;
+  *bytesReturned = static_cast<DWORD>(count * sizeof(DWORD));
+  return TRUE;
+}
+
+DWORD WINAPI SimGetModuleFileNameExA(HANDLE process, HMODULE module, LPSTR fileName, DWORD size) {
+  const SimCall call("GetModuleFileNameExA");
+  Station& station = call.station();
+  SimProcessHandle* handle = HandleAs<SimProcessHandle>(process);
+  if (handle == nullptr || module != nullptr) return Fail(ERROR_INVALID_HANDLE, DWORD{0});
+  // Reading another process's module list needs both rights.
+  if ((handle->access & (PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION)) == 0 ||
+      (handle->access & PROCESS_VM_READ) == 0) {
+    return Fail(ERROR_ACCESS_DENIED, DWORD{0});
+  }
+  const SimProcess* p = FindProcess(station, handle->id);
+  if (p == nullptr || p->imagePath.empty()) return Fail(ERROR_PARTIAL_COPY, DWORD{0});
+  if (fileName == nullptr || size == 0) return Fail(ERROR_INSUFFICIENT_BUFFER, DWORD{0});
+  // A name too long is cut to size - 1 characters and its NUL.
+  const std::size_t n = std::min<std::size_t>(p->imagePath.size(), size - 1);
+  std::memcpy(fileName, p->imagePath.data(), n);
+  fileName[n] = '\0';
+  return static_cast<DWORD>(n);
+}
+
+}  // namespace Sim
+
+using namespace Sim;
+
+HANDLE WINAPI OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
+  const SimCall call("OpenProcess");
+  Station& station = call.station();
+  // The idle process (0) and ids of no process are invalid parameters.
+  const SimProcess* p = processId == 0 ? nullptr : FindProcess(station, processId);
+  if (p == nullptr) return Fail(ERROR_INVALID_PARAMETER, static_cast<HANDLE>(nullptr));
+  if (!p->openable) return Fail(ERROR_ACCESS_DENIED, static_cast<HANDLE>(nullptr));
+  return new SimProcessHandle(processId, desiredAccess);
+}
+
+DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+  const SimCall call("GetModuleFileNameA");
+  Station& station = call.station();
+  std::string name;
+  SimModule* m = module == nullptr ? nullptr : HandleAs<SimModule>(module);
+  if (module == nullptr || (m != nullptr && m->name == "<host>")) {
+    name = station.processes.hostExecutable;
+  } else if (m != nullptr) {
+    name = station.libraries.systemFolder + "\\" + m->name;
+  }
+  if (name.empty()) return Fail(ERROR_MOD_NOT_FOUND, DWORD{0});
+  if (fileName == nullptr || size == 0) return Fail(ERROR_INSUFFICIENT_BUFFER, DWORD{0});
+  if (name.size() < size) {
+    std::memcpy(fileName, name.c_str(), name.size() + 1);
+    return static_cast<DWORD>(name.size());
+  }
+  // Cut to size - 1 characters and a NUL; the result is size.
+  std::memcpy(fileName, name.data(), size - 1);
+  fileName[size - 1] = '\0';
+  return Fail(ERROR_INSUFFICIENT_BUFFER, size);
+}

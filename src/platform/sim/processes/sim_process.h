@@ -1,0 +1,12 @@
+// The simulated process services of psapi.dll.
+#pragma once
+
+#include "platform/sim/processes/api_process.h"
+
+namespace Sim {
+
+// psapi.dll
+BOOL WINAPI SimEnumProcesses(DWORD* processIds, DWORD size, DWORD* bytesReturned);
+DWORD WINAPI SimGetModuleFileNameExA(HANDLE process, HMODULE module, LPSTR fileName, DWORD size);
+
+}  // namespace Sim

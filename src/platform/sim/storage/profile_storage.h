@@ -1,0 +1,12 @@
+// The "storage" section of a station profile.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace Sim {
+
+struct Station;
+
+void LoadStorageSection(const nlohmann::json& section, Station& station);
+
+}  // namespace Sim

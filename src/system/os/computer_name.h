@@ -1,0 +1,12 @@
+// The station's computer name.
+#pragma once
+
+#include <string>
+
+namespace QV::System {
+
+// The computer name, or empty (also when it needs more than 16 bytes or the
+// system refuses the call).
+std::string GetComputerNameText();
+
+}  // namespace QV::System

@@ -1,0 +1,23 @@
+#include "system/os/os_probe_caches.h"
+
+namespace QV::System {
+namespace Detail {
+
+std::atomic<int>& CachedOsFamilyCode() {
+  static std::atomic<int> code{0};
+  return code;
+}
+
+char* WindowsFolderBuffer() {
+  static char buffer[kWindowsFolderBufferSize] = {};
+  return buffer;
+}
+
+}  // namespace Detail
+
+void ResetOsProbeCaches() {
+  Detail::CachedOsFamilyCode().store(0);
+  Detail::WindowsFolderBuffer()[0] = '\0';
+}
+
+}  // namespace QV::System

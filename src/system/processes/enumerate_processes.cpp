@@ -1,0 +1,40 @@
+#include "system/processes/enumerate_processes.h"
+
+#include <algorithm>
+
+#include "platform/win32.h"
+#include "system/processes/process_image_reader.h"
+
+namespace QV::System {
+namespace {
+
+typedef BOOL(WINAPI* EnumProcessesFunction)(DWORD* processIds, DWORD size, DWORD* bytesReturned);
+
+constexpr std::size_t kMaxProcessIds = 1024;
+
+}  // namespace
+
+bool EnumerateProcesses(std::vector<ProcessRecord>& list) {
+  try {
+    const Wrapper::LibraryFunction<EnumProcessesFunction> enumProcesses("psapi.dll", "EnumProcesses", false);
+    std::vector<DWORD> ids(kMaxProcessIds, 0);
+    DWORD returned = 0;
+    const DWORD size = static_cast<DWORD>(ids.size() * sizeof(DWORD));
+    if (enumProcesses(ids.data(), size, &returned)) {
+      const Detail::ModuleFileNameEx getModuleFileName = Detail::BindModuleFileNameEx();
+      const std::size_t count = std::min<DWORD>(returned, size) / sizeof(DWORD);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (ids[i] == 0) continue;
+        ProcessRecord record;
+        record.id = ids[i];
+        Detail::ReadProcessImagePath(getModuleFileName, ids[i], record.imagePath, sizeof record.imagePath);
+        list.push_back(record);
+      }
+    }
+  } catch (const Wrapper::bad_library&) {
+  } catch (const Wrapper::bad_function&) {
+  }
+  return !list.empty();
+}
+
+}  // namespace QV::System

@@ -1,0 +1,14 @@
+// A running process found by its executable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace QV::System {
+
+// The id of the first listed process whose image path equals path, compared
+// in lower case (ASCII); 0 when none does. The empty path matches nothing:
+// processes that cannot be opened are listed with that path.
+std::uint32_t FindProcessIdByImagePath(const std::string& path);
+
+}  // namespace QV::System

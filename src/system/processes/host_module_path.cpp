@@ -1,0 +1,31 @@
+#include "system/processes/host_module_path.h"
+
+#include "platform/win32.h"
+
+namespace QV::System {
+namespace {
+
+constexpr DWORD kHostPathBufferSize = 512;
+
+char* HostPathBuffer() {
+  static char buffer[kHostPathBufferSize] = {};
+  return buffer;
+}
+
+}  // namespace
+
+std::string GetHostModulePath() {
+  char* buffer = HostPathBuffer();
+  if (buffer[0] == '\0') {
+    const DWORD length = ::GetModuleFileNameA(nullptr, buffer, kHostPathBufferSize);
+    // A result that fills the buffer is a path cut short (and, on older
+    // systems, without its NUL): no path at all is the better answer.
+    if (length == 0 || length >= kHostPathBufferSize) buffer[0] = '\0';
+    buffer[kHostPathBufferSize - 1] = '\0';
+  }
+  return buffer;
+}
+
+void ResetHostModulePath() { HostPathBuffer()[0] = '\0'; }
+
+}  // namespace QV::System

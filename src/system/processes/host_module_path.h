@@ -1,0 +1,16 @@
+// Which program hosts the library: the host executable's path.
+#pragma once
+
+#include <string>
+
+namespace QV::System {
+
+// Full path of the host process's executable, letter case unchanged. Kept
+// once read; a failed read (or a path cut short by its 512-byte buffer) is
+// empty and asked again on the next call.
+std::string GetHostModulePath();
+
+// Forgets the kept host path (tests that change the host).
+void ResetHostModulePath();
+
+}  // namespace QV::System

@@ -1,0 +1,52 @@
+#include "system/processes/parent_process_image_path.h"
+
+#include <cstring>
+
+#include "platform/handles.h"
+#include "platform/win32.h"
+#include "system/processes/library_function.h"
+#include "system/processes/process_image_path.h"
+
+namespace QV::System {
+namespace {
+
+typedef HANDLE(WINAPI* CreateToolhelp32SnapshotFunction)(DWORD flags, DWORD processId);
+typedef BOOL(WINAPI* Process32Function)(HANDLE snapshot, LPPROCESSENTRY32 entry);
+
+// The parent id of process pid as the snapshot lists it; false when pid is
+// not listed. Throws bad_library or bad_function.
+bool FindParentId(std::uint32_t pid, DWORD* parent) {
+  const Wrapper::LibraryFunction<CreateToolhelp32SnapshotFunction> createSnapshot(
+      "kernel32.dll", "CreateToolhelp32Snapshot", false);
+  const Platform::KernelHandle snapshot(createSnapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return false;
+  const Wrapper::LibraryFunction<Process32Function> first("kernel32.dll", "Process32First", false);
+  const Wrapper::LibraryFunction<Process32Function> next("kernel32.dll", "Process32Next", false);
+  PROCESSENTRY32 entry;
+  std::memset(&entry, 0, sizeof entry);
+  entry.dwSize = sizeof entry;
+  for (BOOL more = first(snapshot.Get(), &entry); more; more = next(snapshot.Get(), &entry)) {
+    if (entry.th32ProcessID == pid) {
+      *parent = entry.th32ParentProcessID;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string GetParentProcessImagePath(std::uint32_t pid) {
+  // The idle process is its own parent, with no image: no snapshot is
+  // needed to tell.
+  if (pid == 0) return std::string();
+  try {
+    DWORD parent = 0;
+    if (FindParentId(pid, &parent)) return GetProcessImagePath(parent);
+  } catch (const Wrapper::bad_library&) {
+  } catch (const Wrapper::bad_function&) {
+  }
+  return std::string();
+}
+
+}  // namespace QV::System

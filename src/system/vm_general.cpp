@@ -1,7 +1,0 @@
-#include "system/vm_general.h"
-
-namespace QV::System {
-
-bool CVmGeneral::Detect() { return true; }
-
-}  // namespace QV::System

@@ -1,0 +1,36 @@
+#include "vm/create_virtual_machine.h"
+
+#include "vm/q_emu.h"
+#include "vm/virtual_box.h"
+#include "vm/virtual_pc.h"
+#include "vm/vm_general.h"
+#include "vm/vm_ware.h"
+#include "vm/wine.h"
+
+namespace QV::System {
+
+std::shared_ptr<IVirtualMachine> CreateVirtualMachine(int kind) {
+  switch (kind) {
+    case VmKind::VmWare:
+      return std::make_shared<CVmWare>();
+    case VmKind::VirtualPc:
+      return std::make_shared<CVirtualPC>();
+    case VmKind::VirtualBox:
+      return std::make_shared<CVirtualBox>();
+    case VmKind::General:
+      return std::make_shared<CVmGeneral>();
+    case VmKind::Wine:
+      return std::make_shared<CWine>();
+    case VmKind::QEmu:
+      return std::make_shared<CQEmu>();
+    default:
+      return nullptr;
+  }
+}
+
+bool DetectVirtualMachine(int kind) {
+  std::shared_ptr<IVirtualMachine> detector = CreateVirtualMachine(kind);
+  return detector && detector->Detect();
+}
+
+}  // namespace QV::System

@@ -1,0 +1,14 @@
+// The model name of the first physical drive, as QEMU's emulated disk names
+// itself there.
+#pragma once
+
+namespace QV::System {
+
+// The first 38 characters of the 40-character model field of the first
+// physical drive's IDENTIFY block, as the drive stores them (high byte of
+// each word first, blanks kept), into model, whose 40 bytes are zeroed
+// first. False when the drive cannot be opened or refuses the request.
+constexpr unsigned kDrive0ModelSize = 40;
+bool ReadDrive0Model(char (&model)[kDrive0ModelSize]);
+
+}  // namespace QV::System

@@ -1,0 +1,28 @@
+#include "vm/virtual_box.h"
+
+#include <string>
+
+#include "codec/ascii_lower.h"
+#include "hardware/network/mac_list_text.h"
+#include "options/registry_access.h"
+#include "platform/win32.h"
+#include "vm/mac_oui_code.h"
+
+namespace QV::System {
+namespace {
+
+// The firmware's strings as Windows recorded them at start-up; of a
+// multi-string value only the first string is read.
+bool BiosStringContains(const char* valueName, const char* needle) {
+  const std::string text = Vurn::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", valueName);
+  return !text.empty() && Util::LowerAscii(text).find(needle) != std::string::npos;
+}
+
+}  // namespace
+
+bool CVirtualBox::Detect() {
+  return BiosStringContains("SystemBiosVersion", "vbox") || BiosStringContains("VideoBiosVersion", "virtualbox") ||
+         MacOuiCode(Hardware::GetMacListText(false)) == MacOui::VirtualBox;
+}
+
+}  // namespace QV::System

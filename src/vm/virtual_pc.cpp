@@ -1,0 +1,16 @@
+#include "vm/virtual_pc.h"
+
+#include "codec/ascii_lower.h"
+
+namespace QV::System {
+
+CVirtualPC::CVirtualPC() : dmi_(std::make_shared<Hardware::CDmiDecode>()) { dmi_->Load(); }
+
+CVirtualPC::~CVirtualPC() = default;
+
+bool CVirtualPC::Detect() {
+  return Util::LowerAscii(dmi_->GetSystemManufacturer()) == "microsoft corporation" ||
+         Util::LowerAscii(dmi_->GetSystemProductName()) == "virtual machine";
+}
+
+}  // namespace QV::System

@@ -1,0 +1,24 @@
+// Microsoft Virtual PC (and Hyper-V, which reports the same strings): the
+// SMBIOS vendor and product of its machines.
+#pragma once
+
+#include <memory>
+
+#include "hardware/smbios/dmi_decode.h"
+#include "vm/virtual_machine.h"
+
+namespace QV::System {
+
+class CVirtualPC : public IVirtualMachine {
+ public:
+  // Loads the SMBIOS table once; without one neither test holds.
+  CVirtualPC();
+  ~CVirtualPC() override;
+
+  bool Detect() override;
+
+ private:
+  std::shared_ptr<Hardware::CDmiDecode> dmi_;
+};
+
+}  // namespace QV::System

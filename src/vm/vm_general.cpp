@@ -1,0 +1,7 @@
+#include "vm/vm_general.h"
+
+namespace QV::System {
+
+bool CVmGeneral::Detect() { return true; }
+
+}  // namespace QV::System

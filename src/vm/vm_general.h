@@ -1,0 +1,14 @@
+// The catch-all detector: recognises every station. The aggregates never
+// ask it.
+#pragma once
+
+#include "vm/virtual_machine.h"
+
+namespace QV::System {
+
+class CVmGeneral : public IVirtualMachine {
+ public:
+  bool Detect() override;
+};
+
+}  // namespace QV::System

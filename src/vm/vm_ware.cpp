@@ -1,0 +1,112 @@
+#include "vm/vm_ware.h"
+
+#include <cstdint>
+
+#include "codec/ascii_lower.h"
+#include "hardware/network/mac_list_text.h"
+#include "platform/x86.h"
+#include "vm/mac_oui_code.h"
+
+namespace QV::System {
+namespace {
+
+constexpr std::uint32_t kBackdoorMagic = 0x564D5868u;  // "VMXh"
+constexpr std::uint16_t kBackdoorPort = 0x5658u;       // "VX"
+constexpr std::uint32_t kGetVersion = 10;
+constexpr std::uint32_t kGetMemorySize = 20;
+
+// Descriptor tables that a hypervisor relocates for its guest lie in the
+// top 16 MB of the address space.
+bool BaseIsHigh(std::uint32_t base) { return (base & 0xFF000000u) == 0xFF000000u; }
+
+Platform::CpuRegisters BackdoorRequest(std::uint32_t command) {
+  Platform::CpuRegisters regs;
+  regs.eax = kBackdoorMagic;
+  regs.ebx = 0;
+  regs.ecx = command;
+  regs.edx = kBackdoorPort;
+  return regs;
+}
+
+using Test = bool (CVmWare::*)() const;
+struct NamedTest {
+  const char* name;
+  Test test;
+};
+
+constexpr NamedTest kTests[] = {
+    {"backdoor_version", &CVmWare::BackdoorVersionAnswers},
+    {"idt_base", &CVmWare::IdtBaseIsHigh},
+    {"gdt_base", &CVmWare::GdtBaseIsHigh},
+    {"ldt_selector", &CVmWare::LdtSelectorIsSet},
+    {"backdoor_memory_size", &CVmWare::BackdoorMemorySizeAnswers},
+    {"task_register", &CVmWare::TaskRegisterIs4000},
+    {"smbios_manufacturer", &CVmWare::SmbiosManufacturerIsVmWare},
+    {"mac_vendor", &CVmWare::MacVendorIsVmWare},
+    {"smbios_product", &CVmWare::SmbiosProductIsVmWare},
+};
+
+}  // namespace
+
+CVmWare::CVmWare() : dmi_(std::make_shared<Hardware::CDmiDecode>()) { dmi_->Load(); }
+
+CVmWare::~CVmWare() = default;
+
+bool CVmWare::Detect() {
+  for (const NamedTest& t : kTests) {
+    if ((this->*t.test)()) return true;
+  }
+  return false;
+}
+
+std::vector<std::pair<std::string, bool>> CVmWare::TestResults() const {
+  std::vector<std::pair<std::string, bool>> results;
+  for (const NamedTest& t : kTests) results.emplace_back(t.name, (this->*t.test)());
+  return results;
+}
+
+// A refused instruction (a fault on a physical machine) is a plain "no".
+bool CVmWare::BackdoorVersionAnswers() const {
+  Platform::CpuRegisters regs = BackdoorRequest(kGetVersion);
+  return Platform::BackdoorPortRead(&regs) && regs.ebx == kBackdoorMagic;
+}
+
+bool CVmWare::IdtBaseIsHigh() const {
+  std::uint32_t base = 0;
+  return Platform::StoreIdt(&base) && BaseIsHigh(base);
+}
+
+bool CVmWare::GdtBaseIsHigh() const {
+  std::uint32_t base = 0;
+  return Platform::StoreGdt(&base) && BaseIsHigh(base);
+}
+
+bool CVmWare::LdtSelectorIsSet() const {
+  std::uint16_t selector = 0;
+  return Platform::StoreLdt(&selector) && (selector & 0x00FFu) != 0 && (selector & 0xFF00u) != 0;
+}
+
+bool CVmWare::BackdoorMemorySizeAnswers() const {
+  Platform::CpuRegisters regs = BackdoorRequest(kGetMemorySize);
+  return Platform::BackdoorPortRead(&regs) && regs.eax != 0;
+}
+
+bool CVmWare::TaskRegisterIs4000() const {
+  std::uint16_t selector = 0;
+  return Platform::StoreTaskRegister(&selector) && selector == 0x4000u;
+}
+
+bool CVmWare::SmbiosManufacturerIsVmWare() const {
+  return Util::LowerAscii(dmi_->GetSystemManufacturer()) == "vmware, inc.";
+}
+
+bool CVmWare::MacVendorIsVmWare() const {
+  const std::uint32_t code = MacOuiCode(Hardware::GetMacListText(false));
+  return code == MacOui::VmWareGenerated || code == MacOui::VmWareStatic || code == MacOui::VmWareLegacy;
+}
+
+bool CVmWare::SmbiosProductIsVmWare() const {
+  return Util::LowerAscii(dmi_->GetSystemProductName()) == "vmware virtual platform";
+}
+
+}  // namespace QV::System

@@ -1,0 +1,13 @@
+// Wine: its system library exports functions that Windows' own never has.
+#pragma once
+
+#include "vm/virtual_machine.h"
+
+namespace QV::System {
+
+class CWine : public IVirtualMachine {
+ public:
+  bool Detect() override;
+};
+
+}  // namespace QV::System
