@@ -1,0 +1,17 @@
+# The parts of a mingw-w64 cross build that both Windows targets share; the
+# target's toolchain file sets CMAKE_SYSTEM_PROCESSOR and VURN_MINGW_TRIPLET
+# and includes this one.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(CMAKE_C_COMPILER   ${VURN_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VURN_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER  ${VURN_MINGW_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VURN_MINGW_TRIPLET} /opt/vurn-deps/openssl-${VURN_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(VURN_OPENSSL_ROOT /opt/vurn-deps/openssl-${VURN_MINGW_TRIPLET})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
