@@ -64,9 +64,17 @@ class HeldStrings {
  public:
   HeldStrings(JniEnv* env, jstring* strings, int count) : env_(env), strings_(strings), count_(count) {
     auto get = reinterpret_cast<Vurn::Jni::GetStringUtfCharsFn>(env_->functions[Vurn::Jni::kGetStringUtfChars]);
-    // Obtained from the last to the first.
+    // Obtained from the last to the first. A JVM that cannot give the
+    // characters (out of memory) answers null with an exception pending,
+    // under which it must be asked nothing more but to release.
     for (int i = count_ - 1; i >= 0; --i) {
-      if (strings_[i] != nullptr) chars_[i] = get(env_, strings_[i], nullptr);
+      if (strings_[i] != nullptr) {
+        chars_[i] = get(env_, strings_[i], nullptr);
+        if (chars_[i] == nullptr) {
+          complete_ = false;
+          break;
+        }
+      }
       obtained_[obtainedCount_++] = i;
     }
   }
@@ -77,6 +85,8 @@ class HeldStrings {
   HeldStrings(const HeldStrings&) = delete;
   HeldStrings& operator=(const HeldStrings&) = delete;
 
+  // False when the JVM could not give one of the strings.
+  bool Complete() const { return complete_; }
   const char* operator[](int i) const { return chars_[i]; }
 
   // The normal path: released from the first to the last.
@@ -100,6 +110,7 @@ class HeldStrings {
   const char* chars_[5] = {};
   int obtained_[5] = {};
   int obtainedCount_ = 0;
+  bool complete_ = true;
 };
 
 jstring NewString(JniEnv* env, const char* text) {
@@ -145,7 +156,7 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_IdentificaEstacao(JniEnv*
     std::lock_guard<std::mutex> lock(g_operations);
     return NewString(env, IdentifyUnlocked());
   } catch (...) {
-    return nullptr;
+    return NewString(env, "");
   }
 }
 
@@ -155,6 +166,8 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaSolicitacao(JniEnv* e
   try {
     jstring strings[5] = {s1, s2, s3, s4, s5};
     HeldStrings held(env, strings, 5);
+    // The JVM's pending exception is the answer; no report is made for it.
+    if (!held.Complete()) return nullptr;
     jstring result;
     {
       std::lock_guard<std::mutex> lock(g_operations);
@@ -163,7 +176,7 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaSolicitacao(JniEnv* e
     held.ReleaseInOrder();
     return result;
   } catch (...) {
-    return nullptr;
+    return NewString(env, "");
   }
 }
 
@@ -173,6 +186,8 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaConfirmacao(JniEnv* e
   try {
     jstring strings[3] = {s1, s2, s3};
     HeldStrings held(env, strings, 3);
+    // The JVM's pending exception is the answer; no report is made for it.
+    if (!held.Complete()) return nullptr;
     jstring result;
     {
       std::lock_guard<std::mutex> lock(g_operations);
@@ -181,7 +196,7 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaConfirmacao(JniEnv* e
     held.ReleaseInOrder();
     return result;
   } catch (...) {
-    return nullptr;
+    return NewString(env, "");
   }
 }
 
