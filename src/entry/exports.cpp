@@ -3,14 +3,16 @@
 // heap, a clock that cannot be converted to local time) gives the empty text.
 // A JVM calls from many threads, and the caches behind the pipeline are
 // process-wide, so one lock serialises all operations. Each thread has its own
-// result buffer per export: a native host copies its result after the call
-// has returned, when another thread may already be making the next one.
+// result buffer per export (entry/result_buffers.h): a native host copies its
+// result after the call has returned, when another thread may already be
+// making the next one.
 #include <mutex>
 #include <string>
 
 #define VURNMSB_BUILDING
 #include "../../include/vurnmsb.h"
 #include "entry/jni_types.h"
+#include "entry/result_buffers.h"
 #include "entry/station_report.h"
 #include "platform/calling_convention.h"
 
@@ -25,38 +27,40 @@ std::mutex g_operations;
 
 std::string Text(const char* p) { return p != nullptr ? std::string(p) : std::string(); }
 
-const char* Run(std::string& buffer, const char* a1, const char* const* rest, int restCount) {
+// The calling thread's buffer of one export; null when it cannot be had.
+std::string* ThreadBuffer(std::string Vurn::ResultBuffers::*which) {
+  try {
+    Vurn::ResultBuffers* buffers = Vurn::CallingThreadResults();
+    return buffers != nullptr ? &(buffers->*which) : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+const char* Run(std::string Vurn::ResultBuffers::*which, const char* a1, const char* const* rest, int restCount) {
+  std::string* buffer = ThreadBuffer(which);
+  if (buffer == nullptr) return "";
   try {
     std::string first = Text(a1);
     std::string joined = first;
     for (int i = 0; i < restCount; ++i) joined += Text(rest[i]);
-    buffer = Vurn::BuildStationReport(first, std::move(joined));
+    *buffer = Vurn::BuildStationReport(first, std::move(joined));
   } catch (...) {
-    buffer.clear();
+    buffer->clear();
   }
-  return buffer.c_str();
+  return buffer->c_str();
 }
 
-const char* IdentifyUnlocked() {
-  thread_local std::string buffer;
-  try {
-    buffer = Vurn::BuildStationReport(std::string(), std::string());
-  } catch (...) {
-    buffer.clear();
-  }
-  return buffer.c_str();
-}
+const char* IdentifyUnlocked() { return Run(&Vurn::ResultBuffers::identify, nullptr, nullptr, 0); }
 
 const char* RequestUnlocked(const char* a1, const char* a2, const char* a3, const char* a4, const char* a5) {
-  thread_local std::string buffer;
   const char* rest[] = {a2, a3, a4, a5};
-  return Run(buffer, a1, rest, 4);
+  return Run(&Vurn::ResultBuffers::request, a1, rest, 4);
 }
 
 const char* ConfirmUnlocked(const char* a1, const char* a2, const char* a3) {
-  thread_local std::string buffer;
   const char* rest[] = {a2, a3};
-  return Run(buffer, a1, rest, 2);
+  return Run(&Vurn::ResultBuffers::confirm, a1, rest, 2);
 }
 
 // Strings obtained from the JVM; whatever happens, each is released once.

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Checks the export table of the product DLL: exactly the three plain names
-and the three decorated JNI names, nothing more."""
+and the three decorated JNI names, nothing more; and that it does not import
+GetModuleHandleExW, with which the runtime pins a DLL that has thread_local
+objects with destructors (a host that unloads it then hangs)."""
 import re
 import subprocess
 import sys
@@ -31,6 +33,9 @@ def main():
             break
     if names != EXPECTED:
         print("exports differ: missing %s, extra %s" % (sorted(EXPECTED - names), sorted(names - EXPECTED)))
+        return 1
+    if re.search(r"\bGetModuleHandleEx[AW]\b", out):
+        print("the DLL imports GetModuleHandleEx: something pins it in its host")
         return 1
     if "ProductVersion" not in open(dll, "rb").read().decode("utf-16-le", "ignore"):
         print("no version resource with ProductVersion")
