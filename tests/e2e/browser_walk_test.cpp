@@ -12,61 +12,28 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
-#include <vector>
 
-#include "codec/ascii_lower.h"
+#include "child_process.h"
 #include "server/built_in_settings.h"
 #include "system/processes/find_process_id.h"
 
 namespace {
 
+using ChildProcess::Quoted;
+
 const char kReadyEvent[] = "vurn-browser-walk-decoy-ready";
 const char kDoneEvent[] = "vurn-browser-walk-done";
 constexpr DWORD kWaitMs = 60000;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-std::string ThisProgram() {
-  char path[MAX_PATH] = {};
-  const DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return std::string(path, n < MAX_PATH ? n : 0);
-}
-
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of("\\/")); }
-
-// Starts the command line; the process handle, or null.
-HANDLE Start(const std::string& program, const std::string& arguments) {
-  std::string line = Quoted(program) + " " + arguments;
-  std::vector<char> buffer(line.begin(), line.end());
-  buffer.push_back('\0');
-  STARTUPINFOA startup;
-  std::memset(&startup, 0, sizeof startup);
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child;
-  std::memset(&child, 0, sizeof child);
-  if (!::CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &child)) {
-    std::printf("FAIL: cannot start %s (error %lu)\n", program.c_str(), ::GetLastError());
-    return nullptr;
-  }
-  ::CloseHandle(child.hThread);
-  return child.hProcess;
-}
 
 // Waits for the process and returns its exit code (1 when it does not end).
 DWORD Finish(HANDLE process) {
-  DWORD code = 1;
-  if (process == nullptr) return code;
-  if (::WaitForSingleObject(process, kWaitMs) != WAIT_OBJECT_0) {
-    std::printf("FAIL: a process did not end\n");
-    ::TerminateProcess(process, 1);
-  } else {
-    ::GetExitCodeProcess(process, &code);
-  }
-  ::CloseHandle(process);
+  bool ended = false;
+  const DWORD code = ChildProcess::Finish(process, kWaitMs, &ended);
+  if (process != nullptr && !ended) std::printf("FAIL: a process did not end\n");
   return code;
 }
 
@@ -74,7 +41,7 @@ DWORD Finish(HANDLE process) {
 int Launch(int argc, char** argv) {
   std::string arguments;
   for (int i = 3; i < argc; ++i) arguments += Quoted(argv[i]) + " ";
-  return static_cast<int>(Finish(Start(argv[2], arguments)));
+  return static_cast<int>(Finish(ChildProcess::Start(argv[2], arguments)));
 }
 
 int Decoy() {
@@ -92,7 +59,7 @@ int Decoy() {
 // then the report's browser field.
 int Host(const std::string& dll, const std::string& resultFile) {
   std::ofstream out(resultFile);
-  const std::uint32_t first = QV::System::FindProcessIdByImagePath(ThisProgram());
+  const std::uint32_t first = QV::System::FindProcessIdByImagePath(ChildProcess::ThisProgram());
   out << (first != 0 && first != ::GetCurrentProcessId() ? "another-listed-first" : "this-listed-first") << "\n";
   HMODULE module = ::LoadLibraryA(dll.c_str());
   if (module == nullptr) return 1;
@@ -120,7 +87,7 @@ int Drive(const std::string& dll) {
   const std::string firefox = folder + "\\firefox.exe";
   const std::string iexplore = folder + "\\iexplore.exe";
   const std::string result = folder + "\\result.txt";
-  const std::string self = ThisProgram();
+  const std::string self = ChildProcess::ThisProgram();
   ::CreateDirectoryA(folder.c_str(), nullptr);
   ::CreateDirectoryA((folder + "\\jre").c_str(), nullptr);
   ::CreateDirectoryA((folder + "\\jre\\bin").c_str(), nullptr);
@@ -128,10 +95,13 @@ int Drive(const std::string& dll) {
 
   HANDLE ready = ::CreateEventA(nullptr, TRUE, FALSE, kReadyEvent);
   HANDLE done = ::CreateEventA(nullptr, TRUE, FALSE, kDoneEvent);
-  HANDLE decoy = Start(firefox, "launch " + Quoted(java) + " decoy");
+  HANDLE decoy = ChildProcess::Start(firefox, "launch " + Quoted(java) + " decoy");
   bool ok = decoy != nullptr && ::WaitForSingleObject(ready, kWaitMs) == WAIT_OBJECT_0;
   DWORD hostCode = 1;
-  if (ok) hostCode = Finish(Start(iexplore, "launch " + Quoted(java) + " host " + Quoted(dll) + " " + Quoted(result)));
+  if (ok) {
+    hostCode = Finish(ChildProcess::Start(iexplore, "launch " + Quoted(java) + " host " + Quoted(dll) + " " +
+                                                        Quoted(result)));
+  }
   ::SetEvent(done);
   const DWORD decoyCode = Finish(decoy);
   ::CloseHandle(ready);
@@ -174,6 +144,6 @@ int main(int argc, char** argv) {
   if (role == "launch" && argc > 2) return Launch(argc, argv);
   if (role == "decoy") return Decoy();
   if (role == "host" && argc > 3) return Host(argv[2], argv[3]);
-  const std::string dll = argc > 1 ? argv[1] : FolderOf(ThisProgram()) + "\\vurnmsb_library.dll";
+  const std::string dll = argc > 1 ? argv[1] : FolderOf(ChildProcess::ThisProgram()) + "\\vurnmsb_library.dll";
   return Drive(dll);
 }

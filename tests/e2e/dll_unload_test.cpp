@@ -12,9 +12,9 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
+
+#include "child_process.h"
 
 namespace {
 
@@ -25,12 +25,6 @@ using ConfirmFn = const char* (*)(const char*, const char*, const char*);
 constexpr int kWorkers = 4;
 constexpr DWORD kStepMs = 20000;   // a step that takes longer has hung
 constexpr DWORD kChildMs = 60000;  // the whole child, reports included
-
-std::string ThisProgram() {
-  char path[MAX_PATH] = {};
-  const DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return std::string(path, n < MAX_PATH ? n : 0);
-}
 
 struct Exports {
   IdentifyFn identify = nullptr;
@@ -114,33 +108,16 @@ int Unload(const std::string& dll, bool mainCalls) {
 
 // Runs one host process; true when it ended by itself with 0.
 bool RunHost(const std::string& dll, const char* who) {
-  const std::string self = ThisProgram();
-  std::string line = "\"" + self + "\" unload \"" + dll + "\" " + who;
-  std::vector<char> buffer(line.begin(), line.end());
-  buffer.push_back('\0');
-  STARTUPINFOA startup;
-  std::memset(&startup, 0, sizeof startup);
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child;
-  std::memset(&child, 0, sizeof child);
-  if (!::CreateProcessA(self.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &child)) {
-    std::printf("FAIL: cannot start the host process (error %lu)\n", ::GetLastError());
-    return false;
-  }
-  ::CloseHandle(child.hThread);
   const DWORD start = ::GetTickCount();
-  const DWORD waited = ::WaitForSingleObject(child.hProcess, kChildMs);
-  DWORD code = 1;
-  if (waited != WAIT_OBJECT_0) {
+  bool ended = false;
+  const DWORD code = ChildProcess::Finish(
+      ChildProcess::Start(ChildProcess::ThisProgram(), "unload " + ChildProcess::Quoted(dll) + " " + who), kChildMs, &ended);
+  if (!ended) {
     std::printf("FAIL: the host process (%s call) did not end within %lu s\n", who, kChildMs / 1000);
-    ::TerminateProcess(child.hProcess, 1);
   } else {
-    ::GetExitCodeProcess(child.hProcess, &code);
     std::printf("the host process (%s call) ended with %lu after %lu ms\n", who, code, ::GetTickCount() - start);
   }
-  ::CloseHandle(child.hProcess);
-  return waited == WAIT_OBJECT_0 && code == 0;
+  return ended && code == 0;
 }
 
 int Drive(const std::string& dll) {
@@ -156,7 +133,7 @@ int Drive(const std::string& dll) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc > 3 && std::string(argv[1]) == "unload") return Unload(argv[2], std::string(argv[3]) == "all");
-  std::string dll = argc > 1 ? argv[1] : ThisProgram();
+  std::string dll = argc > 1 ? argv[1] : ChildProcess::ThisProgram();
   if (argc <= 1) dll = dll.substr(0, dll.find_last_of("\\/") + 1) + "vurnmsb_library.dll";
   return Drive(dll);
 }

@@ -14,6 +14,7 @@
 
 #include "../../include/vurnmsb.h"
 #include "codec/vurn_string.h"
+#include "data_folder.h"
 #include "entry/run_options.h"
 #include "fixed_clock.h"
 #include "genes/dna.h"
@@ -25,7 +26,6 @@
 #include "platform/sim/firmware/station_firmware.h"
 #include "platform/sim/network/station_network.h"
 #include "platform/sim/os/station_os.h"
-#include "platform/sim/registry/station_registry.h"
 #include "platform/sim/storage/identify_block.h"
 #include "platform/sim/storage/station_storage.h"
 #include "server/built_in_settings.h"
@@ -69,12 +69,6 @@ std::vector<std::string> Keys(const Pairs& pairs) {
   std::vector<std::string> keys;
   for (const auto& p : pairs) keys.push_back(p.first);
   return keys;
-}
-
-void UseDataFolder(Sim::Station& s) {
-  s.registry.SetValue(Sim::Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                      "Common AppData", Sim::RegistryValue::Text("C:\\Data"));
-  s.files.entries[Sim::FileKey("C:\\Data")].directory = true;
 }
 
 void WriteNumber(const std::string& number) {

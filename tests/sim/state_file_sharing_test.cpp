@@ -5,10 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "data_folder.h"
 #include "persist/state_file.h"
-#include "platform/sim/files/sim_files.h"
-#include "platform/sim/files/station_files.h"
-#include "platform/sim/registry/station_registry.h"
 #include "platform/win32.h"
 #include "station_fixture.h"
 
@@ -36,9 +34,7 @@ TEST_P(StateFileSharing, TheNumberIsReadWhileItsWriterHoldsTheFile) {
   const WriterCase& c = GetParam();
   StationTest t(Sim::MakeDefaultStation());
   Sim::Station& s = t.station();
-  s.registry.SetValue(Sim::Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                      "Common AppData", Sim::RegistryValue::Text("C:\\Data"));
-  s.files.entries[Sim::FileKey("C:\\Data")].directory = true;
+  UseDataFolder(s);
   std::string error;
   ASSERT_TRUE(Vurn::WriteStateFile("duz", "0A1B2C3D", &error)) << error;
   const std::string path = Vurn::GetStateFilePath("duz");
