@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "platform/registry_view.h"
 
 namespace Vurn {
 
@@ -11,7 +12,8 @@ using QV::Platform::RegistryKey;
 
 std::string ReadRegistryString(HKEY root, const std::string& subKey, const std::string& valueName) {
   RegistryKey key;
-  if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) {
+  if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | QV::Platform::kRegistryView, key.Receive()) !=
+      ERROR_SUCCESS) {
     return std::string();
   }
   DWORD type = 0;
@@ -34,8 +36,9 @@ std::string ReadRegistryString(HKEY root, const std::string& subKey, const std::
 bool WriteRegistryString(HKEY root, const std::string& subKey, const std::string& valueName,
                          const std::string& data) {
   RegistryKey key;
-  if (::RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        key.Receive(), nullptr) != ERROR_SUCCESS) {
+  if (::RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS | QV::Platform::kRegistryView, nullptr, key.Receive(),
+                        nullptr) != ERROR_SUCCESS) {
     return false;
   }
   return ::RegSetValueExA(key.Get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),

@@ -32,6 +32,16 @@ std::string SystemFolder() {
   return std::string(folder, n < MAX_PATH ? n : 0);
 }
 
+// Where a 32-bit process on 64-bit Windows finds its system libraries; empty
+// for any other process.
+std::string Wow64Folder() {
+  BOOL wow64 = FALSE;
+  if (!::IsWow64Process(::GetCurrentProcess(), &wow64) || !wow64) return std::string();
+  char folder[MAX_PATH] = {};
+  const UINT n = ::GetSystemWow64DirectoryA(folder, MAX_PATH);
+  return std::string(folder, n < MAX_PATH ? n : 0);
+}
+
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of("\\/")); }
 
 TEST(WinProcessProbes, HostPathIsThisExecutablesPath) {
@@ -216,7 +226,10 @@ TEST(WinLibraryFunction, LibraryBesideTheExecutableIsNeverLoaded) {
 
       EXPECT_TRUE(c.probe()) << c.library;
       QV::Wrapper::LibraryFunction<AnyFunction> bound(c.library, c.function, c.ansi);
-      EXPECT_EQ(LowerAscii(ModulePath(bound.module())), system) << c.library;
+      // Wine names a library that was loaded before by the system folder's path.
+      const std::string loaded = LowerAscii(ModulePath(bound.module()));
+      const std::string wow64 = Wow64Folder().empty() ? system : LowerAscii(Wow64Folder() + "\\" + c.library);
+      EXPECT_TRUE(loaded == system || loaded == wow64) << loaded;
     }
     EXPECT_EQ(::GetFileAttributesA((FolderOf(Sys::GetHostModulePath()) + "\\" + c.library).c_str()),
               INVALID_FILE_ATTRIBUTES);
