@@ -242,8 +242,9 @@ bool Reload(const std::string& path, bool call) {
   return ok;
 }
 
-// What the runtimes may keep of one load; over 100 loads about 40 KB.
-constexpr long long kRuntimeBytesPerLoad = 512;
+// What the runtimes may keep of one load, mostly pointers: about 250 bytes
+// a load were seen in the 32-bit library, 530 in the 64-bit one.
+constexpr long long kRuntimeBytesPerLoad = 128 * sizeof(void*);
 // What the calls of 100 loads may add to that: less than the smallest
 // result buffer a thread keeps.
 constexpr long long kCallsMargin = 4 * 1024;
