@@ -10,6 +10,7 @@
 #include "codec/string_table.h"
 #include "codec/vurn_string.h"
 #include "platform/sim/station.h"
+#include "sim/station_fixture.h"
 
 namespace {
 
@@ -23,22 +24,21 @@ void CountsPerReport(benchmark::State& state, const Sim::Station& station, int b
 }
 
 void BM_IdentificaEstacao(benchmark::State& state) {
-  auto station = Sim::MakeDefaultStation();
-  Sim::ScopedStation scope(station);
+  StationTest scope(Sim::MakeDefaultStation());
+  Sim::Station& station = scope.station();
   IdentificaEstacao();  // first use: process-wide state
-  station->calls.Reset();
+  station.calls.Reset();
   int reports = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(IdentificaEstacao());
     ++reports;
   }
-  CountsPerReport(state, *station, 0, reports);
+  CountsPerReport(state, station, 0, reports);
 }
 BENCHMARK(BM_IdentificaEstacao)->Unit(benchmark::kMillisecond);
 
 void BM_PegaSolicitacao(benchmark::State& state) {
-  auto station = Sim::MakeDefaultStation();
-  Sim::ScopedStation scope(station);
+  StationTest scope(Sim::MakeDefaultStation());
   const std::string text(static_cast<std::size_t>(state.range(0)), 'x');
   for (auto _ : state) benchmark::DoNotOptimize(PegaSolicitacao(text.c_str(), "b", "c", "d", "e"));
 }

@@ -12,6 +12,7 @@
 #include "genes/browser_util.h"
 #include "platform/sim/processes/station_processes.h"
 #include "platform/sim/station.h"
+#include "station_fixture.h"
 #include "system/processes/host_module_path.h"
 
 namespace {
@@ -24,32 +25,21 @@ Sim::SimProcess Process(std::uint32_t id, std::uint32_t parent, const std::strin
   return p;
 }
 
-class BrowserWalk : public ::testing::Test {
+class BrowserWalk : public StationFixture {
  protected:
-  void SetUp() override {
-    station_ = Sim::MakeDefaultStation();
-    scope_ = std::make_unique<Sim::ScopedStation>(station_);
-    QV::System::ResetHostModulePath();
-  }
-  void TearDown() override { QV::System::ResetHostModulePath(); }
-
   // The first image is the host's; each process's parent is the next one.
   void Chain(const std::vector<std::string>& images) {
-    station_->processes.processes = {Process(4, 0, "")};
+    station().processes.processes = {Process(4, 0, "")};
     for (std::size_t i = 0; i < images.size(); ++i) {
       const auto id = static_cast<std::uint32_t>(1000 + 10 * i);
-      station_->processes.processes.push_back(Process(id, id + 10, images[i]));
+      station().processes.processes.push_back(Process(id, id + 10, images[i]));
     }
-    station_->processes.hostExecutable = images.front();
-    station_->processes.hostProcessId = 1000;
-    handlesAtStart_ = station_->openHandles;
+    station().processes.hostExecutable = images.front();
+    station().processes.hostProcessId = 1000;
   }
-  int Snapshots() const { return station_->calls.Count("CreateToolhelp32Snapshot"); }
-  void ExpectReleased() const { EXPECT_EQ(station_->openHandles, handlesAtStart_); }
+  int Snapshots() const { return Calls("CreateToolhelp32Snapshot"); }
+  void ExpectReleased() const { EXPECT_EQ(OpenHandles(), 0); }
 
-  std::shared_ptr<Sim::Station> station_;
-  std::unique_ptr<Sim::ScopedStation> scope_;
-  int handlesAtStart_ = 0;
   Vurn::BrowserUtil util_;
 };
 
@@ -60,7 +50,7 @@ TEST_F(BrowserWalk, HostThatIsABrowserNeedsNoWalk) {
   EXPECT_EQ(util_.BrowserCode(path), "MZ");
   EXPECT_EQ(util_.FileBaseName(path), "firefox");
   EXPECT_EQ(Snapshots(), 0);
-  EXPECT_EQ(station_->calls.Count("EnumProcesses"), 0);
+  EXPECT_EQ(station().calls.Count("EnumProcesses"), 0);
   ExpectReleased();
 }
 
@@ -86,28 +76,27 @@ TEST_F(BrowserWalk, TheWalkStartsFromTheHostsOwnProcess) {
   // Two copies of one Java runtime: the one listed first was started by
   // Firefox, the host by Internet Explorer.
   const std::string java = "C:\\Program Files\\Java\\jre6\\bin\\java.exe";
-  station_->processes.processes = {Process(4, 0, ""),
+  station().processes.processes = {Process(4, 0, ""),
                                    Process(1680, 1636, "C:\\Windows\\explorer.exe"),
                                    Process(2900, 1680, "C:\\Program Files\\Mozilla Firefox\\firefox.exe"),
                                    Process(3000, 2900, java),
                                    Process(2204, 1680, "C:\\Program Files\\Internet Explorer\\iexplore.exe"),
                                    Process(3100, 2204, java)};
-  station_->processes.hostExecutable = java;
-  station_->processes.hostProcessId = 3100;
-  handlesAtStart_ = station_->openHandles;
+  station().processes.hostExecutable = java;
+  station().processes.hostProcessId = 3100;
   std::string path = util_.BrowserPath();
   EXPECT_EQ(util_.BrowserCode(path) + util_.FileProductVersion(path), "IE8.00.7601.17514");
   ExpectReleased();
 
   // The other copy, hosting the library, sees Firefox.
-  station_->processes.hostProcessId = 3000;
+  station().processes.hostProcessId = 3000;
   path = util_.BrowserPath();
   EXPECT_EQ(path, "c:\\program files\\mozilla firefox\\firefox.exe");
   EXPECT_EQ(util_.BrowserCode(path), "MZ");
   // A grandparent is the parent's parent, whatever else runs the same program.
-  station_->processes.processes.push_back(Process(3200, 3100, java));
-  station_->processes.processes.insert(station_->processes.processes.begin() + 1, Process(3300, 1680, java));
-  station_->processes.hostProcessId = 3200;
+  station().processes.processes.push_back(Process(3200, 3100, java));
+  station().processes.processes.insert(station().processes.processes.begin() + 1, Process(3300, 1680, java));
+  station().processes.hostProcessId = 3200;
   EXPECT_EQ(util_.BrowserCode(util_.BrowserPath()), "IE");
   ExpectReleased();
 }
@@ -125,7 +114,7 @@ TEST_F(BrowserWalk, AtMostTwoStepsAreTaken) {
 
 TEST_F(BrowserWalk, AParentThatCannotBeReadEndsTheWalkEmpty) {
   Chain({"C:\\Apps\\host.exe", "C:\\Program Files\\Google\\Chrome\\chrome.exe"});
-  station_->processes.processes[2].openable = false;
+  station().processes.processes[2].openable = false;
   const std::string path = util_.BrowserPath();
   EXPECT_EQ(path, "");
   EXPECT_EQ(util_.BrowserCode(path), "[]");
@@ -133,7 +122,7 @@ TEST_F(BrowserWalk, AParentThatCannotBeReadEndsTheWalkEmpty) {
   EXPECT_EQ(Snapshots(), 1);  // the empty path is looked up no further
 
   QV::System::ResetHostModulePath();
-  station_->processes.hostExecutable = "";  // the host path cannot be read
+  station().processes.hostExecutable = "";  // the host path cannot be read
   EXPECT_EQ(util_.BrowserPath(), "");
   EXPECT_EQ(Snapshots(), 1);
 }
@@ -164,15 +153,14 @@ TEST_F(BrowserWalk, ProfileNamesTheProcessesAndTheirFiles) {
     "files": {"C:\\Program Files\\Safari\\Safari.exe":
                 {"version": {"translations": ["000004b0", "040904b0"],
                              "strings": {"040904b0": {"ProductVersion": "5.1.7"}}}}}})");
-  auto station = Sim::LoadStationProfile(profile);
-  Sim::ScopedStation scope(station);
+  StationTest profiled(Sim::LoadStationProfile(profile));
   const std::string path = util_.BrowserPath();
   EXPECT_EQ(path, "c:\\program files\\safari\\safari.exe");
   EXPECT_EQ(util_.BrowserCode(path), "SA");
   EXPECT_EQ(util_.FileProductVersion(path), "5.1.7");
   EXPECT_EQ(util_.FileProductVersion("C:\\Apps\\Host.exe"), "");
 
-  EXPECT_EQ(station->processes.hostProcessId, 8u);  // the listed process of the host's image
+  EXPECT_EQ(profiled.station().processes.hostProcessId, 8u);  // the listed process of the host's image
   // Of two instances of the host's program, "hostId" names the host.
   const char* twoHosts = R"({"processes": {"host": "C:\\A\\j.exe", %s
       "list": [{"id": 10, "parent": 1, "image": "C:\\A\\j.exe"}, {"id": 20, "parent": 2, "image": "C:\\A\\J.EXE"}]}})";
