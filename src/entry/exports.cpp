@@ -3,14 +3,16 @@
 // heap, a clock that cannot be converted to local time) gives the empty text.
 // A JVM calls from many threads, and the caches behind the pipeline are
 // process-wide, so one lock serialises all operations. Each thread has its own
-// result buffer per export: a native host copies its result after the call
-// has returned, when another thread may already be making the next one.
+// result buffer per export (entry/result_buffers.h): a native host copies its
+// result after the call has returned, when another thread may already be
+// making the next one.
 #include <mutex>
 #include <string>
 
 #define VURNMSB_BUILDING
 #include "../../include/vurnmsb.h"
 #include "entry/jni_types.h"
+#include "entry/result_buffers.h"
 #include "entry/station_report.h"
 #include "platform/calling_convention.h"
 
@@ -25,38 +27,40 @@ std::mutex g_operations;
 
 std::string Text(const char* p) { return p != nullptr ? std::string(p) : std::string(); }
 
-const char* Run(std::string& buffer, const char* a1, const char* const* rest, int restCount) {
+// The calling thread's buffer of one export; null when it cannot be had.
+std::string* ThreadBuffer(std::string Vurn::ResultBuffers::*which) {
+  try {
+    Vurn::ResultBuffers* buffers = Vurn::CallingThreadResults();
+    return buffers != nullptr ? &(buffers->*which) : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+const char* Run(std::string Vurn::ResultBuffers::*which, const char* a1, const char* const* rest, int restCount) {
+  std::string* buffer = ThreadBuffer(which);
+  if (buffer == nullptr) return "";
   try {
     std::string first = Text(a1);
     std::string joined = first;
     for (int i = 0; i < restCount; ++i) joined += Text(rest[i]);
-    buffer = Vurn::BuildStationReport(first, std::move(joined));
+    *buffer = Vurn::BuildStationReport(first, std::move(joined));
   } catch (...) {
-    buffer.clear();
+    buffer->clear();
   }
-  return buffer.c_str();
+  return buffer->c_str();
 }
 
-const char* IdentifyUnlocked() {
-  thread_local std::string buffer;
-  try {
-    buffer = Vurn::BuildStationReport(std::string(), std::string());
-  } catch (...) {
-    buffer.clear();
-  }
-  return buffer.c_str();
-}
+const char* IdentifyUnlocked() { return Run(&Vurn::ResultBuffers::identify, nullptr, nullptr, 0); }
 
 const char* RequestUnlocked(const char* a1, const char* a2, const char* a3, const char* a4, const char* a5) {
-  thread_local std::string buffer;
   const char* rest[] = {a2, a3, a4, a5};
-  return Run(buffer, a1, rest, 4);
+  return Run(&Vurn::ResultBuffers::request, a1, rest, 4);
 }
 
 const char* ConfirmUnlocked(const char* a1, const char* a2, const char* a3) {
-  thread_local std::string buffer;
   const char* rest[] = {a2, a3};
-  return Run(buffer, a1, rest, 2);
+  return Run(&Vurn::ResultBuffers::confirm, a1, rest, 2);
 }
 
 // Strings obtained from the JVM; whatever happens, each is released once.
@@ -64,9 +68,17 @@ class HeldStrings {
  public:
   HeldStrings(JniEnv* env, jstring* strings, int count) : env_(env), strings_(strings), count_(count) {
     auto get = reinterpret_cast<Vurn::Jni::GetStringUtfCharsFn>(env_->functions[Vurn::Jni::kGetStringUtfChars]);
-    // Obtained from the last to the first.
+    // Obtained from the last to the first. A JVM that cannot give the
+    // characters (out of memory) answers null with an exception pending,
+    // under which it must be asked nothing more but to release.
     for (int i = count_ - 1; i >= 0; --i) {
-      if (strings_[i] != nullptr) chars_[i] = get(env_, strings_[i], nullptr);
+      if (strings_[i] != nullptr) {
+        chars_[i] = get(env_, strings_[i], nullptr);
+        if (chars_[i] == nullptr) {
+          complete_ = false;
+          break;
+        }
+      }
       obtained_[obtainedCount_++] = i;
     }
   }
@@ -77,6 +89,8 @@ class HeldStrings {
   HeldStrings(const HeldStrings&) = delete;
   HeldStrings& operator=(const HeldStrings&) = delete;
 
+  // False when the JVM could not give one of the strings.
+  bool Complete() const { return complete_; }
   const char* operator[](int i) const { return chars_[i]; }
 
   // The normal path: released from the first to the last.
@@ -100,6 +114,7 @@ class HeldStrings {
   const char* chars_[5] = {};
   int obtained_[5] = {};
   int obtainedCount_ = 0;
+  bool complete_ = true;
 };
 
 jstring NewString(JniEnv* env, const char* text) {
@@ -145,7 +160,7 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_IdentificaEstacao(JniEnv*
     std::lock_guard<std::mutex> lock(g_operations);
     return NewString(env, IdentifyUnlocked());
   } catch (...) {
-    return nullptr;
+    return NewString(env, "");
   }
 }
 
@@ -155,6 +170,8 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaSolicitacao(JniEnv* e
   try {
     jstring strings[5] = {s1, s2, s3, s4, s5};
     HeldStrings held(env, strings, 5);
+    // The JVM's pending exception is the answer; no report is made for it.
+    if (!held.Complete()) return nullptr;
     jstring result;
     {
       std::lock_guard<std::mutex> lock(g_operations);
@@ -163,7 +180,7 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaSolicitacao(JniEnv* e
     held.ReleaseInOrder();
     return result;
   } catch (...) {
-    return nullptr;
+    return NewString(env, "");
   }
 }
 
@@ -173,6 +190,8 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaConfirmacao(JniEnv* e
   try {
     jstring strings[3] = {s1, s2, s3};
     HeldStrings held(env, strings, 3);
+    // The JVM's pending exception is the answer; no report is made for it.
+    if (!held.Complete()) return nullptr;
     jstring result;
     {
       std::lock_guard<std::mutex> lock(g_operations);
@@ -181,7 +200,7 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaConfirmacao(JniEnv* e
     held.ReleaseInOrder();
     return result;
   } catch (...) {
-    return nullptr;
+    return NewString(env, "");
   }
 }
 

@@ -58,7 +58,10 @@ std::string ReadStateFile(const std::string& path) {
   try {
     char buffer[kReadSize] = {};
     {
-      QV::Platform::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+      // The file is another program's, which may hold it open for writing or
+      // to replace it while this one reads: share all of that.
+      QV::Platform::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
       if (file) {
         DWORD read = 0;

@@ -3,7 +3,9 @@
 and the three JNI names that a JVM of the DLL's machine looks up, nothing
 more. A 32-bit JVM looks for __stdcall names, decorated with the leading
 underscore and the argument bytes; x64 has one calling convention and no
-decoration."""
+decoration. And that the DLL does not import GetModuleHandleEx, with which
+the runtime pins a DLL that has thread_local objects with destructors (a host
+that unloads it then hangs)."""
 import re
 import subprocess
 import sys
@@ -43,6 +45,9 @@ def main():
     expected = EXPECTED[pe.machine]
     if names != expected:
         print("exports differ: missing %s, extra %s" % (sorted(expected - names), sorted(names - expected)))
+        return 1
+    if re.search(r"\bGetModuleHandleEx[AW]\b", out):
+        print("the DLL imports GetModuleHandleEx: something pins it in its host")
         return 1
     if pe.product_version() != "1.2.0.0" or "ProductVersion" not in pe.data.decode("utf-16-le", "ignore"):
         print("no version resource of product version 1.2.0.0 (found %s)" % pe.product_version())

@@ -13,6 +13,10 @@
 // bytes of busy blocks in every heap (HeapWalk) are checked as well. Before
 // trusting a figure the test leaks on purpose and checks that it sees it.
 //
+// The same figures must stay level over a hundred loads of the library in one
+// process, each with a call of each operation, and each unload must take the
+// library out of the process.
+//
 // usage: vurn_dll_leak_test [CALLS [DLL]]   (default: 1000 calls, the DLL beside it)
 #include <windows.h>
 #include <psapi.h>
@@ -48,6 +52,7 @@ struct Figures {
   long long privateBytes = 0;    // committed MEM_PRIVATE regions
   long long privateUsage = 0;    // PROCESS_MEMORY_COUNTERS_EX.PrivateUsage
   long long heapBusyBytes = 0;   // busy blocks of every heap of the process
+  long tlsIndexesFree = 0;       // TlsAlloc answers before it runs out
 };
 
 long CountValidHandles() {
@@ -73,6 +78,15 @@ long long CommittedPrivateBytes() {
     p = next;
   }
   return total;
+}
+
+// A process has 1088 thread-local storage indexes; one lost per load would
+// end a host after a thousand loads.
+long FreeTlsIndexes() {
+  std::vector<DWORD> taken;
+  for (DWORD index = ::TlsAlloc(); index != TLS_OUT_OF_INDEXES; index = ::TlsAlloc()) taken.push_back(index);
+  for (DWORD index : taken) ::TlsFree(index);
+  return static_cast<long>(taken.size());
 }
 
 long long HeapBusyBytes() {
@@ -105,14 +119,15 @@ Figures Measure() {
     f.privateUsage = static_cast<long long>(pmc.PrivateUsage);
   }
   f.heapBusyBytes = HeapBusyBytes();
+  f.tlsIndexesFree = FreeTlsIndexes();
   return f;
 }
 
 void Print(const char* label, const Figures& f) {
   std::printf("%-20s handles %ld (GetProcessHandleCount %lu), private memory %lld bytes (PrivateUsage %lld),"
-              " heap blocks in use %lld bytes\n",
+              " heap blocks in use %lld bytes, TLS indexes free %ld\n",
               label, f.handles, static_cast<unsigned long>(f.reportedHandles), f.privateBytes, f.privateUsage,
-              f.heapBusyBytes);
+              f.heapBusyBytes, f.tlsIndexesFree);
 }
 
 std::string LibraryBesideThisProgram() {
@@ -166,9 +181,11 @@ bool FiguresSeeALeak() {
   std::vector<void*> blocks;
   for (int i = 0; i < kHandles; ++i) events.push_back(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   for (int i = 0; i < kBlocks; ++i) blocks.push_back(std::malloc(kBlockSize));
+  const DWORD index = ::TlsAlloc();
   const Figures leaked = Measure();
   for (HANDLE h : events) ::CloseHandle(h);
   for (void* b : blocks) std::free(b);
+  ::TlsFree(index);
 
   Print("before planted leak", before);
   Print("with planted leak", leaked);
@@ -186,6 +203,101 @@ bool FiguresSeeALeak() {
   if (leaked.heapBusyBytes - before.heapBusyBytes < planted) {
     std::printf("FAIL: %lld planted bytes raised the heap's busy bytes by only %lld\n", planted,
                 leaked.heapBusyBytes - before.heapBusyBytes);
+    ok = false;
+  }
+  if (before.tlsIndexesFree - leaked.tlsIndexesFree != 1) {
+    std::printf("FAIL: a planted TLS index counted as %ld\n", before.tlsIndexesFree - leaked.tlsIndexesFree);
+    ok = false;
+  }
+  return ok;
+}
+
+// A host that loads the library for each piece of work: load, call each
+// operation once, unload, over and over. Each unload must take the library
+// out of the process. Handles and TLS indexes must stay level. The C++ and
+// thread runtimes linked into the library keep a few hundred bytes of their
+// own bookkeeping for each load, which the library cannot reach; so the same
+// loads are made without calls first, and the calls may add nothing to what
+// those leave.
+bool Reload(const std::string& path, bool call) {
+  HMODULE module = ::LoadLibraryA(path.c_str());
+  if (module == nullptr) {
+    std::printf("FAIL: cannot load %s again (error %lu)\n", path.c_str(), ::GetLastError());
+    return false;
+  }
+  bool ok = true;
+  if (call) {
+    Library lib;
+    lib.identify = reinterpret_cast<IdentifyFn>(reinterpret_cast<void*>(::GetProcAddress(module, "IdentificaEstacao")));
+    lib.request = reinterpret_cast<RequestFn>(reinterpret_cast<void*>(::GetProcAddress(module, "PegaSolicitacao")));
+    lib.confirm = reinterpret_cast<ConfirmFn>(reinterpret_cast<void*>(::GetProcAddress(module, "PegaConfirmacao")));
+    double seconds[3] = {};
+    ok = lib.identify != nullptr && lib.request != nullptr && lib.confirm != nullptr && Calls(lib, 1, seconds);
+  }
+  ::FreeLibrary(module);
+  if (::GetModuleHandleA(path.c_str()) != nullptr) {
+    std::printf("FAIL: the library is still mapped after its last FreeLibrary\n");
+    return false;
+  }
+  return ok;
+}
+
+// What the runtimes may keep of one load, mostly pointers: about 250 bytes
+// a load were seen in the 32-bit library, 530 in the 64-bit one.
+constexpr long long kRuntimeBytesPerLoad = 128 * sizeof(void*);
+// What the calls of 100 loads may add to that: less than the smallest
+// result buffer a thread keeps.
+constexpr long long kCallsMargin = 4 * 1024;
+
+bool ReloadsStayLevel(const std::string& path, int loads) {
+  // The first loads leave what the system keeps for good (its own libraries'
+  // state), not the library's.
+  for (int i = 0; i < 3; ++i) {
+    if (!Reload(path, true)) return false;
+  }
+  Figures at[3];
+  at[0] = Measure();
+  for (int run = 0; run < 2; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < loads; ++i) {
+      if (!Reload(path, run == 1)) return false;
+    }
+    at[run + 1] = Measure();
+    std::printf("%d loads %s: %.1f s in all\n", loads, run == 1 ? "with one call of each operation" : "without calls",
+                Seconds(std::chrono::steady_clock::now() - start));
+  }
+  Print("before the loads", at[0]);
+  Print("after loads alone", at[1]);
+  Print("after loads, calls", at[2]);
+  bool ok = true;
+  for (int run = 0; run < 2; ++run) {
+    const Figures& b = at[run];
+    const Figures& a = at[run + 1];
+    const char* what = run == 1 ? "loads with calls" : "loads without calls";
+    if (a.handles != b.handles) {
+      std::printf("FAIL: %ld handles more after %d %s\n", a.handles - b.handles, loads, what);
+      ok = false;
+    }
+    if (a.tlsIndexesFree != b.tlsIndexesFree) {
+      std::printf("FAIL: %ld TLS indexes fewer after %d %s\n", b.tlsIndexesFree - a.tlsIndexesFree, loads, what);
+      ok = false;
+    }
+  }
+  const long long runtime = at[1].heapBusyBytes - at[0].heapBusyBytes;
+  const long long calls = at[2].heapBusyBytes - at[1].heapBusyBytes;
+  std::printf("heap blocks in use: +%lld bytes over the loads alone, +%lld over the loads with calls\n", runtime,
+              calls);
+  if (runtime > kRuntimeBytesPerLoad * loads) {
+    std::printf("FAIL: the loads alone kept %lld bytes, more than %lld a load\n", runtime, kRuntimeBytesPerLoad);
+    ok = false;
+  }
+  if (calls - runtime > kCallsMargin) {
+    std::printf("FAIL: the loads with calls kept %lld bytes more than the loads alone\n", calls - runtime);
+    ok = false;
+  }
+  const long long committed = at[2].privateBytes - at[0].privateBytes;
+  if (committed > kMemoryMargin + 2 * kRuntimeBytesPerLoad * loads) {
+    std::printf("FAIL: private memory grew by %lld bytes over %d loads of each kind\n", committed, loads);
     ok = false;
   }
   return ok;
@@ -246,6 +358,7 @@ int main(int argc, char** argv) {
     ok = false;
   }
   ::FreeLibrary(module);
+  if (!ReloadsStayLevel(path, 100)) ok = false;
   std::printf("%s\n", ok ? "PASS" : "FAIL");
   return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // most its grandparent, stopping at the first known browser.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ class BrowserWalk : public StationFixture {
       station().processes.processes.push_back(Process(id, id + 10, images[i]));
     }
     station().processes.hostExecutable = images.front();
+    station().processes.hostProcessId = 1000;
   }
   int Snapshots() const { return Calls("CreateToolhelp32Snapshot"); }
   void ExpectReleased() const { EXPECT_EQ(OpenHandles(), 0); }
@@ -67,6 +69,35 @@ TEST_F(BrowserWalk, JavaStartedByInternetExplorerTakesOneStep) {
   EXPECT_EQ(path, "c:\\program files\\internet explorer\\iexplore.exe");
   EXPECT_EQ(util_.BrowserCode(path), "IE");
   EXPECT_EQ(Snapshots(), 1);
+  ExpectReleased();
+}
+
+TEST_F(BrowserWalk, TheWalkStartsFromTheHostsOwnProcess) {
+  // Two copies of one Java runtime: the one listed first was started by
+  // Firefox, the host by Internet Explorer.
+  const std::string java = "C:\\Program Files\\Java\\jre6\\bin\\java.exe";
+  station().processes.processes = {Process(4, 0, ""),
+                                   Process(1680, 1636, "C:\\Windows\\explorer.exe"),
+                                   Process(2900, 1680, "C:\\Program Files\\Mozilla Firefox\\firefox.exe"),
+                                   Process(3000, 2900, java),
+                                   Process(2204, 1680, "C:\\Program Files\\Internet Explorer\\iexplore.exe"),
+                                   Process(3100, 2204, java)};
+  station().processes.hostExecutable = java;
+  station().processes.hostProcessId = 3100;
+  std::string path = util_.BrowserPath();
+  EXPECT_EQ(util_.BrowserCode(path) + util_.FileProductVersion(path), "IE8.00.7601.17514");
+  ExpectReleased();
+
+  // The other copy, hosting the library, sees Firefox.
+  station().processes.hostProcessId = 3000;
+  path = util_.BrowserPath();
+  EXPECT_EQ(path, "c:\\program files\\mozilla firefox\\firefox.exe");
+  EXPECT_EQ(util_.BrowserCode(path), "MZ");
+  // A grandparent is the parent's parent, whatever else runs the same program.
+  station().processes.processes.push_back(Process(3200, 3100, java));
+  station().processes.processes.insert(station().processes.processes.begin() + 1, Process(3300, 1680, java));
+  station().processes.hostProcessId = 3200;
+  EXPECT_EQ(util_.BrowserCode(util_.BrowserPath()), "IE");
   ExpectReleased();
 }
 
@@ -128,6 +159,16 @@ TEST_F(BrowserWalk, ProfileNamesTheProcessesAndTheirFiles) {
   EXPECT_EQ(util_.BrowserCode(path), "SA");
   EXPECT_EQ(util_.FileProductVersion(path), "5.1.7");
   EXPECT_EQ(util_.FileProductVersion("C:\\Apps\\Host.exe"), "");
+
+  EXPECT_EQ(profiled.station().processes.hostProcessId, 8u);  // the listed process of the host's image
+  // Of two instances of the host's program, "hostId" names the host.
+  const char* twoHosts = R"({"processes": {"host": "C:\\A\\j.exe", %s
+      "list": [{"id": 10, "parent": 1, "image": "C:\\A\\j.exe"}, {"id": 20, "parent": 2, "image": "C:\\A\\J.EXE"}]}})";
+  char text[512];
+  std::snprintf(text, sizeof text, twoHosts, "");
+  EXPECT_EQ(Sim::LoadStationProfile(nlohmann::json::parse(text))->processes.hostProcessId, 10u);
+  std::snprintf(text, sizeof text, twoHosts, "\"hostId\": 20,");
+  EXPECT_EQ(Sim::LoadStationProfile(nlohmann::json::parse(text))->processes.hostProcessId, 20u);
 
   EXPECT_THROW(Sim::LoadStationProfile(nlohmann::json::parse(R"({"processes": {"list": [{"id": 1, "pid": 2}]}})")),
                std::runtime_error);

@@ -35,6 +35,8 @@ TEST(CraftedReports, FirstTextsThatLookLikeFieldsOpenWhole) {
       "a=b|c;d",
       ";L=1;M=;",
       "|32=0|",
+      // A line feed, the DNA's record separator, travels sealed inside it.
+      "a\nVURN01=DEADBEEF\n|32=0|",
       // "Ação é" typed on a Western station: Windows-1252 bytes.
       "\x41\xE7\xE3\x6F\x20\xE9",
       "\x80\x9F\xA0\xFF",

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/sim/files/sim_files.h"
 #include "platform/sim/files/station_files.h"
 #include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
@@ -82,6 +83,52 @@ TEST_F(SimSystemApi, DefaultWindowsFolderIsAFolderOfTheStation) {
   // A folder opens only with backup semantics.
   HANDLE plain = CreateFileA("C:\\Windows", 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(plain, INVALID_HANDLE_VALUE);
+}
+
+TEST_F(SimSystemApi, CreateFileAHoldsAFileToTheSharingOfItsOpenHandles) {
+  const char* path = "C:\\Windows\\shared.dat";
+  station().files.entries[Sim::FileKey(path)].contents = {'a', 'b'};
+  const DWORD kRead = GENERIC_READ, kWrite = GENERIC_WRITE, kReadWrite = GENERIC_READ | GENERIC_WRITE;
+  const DWORD kShareRead = FILE_SHARE_READ, kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  struct Case {
+    DWORD heldAccess, heldShare, access, share;
+    bool opens;
+  };
+  const Case cases[] = {
+      {kRead, kShareRead, kRead, kShareRead, true},
+      {kRead, kShareRead, kWrite, kShareAll, false},         // the held handle does not share writing
+      {kWrite, kShareRead, kRead, kShareRead, false},        // the new one does not share writing
+      {kWrite, kShareRead, kRead, kShareRead | FILE_SHARE_WRITE, true},
+      {kWrite | DELETE, kShareAll, kRead, kShareRead | FILE_SHARE_WRITE, false},  // nor deleting
+      {kWrite | DELETE, kShareAll, kRead, kShareAll, true},
+      {kReadWrite, 0, kRead, kShareAll, false},              // an exclusive handle
+      {kReadWrite, 0, 0, kShareRead, true},                  // attributes only: no data access
+      {0, 0, kReadWrite, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.heldAccess << " " << c.heldShare << " then " << c.access
+                                    << " " << c.share);
+    HANDLE held = CreateFileA(path, c.heldAccess, c.heldShare, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    SetLastError(0);
+    HANDLE second = CreateFileA(path, c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens);
+    if (second != INVALID_HANDLE_VALUE) {
+      CloseHandle(second);
+    } else {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+    if (c.heldAccess != 0) {
+      // A refused replacement leaves the contents alone.
+      EXPECT_EQ(CreateFileA(path, kWrite, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+      EXPECT_EQ(station().files.entries[Sim::FileKey(path)].contents.size(), 2u);
+    }
+    CloseHandle(held);
+  }
+  // Once every handle is closed, anything opens again.
+  HANDLE exclusive = CreateFileA(path, kReadWrite | DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(exclusive, INVALID_HANDLE_VALUE);
+  CloseHandle(exclusive);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@ package qvo.vurn;
  * <p>Each method returns the sealed, single-line station report (printable
  * ASCII), or an empty string when there was nothing to report. A null
  * argument counts as an empty string. Calls from several threads are
- * serialised by the library.
+ * serialised by the library. When the VM cannot hand over an argument's
+ * characters (it is out of memory), the method makes no report and the VM's
+ * error ({@code OutOfMemoryError}) is thrown instead.
  *
  * <p>The native library is loaded by name: {@code vurnmsb_library.dll} on
  * Windows, {@code libvurnmsb_library.so} on Linux, from

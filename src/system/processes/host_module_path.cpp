@@ -27,6 +27,8 @@ std::string GetHostModulePath() {
   return buffer;
 }
 
+std::uint32_t GetHostProcessId() { return ::GetCurrentProcessId(); }
+
 void ResetHostModulePath() { HostPathBuffer()[0] = '\0'; }
 
 namespace {

@@ -1,6 +1,7 @@
 // Which program hosts the library: the host executable's path.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace QV::System {
@@ -9,6 +10,9 @@ namespace QV::System {
 // once read; a failed read (or a path cut short by its 512-byte buffer) is
 // empty and asked again on the next call.
 std::string GetHostModulePath();
+
+// The host process's own id.
+std::uint32_t GetHostProcessId();
 
 // Forgets the kept host path (tests that change the host).
 void ResetHostModulePath();

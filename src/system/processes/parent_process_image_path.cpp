@@ -49,4 +49,15 @@ std::string GetParentProcessImagePath(std::uint32_t pid) {
   return std::string();
 }
 
+std::uint32_t GetParentProcessId(std::uint32_t pid) {
+  if (pid == 0) return 0;
+  try {
+    DWORD parent = 0;
+    if (FindParentId(pid, &parent)) return parent;
+  } catch (const Wrapper::bad_library&) {
+  } catch (const Wrapper::bad_function&) {
+  }
+  return 0;
+}
+
 }  // namespace QV::System

@@ -10,4 +10,8 @@ namespace QV::System {
 // running, its parent cannot be read or the snapshot is refused.
 std::string GetParentProcessImagePath(std::uint32_t pid);
 
+// The id of the process that started process pid, as the snapshot lists it;
+// 0 when pid is 0 or not running, or the snapshot is refused.
+std::uint32_t GetParentProcessId(std::uint32_t pid);
+
 }  // namespace QV::System

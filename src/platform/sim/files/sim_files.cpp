@@ -22,10 +22,25 @@ std::uint64_t FileTimeNow() {
 class SimFileDevice : public SimDevice {
  public:
   explicit SimFileDevice(FileEntry* entry) : entry_(entry) {}
-  DWORD Open(DWORD, DWORD, DWORD flags) override {
+  ~SimFileDevice() override { Count(-1); }
+  DWORD Open(DWORD access, DWORD share, DWORD flags) override {
     if (!entry_->openable) return ERROR_ACCESS_DENIED;
     // A folder opens only with backup semantics, as on Windows.
     if (entry_->directory && (flags & FILE_FLAG_BACKUP_SEMANTICS) == 0) return ERROR_ACCESS_DENIED;
+    // An open without data access (attributes, times) neither checks the
+    // sharing of the others nor counts against a later open.
+    if ((access & (GENERIC_READ | GENERIC_WRITE | DELETE)) == 0) return 0;
+    const FileOpens& o = entry_->opens;
+    const bool refused = ((access & GENERIC_READ) != 0 && o.notSharingRead > 0) ||
+                         ((access & GENERIC_WRITE) != 0 && o.notSharingWrite > 0) ||
+                         ((access & DELETE) != 0 && o.notSharingDelete > 0) ||
+                         (o.reading > 0 && (share & FILE_SHARE_READ) == 0) ||
+                         (o.writing > 0 && (share & FILE_SHARE_WRITE) == 0) ||
+                         (o.deleting > 0 && (share & FILE_SHARE_DELETE) == 0);
+    if (refused) return ERROR_SHARING_VIOLATION;
+    access_ = access;
+    share_ = share;
+    Count(+1);
     return 0;
   }
   bool LastWriteTime(FILETIME* time) override {
@@ -40,8 +55,22 @@ class SimFileDevice : public SimDevice {
   void AllowWrites() { writable_ = true; }
 
  private:
+  // Adds (+1) or takes back (-1) this open among the file's opens.
+  void Count(int step) {
+    if ((access_ & (GENERIC_READ | GENERIC_WRITE | DELETE)) == 0) return;
+    FileOpens& o = entry_->opens;
+    o.reading += (access_ & GENERIC_READ) != 0 ? step : 0;
+    o.writing += (access_ & GENERIC_WRITE) != 0 ? step : 0;
+    o.deleting += (access_ & DELETE) != 0 ? step : 0;
+    o.notSharingRead += (share_ & FILE_SHARE_READ) == 0 ? step : 0;
+    o.notSharingWrite += (share_ & FILE_SHARE_WRITE) == 0 ? step : 0;
+    o.notSharingDelete += (share_ & FILE_SHARE_DELETE) == 0 ? step : 0;
+  }
+
   FileEntry* entry_;
   bool writable_ = false;
+  DWORD access_ = 0;  // set once the open succeeded
+  DWORD share_ = 0;
 };
 
 // The folder that holds a path ("c:\\a\\b.txt" -> "c:\\a"); empty for a root.
@@ -87,6 +116,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
   if (fileName == nullptr || *fileName == '\0') return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
   std::string path = FileKey(fileName);
   std::shared_ptr<SimDevice> device;
+  FileEntry* replaced = nullptr;
   if (path.rfind("\\\\.\\", 0) == 0) {
     device = ResolveDevice(station, path);
     if (device && creationDisposition != OPEN_EXISTING) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
@@ -108,7 +138,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     }
     if (it != station.files.entries.end()) {
       if (it->second.directory && creates) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-      if (creationDisposition == CREATE_ALWAYS) it->second.contents.clear();
+      if (creationDisposition == CREATE_ALWAYS) replaced = &it->second;
       auto file = std::make_shared<SimFileDevice>(&it->second);
       if (desiredAccess & GENERIC_WRITE) file->AllowWrites();
       device = file;
@@ -118,6 +148,8 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
   if (DWORD refusal = device->Open(desiredAccess, shareMode, flagsAndAttributes)) {
     return Fail(refusal, INVALID_HANDLE_VALUE);
   }
+  // Only an open that was allowed empties the file it replaces.
+  if (replaced != nullptr) replaced->contents.clear();
   return new SimFileHandle(std::move(device));
 }
 

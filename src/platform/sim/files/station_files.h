@@ -20,6 +20,18 @@ struct VersionResource {
   std::vector<std::uint8_t> block;
 };
 
+// The opens of a file that are not closed yet, which CreateFileA checks a
+// new open against as Windows does: how many hold each access, and how many
+// do not share it.
+struct FileOpens {
+  int reading = 0;
+  int writing = 0;
+  int deleting = 0;
+  int notSharingRead = 0;
+  int notSharingWrite = 0;
+  int notSharingDelete = 0;
+};
+
 struct FileEntry {
   bool directory = false;
   std::vector<std::uint8_t> contents;
@@ -27,6 +39,7 @@ struct FileEntry {
   bool openable = true;
   bool hasVersion = false;
   VersionResource version;
+  FileOpens opens;
 };
 
 struct FileState {

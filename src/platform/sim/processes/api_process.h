@@ -22,6 +22,9 @@
 #define PROCESS_QUERY_INFORMATION 0x0400u
 #define PROCESS_QUERY_LIMITED_INFORMATION 0x1000u
 
+// The id of the process that loaded the library.
+DWORD WINAPI GetCurrentProcessId();
+
 // Null (and the last error set) when the process does not exist (87) or may
 // not be opened with that access (5).
 HANDLE WINAPI OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);

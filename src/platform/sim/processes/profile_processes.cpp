@@ -1,8 +1,10 @@
 // The "processes" section of a JSON profile:
-//   "processes": {"host": "C:\\...\\java.exe", "snapshotRefused": false,
+//   "processes": {"host": "C:\\...\\java.exe", "hostId": 2588, "snapshotRefused": false,
 //                 "list": [{"id", "parent", "image", "openable", "threads",
 //                           "exeFile"}]}
-// A process list that is named replaces the default one. An unknown field is
+// A process list that is named replaces the default one. "hostId" is the
+// host's own process; a list named without it has the host in the first
+// listed process whose image is the host executable. An unknown field is
 // refused.
 #include "platform/sim/processes/profile_processes.h"
 
@@ -29,17 +31,31 @@ SimProcess LoadProcess(const nlohmann::json& j) {
   return p;
 }
 
+// The first listed process whose image is the host executable, as the
+// native API may name it; 0 when none is.
+std::uint32_t ListedHostId(const ProcessState& state) {
+  const std::string host = Lower(state.hostExecutable);
+  for (const SimProcess& p : state.processes) {
+    std::string image = Lower(p.imagePath);
+    if (image.rfind("\\??\\", 0) == 0) image.erase(0, 4);
+    if (!host.empty() && image == host) return p.id;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void LoadProcessesSection(const nlohmann::json& section, Station& station) {
-  Profile::OnlyKeys(section, "the processes section", {"host", "list", "snapshotRefused"});
+  Profile::OnlyKeys(section, "the processes section", {"host", "hostId", "list", "snapshotRefused"});
   ProcessState& state = station.processes;
   state.hostExecutable = section.value("host", state.hostExecutable);
   state.snapshotRefused = section.value("snapshotRefused", state.snapshotRefused);
   if (section.contains("list")) {
     state.processes.clear();
     for (const auto& p : section.at("list")) state.processes.push_back(LoadProcess(p));
+    state.hostProcessId = ListedHostId(state);
   }
+  state.hostProcessId = section.value("hostId", state.hostProcessId);
 }
 
 }  // namespace Sim

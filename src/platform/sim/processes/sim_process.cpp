@@ -68,6 +68,11 @@ DWORD WINAPI SimGetModuleFileNameExA(HANDLE process, HMODULE module, LPSTR fileN
 
 using namespace Sim;
 
+DWORD WINAPI GetCurrentProcessId() {
+  const SimCall call("GetCurrentProcessId");
+  return call.station().processes.hostProcessId;
+}
+
 HANDLE WINAPI OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
   const SimCall call("OpenProcess");
   Station& station = call.station();

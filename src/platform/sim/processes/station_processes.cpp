@@ -49,7 +49,7 @@ void FillDefaultProgramFiles(Station& station) {
 
 // Windows 7 as a standard user sees it: the system's own processes are
 // listed but cannot be opened.
-ProcessState::ProcessState() : hostExecutable(kJava) {
+ProcessState::ProcessState() : hostExecutable(kJava), hostProcessId(2588) {
   processes = {
       Process(0, 0, "", false, "[System Process]"),
       Process(4, 0, "", false, "System"),

@@ -28,6 +28,8 @@ struct ProcessState {
   // GetModuleFileNameA(null): the executable of the process that loaded the
   // library.
   std::string hostExecutable;
+  // GetCurrentProcessId: that process's id, one of the list's below.
+  std::uint32_t hostProcessId = 0;
   // In the order the system enumerates them.
   std::vector<SimProcess> processes;
   // CreateToolhelp32Snapshot fails (out of memory, a restricted session).
