@@ -12,6 +12,7 @@
 #include "genes/dna.h"
 #include "genes/pair_text.h"
 #include "hardware/vurn_hardware.h"
+#include "request/request_context.h"
 
 namespace Vurn {
 namespace {
@@ -29,6 +30,9 @@ std::string BuildRequestFields(const std::string& first, const std::string& join
 }
 
 std::string BuildStationReport(const std::string& first, std::string joined) {
+  // Everything the call asks the station is asked once; nothing of it
+  // outlives the call.
+  const Request::CallScope call;
   std::shared_ptr<IVurnHardware> facade = std::make_shared<CVurnHardware>();
   std::string runOptions;
   {
