@@ -91,14 +91,14 @@ CallScope::~CallScope() {
 
 bool InCall() { return Current() != nullptr; }
 
-Kept* Find(const Slot& slot, const std::string& argument) {
+Kept* Find(const Slot& slot, std::string_view argument) {
   Call* call = Current();
   if (call == nullptr) return nullptr;
   const auto found = call->index.find(KeyView{&slot, argument});
   return found == call->index.end() ? nullptr : call->kept[found->second].get();
 }
 
-Kept* Keep(const Slot& slot, const std::string& argument, std::unique_ptr<Kept> kept) {
+Kept* Keep(const Slot& slot, std::string_view argument, std::unique_ptr<Kept> kept) {
   Call* call = Current();
   if (call == nullptr) return nullptr;
   call->kept.reserve(call->kept.size() + 1);
@@ -107,12 +107,12 @@ Kept* Keep(const Slot& slot, const std::string& argument, std::unique_ptr<Kept> 
     call->kept[found->second] = std::move(kept);
     return call->kept[found->second].get();
   }
-  call->index.emplace(Key{&slot, argument}, call->kept.size());
+  call->index.emplace(Key{&slot, std::string(argument)}, call->kept.size());
   call->kept.push_back(std::move(kept));
   return call->kept.back().get();
 }
 
-void Forget(const Slot& slot, const std::string& argument) {
+void Forget(const Slot& slot, std::string_view argument) {
   Call* call = Current();
   if (call == nullptr) return;
   const auto found = call->index.find(KeyView{&slot, argument});

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -56,17 +57,17 @@ bool InCall();
 
 // What the open call keeps for (slot, argument); null when nothing is kept
 // or no call is open on this thread.
-Kept* Find(const Slot& slot, const std::string& argument);
+Kept* Find(const Slot& slot, std::string_view argument);
 
 // Keeps kept for (slot, argument) until the call ends, in place of anything
 // kept there before, and returns it. Without a call open on this thread
 // nothing is kept: kept is released and the result is null. May throw
 // std::bad_alloc, releasing kept.
-Kept* Keep(const Slot& slot, const std::string& argument, std::unique_ptr<Kept> kept);
+Kept* Keep(const Slot& slot, std::string_view argument, std::unique_ptr<Kept> kept);
 
 // Releases what the open call keeps for (slot, argument), if anything: an
 // answer that a write has made stale.
-void Forget(const Slot& slot, const std::string& argument);
+void Forget(const Slot& slot, std::string_view argument);
 
 // A plain value kept for the call.
 template <typename T>
@@ -81,7 +82,7 @@ class KeptValue : public Kept {
 // every time. make() may ask other slots; an exception it raises keeps
 // nothing and passes on.
 template <typename Make>
-auto Once(const Slot& slot, const std::string& argument, Make&& make) -> std::decay_t<decltype(make())> {
+auto Once(const Slot& slot, std::string_view argument, Make&& make) -> std::decay_t<decltype(make())> {
   using T = std::decay_t<decltype(make())>;
   if (!InCall()) return make();
   if (auto* kept = dynamic_cast<KeptValue<T>*>(Find(slot, argument))) return kept->value;
@@ -92,7 +93,7 @@ auto Once(const Slot& slot, const std::string& argument, Make&& make) -> std::de
 
 template <typename Make>
 auto Once(const Slot& slot, Make&& make) -> std::decay_t<decltype(make())> {
-  return Once(slot, std::string(), std::forward<Make>(make));
+  return Once(slot, std::string_view(), std::forward<Make>(make));
 }
 
 }  // namespace Vurn::Request
