@@ -154,10 +154,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const benchmark::UserCounters counters = run.counters;
       run.counters.clear();
       ConsoleReporter::ReportRuns({run});
+      // Counts per report are the same in every repetition: shown once.
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!single && !median) continue;
       for (const auto& counter : counters) {
         std::printf("    %-40s %10.1f\n", counter.first.c_str(), counter.second.value);
       }
-      if (run.run_type == Run::RT_Iteration) times_[run.run_name.str()] = run.GetAdjustedRealTime();
+      times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
     }
   }
   void Finalize() override {
