@@ -25,6 +25,7 @@
 #include "codec/string_table.h"
 #include "codec/vurn_string.h"
 #include "platform/sim/station.h"
+#include "sim/station_fixture.h"
 
 namespace {
 
@@ -89,10 +90,10 @@ class Costs {
 };
 
 void BM_IdentificaEstacao(benchmark::State& state) {
-  auto station = Sim::MakeDefaultStation();
-  Sim::ScopedStation scope(station);
+  StationTest scope(Sim::MakeDefaultStation());
+  Sim::Station& station = scope.station();
   IdentificaEstacao();  // first use: process-wide state
-  Costs costs(*station);
+  Costs costs(station);
   long reports = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(IdentificaEstacao());
@@ -103,11 +104,10 @@ void BM_IdentificaEstacao(benchmark::State& state) {
 BENCHMARK(BM_IdentificaEstacao)->Unit(benchmark::kMillisecond);
 
 void BM_PegaSolicitacao(benchmark::State& state) {
-  auto station = Sim::MakeDefaultStation();
-  Sim::ScopedStation scope(station);
+  StationTest scope(Sim::MakeDefaultStation());
   const std::string text(static_cast<std::size_t>(state.range(0)), 'x');
   PegaSolicitacao("", "", "", "", "");
-  Costs costs(*station);
+  Costs costs(scope.station());
   long reports = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(PegaSolicitacao(text.c_str(), "b", "c", "d", "e"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "platform/registry_view.h"
 #include "request/request_context.h"
 
 namespace Vurn {
@@ -37,12 +38,18 @@ std::string KeyArgument(HKEY root, const std::string& subKey) {
 HKEY OpenKeyToQuery(HKEY root, const std::string& subKey, RegistryKey& holder) {
   RegistryKey key;
   if (!Request::InCall()) {
-    if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE, holder.Receive()) != ERROR_SUCCESS) holder.Reset();
+    if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | QV::Platform::kRegistryView, holder.Receive()) !=
+        ERROR_SUCCESS) {
+      holder.Reset();
+    }
     return holder.Get();
   }
   const std::string argument = KeyArgument(root, subKey);
   if (auto* kept = dynamic_cast<KeptKey*>(Request::Find(kOpenedKeys, argument))) return kept->Get();
-  if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) key.Reset();
+  if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | QV::Platform::kRegistryView, key.Receive()) !=
+      ERROR_SUCCESS) {
+    key.Reset();
+  }
   return static_cast<KeptKey*>(Request::Keep(kOpenedKeys, argument, std::make_unique<KeptKey>(std::move(key))))->Get();
 }
 
@@ -84,8 +91,9 @@ bool WriteRegistryString(HKEY root, const std::string& subKey, const std::string
     Request::Forget(kOpenedKeys, KeyArgument(root, subKey));
   }
   RegistryKey key;
-  if (::RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        key.Receive(), nullptr) != ERROR_SUCCESS) {
+  if (::RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS | QV::Platform::kRegistryView, nullptr, key.Receive(),
+                        nullptr) != ERROR_SUCCESS) {
     return false;
   }
   return ::RegSetValueExA(key.Get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),

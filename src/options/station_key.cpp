@@ -8,6 +8,7 @@
 #include "codec/sealed_text.h"
 #include "codec/settings.h"
 #include "hardware/vurn_hardware.h"
+#include "platform/process_caches.h"
 
 namespace Vurn {
 namespace {
@@ -52,5 +53,16 @@ std::string StationKey(IVurnHardware* hardware, std::int32_t flags) {
   }
   return OpenText(cache.sealedKey, cacheKey);
 }
+
+void ResetStationKeyCache() {
+  StationCache& cache = TheStationCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.sealedKey.clear();
+  cache.flags = 0;
+}
+
+namespace {
+const QV::Platform::ProcessCacheRegistration kResetRegistration(&ResetStationKeyCache);
+}  // namespace
 
 }  // namespace Vurn

@@ -16,4 +16,7 @@ class IVurnHardware;
 // the kept flags and have bit 0x04 set, otherwise the key is computed anew.
 std::string StationKey(IVurnHardware* hardware, std::int32_t flags);
 
+// Forgets the kept key (tests that change the station).
+void ResetStationKeyCache();
+
 }  // namespace Vurn

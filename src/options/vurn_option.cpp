@@ -6,6 +6,7 @@
 #include "codec/sealed_text.h"
 #include "options/station_key.h"
 #include "platform/handles.h"
+#include "platform/registry_view.h"
 #include "platform/win32.h"
 
 namespace Vurn {
@@ -17,7 +18,8 @@ constexpr char kOptionsKeyPath[] = "Software\\Vurn\\";
 
 bool OpenOptionsKey(RegistryKey& key) {
   return ::RegCreateKeyExA(HKEY_CURRENT_USER, kOptionsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_READ | KEY_WRITE, nullptr, key.Receive(), nullptr) == ERROR_SUCCESS;
+                           KEY_READ | KEY_WRITE | QV::Platform::kRegistryView, nullptr, key.Receive(),
+                           nullptr) == ERROR_SUCCESS;
 }
 
 // The value's text up to its first NUL or its end, when it is a string value

@@ -7,6 +7,7 @@
 #include "options/registry_access.h"
 #include "options/station_key.h"
 #include "platform/handles.h"
+#include "platform/process_caches.h"
 #include "platform/win32.h"
 
 namespace Vurn {
@@ -128,5 +129,9 @@ void ResetStationNumberCache() {
   std::lock_guard<std::mutex> lock(CacheMutex());
   Cache().clear();
 }
+
+namespace {
+const QV::Platform::ProcessCacheRegistration kResetRegistration(&ResetStationNumberCache);
+}  // namespace
 
 }  // namespace Vurn

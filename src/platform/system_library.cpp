@@ -7,6 +7,42 @@
 namespace QV::Platform {
 namespace {
 
+using FolderFunction = UINT(WINAPI*)(LPSTR buffer, UINT size);
+using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE process, PBOOL wow64);
+
+std::string FolderFrom(FolderFunction get) {
+  std::vector<char> folder(MAX_PATH + 1, '\0');
+  const UINT n = get(folder.data(), static_cast<UINT>(folder.size()));
+  if (n == 0 || n >= folder.size()) return std::string();
+  return std::string(folder.data(), n);
+}
+
+template <typename F>
+F KernelFunction(const char* name) {
+  HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+  if (kernel == nullptr) return nullptr;
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(::GetProcAddress(kernel, name)));
+}
+
+// Where this process finds its system libraries. A 32-bit process on 64-bit
+// Windows finds them in the WoW64 folder: the system folder names the 64-bit
+// libraries as soon as the host has turned file-system redirection off on
+// the calling thread. Both functions are bound by name, as older releases
+// lack them; a 64-bit process is no WoW64 process and keeps the system
+// folder.
+std::string SystemLibraryFolder() {
+  const auto isWow64Process = KernelFunction<IsWow64ProcessFunction>("IsWow64Process");
+  BOOL wow64 = FALSE;
+  if (isWow64Process != nullptr && isWow64Process(::GetCurrentProcess(), &wow64) && wow64) {
+    const auto wow64Folder = KernelFunction<FolderFunction>("GetSystemWow64DirectoryA");
+    if (wow64Folder != nullptr) {
+      std::string folder = FolderFrom(wow64Folder);
+      if (!folder.empty()) return folder;
+    }
+  }
+  return FolderFrom(&::GetSystemDirectoryA);
+}
+
 class KeptLibrary : public Vurn::Request::Kept {
  public:
   explicit KeptLibrary(ModuleHandle module) : module_(std::move(module)) {}
@@ -17,16 +53,16 @@ class KeptLibrary : public Vurn::Request::Kept {
 };
 
 const Vurn::Request::Slot kLibraries{"system library"};
+const Vurn::Request::Slot kFolder{"system library folder"};
 
 }  // namespace
 
 ModuleHandle LoadSystemLibrary(const std::string& name) {
   // A name with a path in it is not a system library name.
   if (name.empty() || name.find_first_of("\\/:") != std::string::npos) return ModuleHandle();
-  std::vector<char> folder(MAX_PATH + 1, '\0');
-  UINT n = ::GetSystemDirectoryA(folder.data(), static_cast<UINT>(folder.size()));
-  if (n == 0 || n >= folder.size()) return ModuleHandle();
-  std::string path(folder.data(), n);
+  // The same folder for every library of one call.
+  std::string path = Vurn::Request::Once(kFolder, SystemLibraryFolder);
+  if (path.empty()) return ModuleHandle();
   if (path.back() != '\\') path += '\\';
   path += name;
   // A full path is loaded from there alone; with the altered search order the

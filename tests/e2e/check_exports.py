@@ -1,17 +1,27 @@
 #!/usr/bin/env python3
 """Checks the export table of the product DLL: exactly the three plain names
-and the three decorated JNI names, nothing more."""
+and the three JNI names that a JVM of the DLL's machine looks up, nothing
+more. A 32-bit JVM looks for __stdcall names, decorated with the leading
+underscore and the argument bytes; x64 has one calling convention and no
+decoration."""
 import re
 import subprocess
 import sys
 
+import pe_file
+
+PLAIN = {"IdentificaEstacao", "PegaSolicitacao", "PegaConfirmacao"}
 EXPECTED = {
-    "IdentificaEstacao",
-    "PegaSolicitacao",
-    "PegaConfirmacao",
-    "_Java_qvo_vurn_VURNMSB_IdentificaEstacao@8",
-    "_Java_qvo_vurn_VURNMSB_PegaSolicitacao@28",
-    "_Java_qvo_vurn_VURNMSB_PegaConfirmacao@20",
+    pe_file.MACHINE_I386: PLAIN | {
+        "_Java_qvo_vurn_VURNMSB_IdentificaEstacao@8",
+        "_Java_qvo_vurn_VURNMSB_PegaSolicitacao@28",
+        "_Java_qvo_vurn_VURNMSB_PegaConfirmacao@20",
+    },
+    pe_file.MACHINE_AMD64: PLAIN | {
+        "Java_qvo_vurn_VURNMSB_IdentificaEstacao",
+        "Java_qvo_vurn_VURNMSB_PegaSolicitacao",
+        "Java_qvo_vurn_VURNMSB_PegaConfirmacao",
+    },
 }
 
 
@@ -29,11 +39,13 @@ def main():
             names.add(m.group(1))
         elif names and not line.strip():
             break
-    if names != EXPECTED:
-        print("exports differ: missing %s, extra %s" % (sorted(EXPECTED - names), sorted(names - EXPECTED)))
+    pe = pe_file.PeFile(dll)
+    expected = EXPECTED[pe.machine]
+    if names != expected:
+        print("exports differ: missing %s, extra %s" % (sorted(expected - names), sorted(names - expected)))
         return 1
-    if "ProductVersion" not in open(dll, "rb").read().decode("utf-16-le", "ignore"):
-        print("no version resource with ProductVersion")
+    if pe.product_version() != "1.2.0.0" or "ProductVersion" not in pe.data.decode("utf-16-le", "ignore"):
+        print("no version resource of product version 1.2.0.0 (found %s)" % pe.product_version())
         return 1
     print("exports and version resource as expected")
     return 0

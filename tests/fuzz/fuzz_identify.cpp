@@ -5,9 +5,9 @@
 #include "fuzz_input.h"
 #include "hardware/disks/disk_serial.h"
 #include "hardware/disks/identify_data.h"
+#include "platform/process_caches.h"
 #include "platform/sim/station.h"
 #include "platform/sim/storage/station_storage.h"
-#include "system/os/os_probe_caches.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (auto& device : port.second.identify) device.second = block;
     }
     Sim::ScopedStation scope(station);
-    QV::System::ResetOsProbeCaches();
+    QV::Platform::ResetProcessCachesForTesting();
     QV::Hardware::GetDiskSerialNumber();
   }
   return 0;

@@ -12,10 +12,10 @@
 #include "hardware/smbios/smbios_strings.h"
 #include "hardware/smbios/smbios_structures.h"
 #include "hardware/smbios/smbios_uuid.h"
+#include "platform/process_caches.h"
 #include "platform/sim/firmware/station_firmware.h"
 #include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
-#include "system/os/os_probe_caches.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto station = Sim::MakeDefaultStation();
       station->firmware.rawFirmwareTable = bytes;
       Sim::ScopedStation scope(station);
-      QV::System::ResetOsProbeCaches();
+      QV::Platform::ResetProcessCachesForTesting();
       QV::Hardware::CDmiDecode decoder;
       decoder.Load();
       decoder.GetSystemUuid();
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       station->firmware.writeEntryPoint = false;
       station->firmware.memoryPatches[0xF0000] = bytes;
       Sim::ScopedStation scope(station);
-      QV::System::ResetOsProbeCaches();
+      QV::Platform::ResetProcessCachesForTesting();
       QV::Hardware::CDmiDecode decoder;
       decoder.Load();
       decoder.GetSystemUuid();

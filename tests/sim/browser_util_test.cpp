@@ -11,6 +11,7 @@
 #include "genes/browser_util.h"
 #include "platform/sim/processes/station_processes.h"
 #include "platform/sim/station.h"
+#include "station_fixture.h"
 #include "system/processes/host_module_path.h"
 
 namespace {
@@ -23,31 +24,20 @@ Sim::SimProcess Process(std::uint32_t id, std::uint32_t parent, const std::strin
   return p;
 }
 
-class BrowserWalk : public ::testing::Test {
+class BrowserWalk : public StationFixture {
  protected:
-  void SetUp() override {
-    station_ = Sim::MakeDefaultStation();
-    scope_ = std::make_unique<Sim::ScopedStation>(station_);
-    QV::System::ResetHostModulePath();
-  }
-  void TearDown() override { QV::System::ResetHostModulePath(); }
-
   // The first image is the host's; each process's parent is the next one.
   void Chain(const std::vector<std::string>& images) {
-    station_->processes.processes = {Process(4, 0, "")};
+    station().processes.processes = {Process(4, 0, "")};
     for (std::size_t i = 0; i < images.size(); ++i) {
       const auto id = static_cast<std::uint32_t>(1000 + 10 * i);
-      station_->processes.processes.push_back(Process(id, id + 10, images[i]));
+      station().processes.processes.push_back(Process(id, id + 10, images[i]));
     }
-    station_->processes.hostExecutable = images.front();
-    handlesAtStart_ = station_->openHandles;
+    station().processes.hostExecutable = images.front();
   }
-  int Snapshots() const { return station_->calls.Count("CreateToolhelp32Snapshot"); }
-  void ExpectReleased() const { EXPECT_EQ(station_->openHandles, handlesAtStart_); }
+  int Snapshots() const { return Calls("CreateToolhelp32Snapshot"); }
+  void ExpectReleased() const { EXPECT_EQ(OpenHandles(), 0); }
 
-  std::shared_ptr<Sim::Station> station_;
-  std::unique_ptr<Sim::ScopedStation> scope_;
-  int handlesAtStart_ = 0;
   Vurn::BrowserUtil util_;
 };
 
@@ -58,7 +48,7 @@ TEST_F(BrowserWalk, HostThatIsABrowserNeedsNoWalk) {
   EXPECT_EQ(util_.BrowserCode(path), "MZ");
   EXPECT_EQ(util_.FileBaseName(path), "firefox");
   EXPECT_EQ(Snapshots(), 0);
-  EXPECT_EQ(station_->calls.Count("EnumProcesses"), 0);
+  EXPECT_EQ(station().calls.Count("EnumProcesses"), 0);
   ExpectReleased();
 }
 
@@ -93,7 +83,7 @@ TEST_F(BrowserWalk, AtMostTwoStepsAreTaken) {
 
 TEST_F(BrowserWalk, AParentThatCannotBeReadEndsTheWalkEmpty) {
   Chain({"C:\\Apps\\host.exe", "C:\\Program Files\\Google\\Chrome\\chrome.exe"});
-  station_->processes.processes[2].openable = false;
+  station().processes.processes[2].openable = false;
   const std::string path = util_.BrowserPath();
   EXPECT_EQ(path, "");
   EXPECT_EQ(util_.BrowserCode(path), "[]");
@@ -101,7 +91,7 @@ TEST_F(BrowserWalk, AParentThatCannotBeReadEndsTheWalkEmpty) {
   EXPECT_EQ(Snapshots(), 1);  // the empty path is looked up no further
 
   QV::System::ResetHostModulePath();
-  station_->processes.hostExecutable = "";  // the host path cannot be read
+  station().processes.hostExecutable = "";  // the host path cannot be read
   EXPECT_EQ(util_.BrowserPath(), "");
   EXPECT_EQ(Snapshots(), 1);
 }
@@ -132,8 +122,7 @@ TEST_F(BrowserWalk, ProfileNamesTheProcessesAndTheirFiles) {
     "files": {"C:\\Program Files\\Safari\\Safari.exe":
                 {"version": {"translations": ["000004b0", "040904b0"],
                              "strings": {"040904b0": {"ProductVersion": "5.1.7"}}}}}})");
-  auto station = Sim::LoadStationProfile(profile);
-  Sim::ScopedStation scope(station);
+  StationTest profiled(Sim::LoadStationProfile(profile));
   const std::string path = util_.BrowserPath();
   EXPECT_EQ(path, "c:\\program files\\safari\\safari.exe");
   EXPECT_EQ(util_.BrowserCode(path), "SA");

@@ -6,6 +6,7 @@
 #include "hardware/cpuid/cpuid.h"
 #include "platform/sim/cpu/station_cpu.h"
 #include "platform/sim/station.h"
+#include "station_fixture.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::shared_ptr<Sim::Station> IntelStation() {
 }
 
 TEST(CpuIdText, RendersTheSixLeavesWithMarkersAsSignedDecimals) {
-  Sim::ScopedStation scope(IntelStation());
+  StationTest scope(IntelStation());
   // Register values converted to signed decimal by hand; leaf 1 EDX is not
   // part of the text.
   EXPECT_EQ(ReadCpuIdText(),
@@ -43,7 +44,7 @@ TEST(CpuIdText, RendersTheSixLeavesWithMarkersAsSignedDecimals) {
 TEST(CpuIdText, PrintsValuesWithTheTopBitSetAsNegativeNumbers) {
   auto station = IntelStation();
   station->cpu.leaves[0x00000001u] = {0xFFFFFFFFu, 0x80000000u, 0x80000001u, 0x12345678u};
-  Sim::ScopedStation scope(station);
+  StationTest scope(station);
   const std::string text = ReadCpuIdText();
   EXPECT_NE(text.find("|9|-1|-2147483648|-2147483647|9|"), std::string::npos) << text;
 }
@@ -63,7 +64,7 @@ TEST_P(CpuIdHighestExtendedLeaf, DecidesWhatFillsTheFirstBrandGroup) {
   auto station = IntelStation();
   station->cpu.leaves[0x80000000u] = {c.highest, 11, 22, 33};
   station->cpu.leaves[0x80000002u] = {101, 102, 103, 104};
-  Sim::ScopedStation scope(station);
+  StationTest scope(station);
   const std::string text = ReadCpuIdText();
   const std::string prefix = "13|1970169159|1818588270|1231384169|9|198313|34605056|2142954495|9|";
   ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CpuIdHighestExtendedLeaf,
                                          ExtendedCase{0x00000001u, "1|11|22|33|9|", 5}));
 
 TEST(CpuIdText, HasTwentyFiveNumbersAndEndsWithTheUnwrittenZero) {
-  Sim::ScopedStation scope(IntelStation());
+  StationTest scope(IntelStation());
   const std::string text = ReadCpuIdText();
   EXPECT_EQ(std::count(text.begin(), text.end(), '|'), 25);
   ASSERT_GE(text.size(), 2u);
@@ -92,7 +93,7 @@ TEST(CpuIdText, HasTwentyFiveNumbersAndEndsWithTheUnwrittenZero) {
 TEST(CpuIdReader, ReadsEachGroupIntoItsIndicesOnly) {
   auto station = IntelStation();
   station->cpu.SetVendor("AuthenticAMD");
-  Sim::ScopedStation scope(station);
+  StationTest scope(station);
 
   CCpuid reader;
   reader.ReadVendor();
@@ -112,16 +113,14 @@ TEST(CpuIdReader, ReadsEachGroupIntoItsIndicesOnly) {
 }
 
 TEST(CpuIdText, IsTheSameOnEveryReadAndKeepsNothing) {
-  auto first = IntelStation();
-  std::string a, b, c;
-  {
-    Sim::ScopedStation scope(first);
-    a = ReadCpuIdText();
-    b = ReadCpuIdText();
-  }
+  StationTest t(IntelStation());
+  const std::string a = ReadCpuIdText();
+  const std::string b = ReadCpuIdText();
   auto other = IntelStation();
   other->cpu.leaves[0x00000000u][0] = 0x16;
+  std::string c;
   {
+    // No reset between the stations: nothing the first one said may be kept.
     Sim::ScopedStation scope(other);
     c = ReadCpuIdText();
   }

@@ -13,6 +13,7 @@
 #include "platform/sim/station.h"
 #include "platform/sim/storage/station_storage.h"
 #include "portable/identify_test_support.h"
+#include "station_fixture.h"
 
 namespace {
 
@@ -24,28 +25,22 @@ const std::string kDriveSerial = "    WD1234567890ABCD";
 const std::string kPortSerial = "PORT0000000000000001";
 const std::string kPacketSerial = "ATAPI000000000000042";
 
-class DiskSerial : public testing::Test {
+class DiskSerial : public StationFixture {
  protected:
-  DiskSerial() : station_(Sim::MakeDefaultStation()), scope_(station_) {
-    station_->isAdministrator = true;
+  DiskSerial() {
+    station().isAdministrator = true;
     drive().identify = IdentifyTest::Block(kDriveSerial, "1.0", "DRIVE MODEL");
     port().identify[0] = IdentifyTest::Block(kPortSerial, "2.0", "PORT MODEL");
   }
-  ~DiskSerial() override { EXPECT_EQ(station_->openHandles, 0) << "a device handle was left open"; }
 
-  Sim::Station& station() { return *station_; }
-  Sim::DriveState& drive() { return station_->storage.drives[0]; }
-  Sim::ScsiPortState& port() { return station_->storage.scsiPorts[0]; }
-
- private:
-  std::shared_ptr<Sim::Station> station_;
-  Sim::ScopedStation scope_;
+  Sim::DriveState& drive() { return station().storage.drives[0]; }
+  Sim::ScsiPortState& port() { return station().storage.scsiPorts[0]; }
 };
 
 TEST_F(DiskSerial, TheDefaultStationsDiskForAnAdministrator) {
   auto station = Sim::MakeDefaultStation();
   station->isAdministrator = true;
-  Sim::ScopedStation scope(station);
+  StationTest scope(station);
   DiskIdentity identity;
   std::memset(&identity, 0, sizeof identity);
   ASSERT_TRUE(ReadDiskIdentity(identity));
@@ -119,7 +114,7 @@ TEST_F(DiskSerial, TriesTheMethodsInTurn) {
     station->storage.drives[0].identify = IdentifyTest::Block(kDriveSerial, "1.0", "DRIVE MODEL");
     station->storage.scsiPorts[0].identify[0] = IdentifyTest::Block(kPortSerial, "2.0", "PORT MODEL");
     c.setup(*station);
-    Sim::ScopedStation scope(station);
+    StationTest scope(station);
     EXPECT_EQ(GetDiskSerialNumber(), c.serial) << c.name;
     EXPECT_EQ(station->openHandles, 0) << c.name;
   }

@@ -13,8 +13,8 @@
 #include "platform/sim/libraries/station_libraries.h"
 #include "platform/sim/station.h"
 #include "portable/smbios_test_support.h"
+#include "station_fixture.h"
 #include "system/os/os_family_code.h"
-#include "system/os/os_probe_caches.h"
 
 namespace {
 
@@ -39,18 +39,11 @@ Answers Decode(int family) {
           decoder.GetBoardProduct()};
 }
 
-class DmiDecode : public testing::Test {
+class DmiDecode : public StationFixture {
  protected:
-  DmiDecode() : station_(Sim::MakeDefaultStation()), scope_(station_) { station_->isAdministrator = true; }
-  ~DmiDecode() override { EXPECT_EQ(station_->openHandles, 0) << "a section or view was left open"; }
-  Sim::Station& station() { return *station_; }
-  int Calls(const char* function) { return station_->calls.Count(function); }
+  DmiDecode() { station().isAdministrator = true; }
 
-  void SetTable(const SmbiosTest::Table& table) { station_->firmware.smbiosTable = table.bytes; }
-
- private:
-  std::shared_ptr<Sim::Station> station_;
-  Sim::ScopedStation scope_;
+  void SetTable(const SmbiosTest::Table& table) { station().firmware.smbiosTable = table.bytes; }
 };
 
 TEST_F(DmiDecode, TheFamilyChoosesTheWay) {
@@ -86,12 +79,10 @@ TEST_F(DmiDecode, TheFamilyChoosesTheWay) {
 }
 
 TEST_F(DmiDecode, TheDefaultConstructorAsksTheRunningSystem) {
-  QV::System::ResetOsProbeCaches();
   CDmiDecode decoder;  // the default station runs Windows 7
   ASSERT_TRUE(decoder.Load());
   EXPECT_EQ(decoder.GetSystemUuid(), kUuid);
   EXPECT_EQ(Calls("GetSystemFirmwareTable"), 2);
-  QV::System::ResetOsProbeCaches();
 }
 
 TEST_F(DmiDecode, WithoutTheFirmwareServiceThereIsNoTable) {
@@ -133,7 +124,7 @@ TEST_F(DmiDecode, ThePhysicalMemoryWayNeedsTheSection) {
     auto station = Sim::MakeDefaultStation();
     station->isAdministrator = true;
     c.setup(*station);
-    Sim::ScopedStation scope(station);
+    StationTest scope(station);
     const Answers a = Decode(Family::WindowsXp);
     EXPECT_EQ(a.loaded, c.loaded) << c.name;
     EXPECT_EQ(a.uuid, c.loaded ? kUuid : "") << c.name;
@@ -304,8 +295,7 @@ TEST(DmiProfile, DescribesTheTableByItsTexts) {
                  "system": {"manufacturer": "Acme", "product": "Box 1",
                             "uuid": "00112233-4455-6677-8899-AABBCCDDEEFF"},
                  "baseboard": {"product": "MB-1"}}})");
-  auto station = Sim::LoadStationProfile(profile);
-  Sim::ScopedStation scope(station);
+  StationTest scope(Sim::LoadStationProfile(profile));
   const Answers a = Decode(Family::Windows7);
   EXPECT_EQ(a.manufacturer, "Acme");
   EXPECT_EQ(a.product, "Box 1");

@@ -14,6 +14,7 @@
 #include "platform/sim/files/version_block.h"
 #include "platform/sim/libraries/station_libraries.h"
 #include "platform/sim/station.h"
+#include "station_fixture.h"
 #include "system/processes/file_version_string.h"
 
 namespace {
@@ -22,28 +23,17 @@ using QV::System::GetFileVersionString;
 
 constexpr const char* kApp = "C:\\Program Files\\App\\app.exe";
 
-class FileVersion : public ::testing::Test {
+class FileVersion : public StationFixture {
  protected:
-  void SetUp() override {
-    station_ = Sim::MakeDefaultStation();
-    scope_ = std::make_unique<Sim::ScopedStation>(station_);
-    handlesAtStart_ = station_->openHandles;
-  }
-  void TearDown() override { EXPECT_EQ(station_->openHandles, handlesAtStart_) << "a library was not released"; }
-
   Sim::FileEntry& AddFile(const std::string& path, std::vector<std::pair<std::uint16_t, std::uint16_t>> translations,
                           std::map<std::string, std::string> strings) {
-    Sim::FileEntry& file = station_->files.entries[Sim::Lower(path)];
+    Sim::FileEntry& file = station().files.entries[Sim::Lower(path)];
     file.hasVersion = true;
     file.version.translations = std::move(translations);
     file.version.strings = std::move(strings);
     return file;
   }
   std::string Version(const char* name = "ProductVersion") { return GetFileVersionString(kApp, name); }
-
-  std::shared_ptr<Sim::Station> station_;
-  std::unique_ptr<Sim::ScopedStation> scope_;
-  int handlesAtStart_ = 0;
 };
 
 TEST_F(FileVersion, ValueOfTheFirstTranslationThatHasOne) {
@@ -89,14 +79,14 @@ TEST_F(FileVersion, ValueOfTheFirstTranslationThatHasOne) {
 
 TEST_F(FileVersion, NothingWithoutAFileOrAResource) {
   EXPECT_EQ(Version(), "");  // no such file
-  EXPECT_EQ(station_->calls.Count("GetFileAttributesA"), 1);
-  EXPECT_EQ(station_->calls.Count("GetFileVersionInfoSizeA"), 0);
-  station_->files.entries[Sim::Lower(kApp)] = Sim::FileEntry();
+  EXPECT_EQ(Calls("GetFileAttributesA"), 1);
+  EXPECT_EQ(Calls("GetFileVersionInfoSizeA"), 0);
+  station().files.entries[Sim::Lower(kApp)] = Sim::FileEntry();
   EXPECT_EQ(Version(), "");  // a file without a version resource
-  EXPECT_EQ(station_->calls.Count("GetFileVersionInfoA"), 0);
+  EXPECT_EQ(Calls("GetFileVersionInfoA"), 0);
   Sim::FileEntry folder;
   folder.directory = true;
-  station_->files.entries["c:\\program files\\app"] = folder;
+  station().files.entries["c:\\program files\\app"] = folder;
   EXPECT_EQ(GetFileVersionString("C:\\Program Files\\App", "ProductVersion"), "");
   AddFile(kApp, {{0x0409, 0x04B0}}, {{"\\StringFileInfo\\040904b0\\ProductVersion", "1.0"}});
   EXPECT_EQ(GetFileVersionString(nullptr, "ProductVersion"), "");
@@ -107,11 +97,11 @@ TEST_F(FileVersion, NothingWithoutAFileOrAResource) {
 TEST_F(FileVersion, NothingWithoutVersionDllOrOneOfItsFunctions) {
   AddFile(kApp, {{0x0409, 0x04B0}}, {{"\\StringFileInfo\\040904b0\\ProductVersion", "1.0"}});
   ASSERT_EQ(Version(), "1.0");
-  station_->libraries.missingLibraries = {"version.dll"};
+  station().libraries.missingLibraries = {"version.dll"};
   EXPECT_EQ(Version(), "");
-  station_->libraries.missingLibraries.clear();
+  station().libraries.missingLibraries.clear();
   for (const char* function : {"VerQueryValueA", "GetFileVersionInfoSizeA", "GetFileVersionInfoA"}) {
-    station_->libraries.missingFunctions = {std::string("version.dll!") + function};
+    station().libraries.missingFunctions = {std::string("version.dll!") + function};
     EXPECT_EQ(Version(), "") << function;
   }
 }

@@ -21,6 +21,7 @@
 #include "platform/sim/network/station_network.h"
 #include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
+#include "station_fixture.h"
 #include "system/os/os_family_code.h"
 #include "system/os/os_probe_caches.h"
 
@@ -52,29 +53,17 @@ Sim::NetBiosLana Lana(std::uint8_t number, const char* mac, std::uint8_t type = 
   return {number, Mac(mac), type, {"WS-SIM-0042", "WORKGROUP"}};
 }
 
-class MacLists : public ::testing::Test {
+class MacLists : public StationFixture {
  protected:
   void SetUp() override {
-    station_ = Sim::MakeDefaultStation();
-    station_->network.adapters.clear();
-    station_->network.netbios.clear();
-    scope_ = std::make_unique<Sim::ScopedStation>(station_);
-    ResetMacListCaches();
-    QV::System::ResetOsProbeCaches();
+    station().network.adapters.clear();
+    station().network.netbios.clear();
   }
-  void TearDown() override {
-    ResetMacListCaches();
-    QV::System::ResetOsProbeCaches();
-  }
-  Sim::Station& station() { return *station_; }
-  Sim::NetworkState& network() { return station_->network; }
+  Sim::NetworkState& network() { return station().network; }
   void AddBoth(const std::string& name, const char* mac) {
     network().adapters.push_back(Adapter(name, mac));
     network().netbios.push_back(Lana(static_cast<std::uint8_t>(network().netbios.size()), mac));
   }
-
-  std::shared_ptr<Sim::Station> station_;
-  std::unique_ptr<Sim::ScopedStation> scope_;
 };
 
 TEST_F(MacLists, GreaterAddressFirstWithoutSeparator) {

@@ -11,6 +11,7 @@
 #include "platform/sim/network/station_network.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
+#include "station_fixture.h"
 
 namespace {
 
@@ -31,16 +32,9 @@ Sim::NetworkAdapter Adapter(const char* name, std::vector<std::uint8_t> address)
   return a;
 }
 
-class NetworkSim : public ::testing::Test {
+class NetworkSim : public StationFixture {
  protected:
-  void SetUp() override {
-    station_ = Sim::MakeDefaultStation();
-    scope_ = std::make_unique<Sim::ScopedStation>(station_);
-  }
-  Sim::NetworkState& network() { return station_->network; }
-
-  std::shared_ptr<Sim::Station> station_;
-  std::unique_ptr<Sim::ScopedStation> scope_;
+  Sim::NetworkState& network() { return station().network; }
 };
 
 TEST_F(NetworkSim, GetAdaptersInfoAsksForTheSizeFirst) {
@@ -88,7 +82,6 @@ TEST_F(NetworkSim, GetAdaptersInfoAsksForTheSizeFirst) {
 
 struct NetbiosFixture : NetworkSim {
   void SetUp() override {
-    NetworkSim::SetUp();
     lib = QV::Platform::ModuleHandle(::LoadLibraryA("netapi32.dll"));
     netbios = Bind<NetbiosFunction>(lib.Get(), "Netbios");
     ASSERT_NE(netbios, nullptr);
@@ -148,7 +141,6 @@ TEST_F(NetbiosFixture, EnumerateResetAndAdapterStatus) {
 class NdisDevice : public NetworkSim {
  protected:
   void SetUp() override {
-    NetworkSim::SetUp();
     Sim::NetworkAdapter a = Adapter("{6B29FC40-CA47-1067-B31D-00DD010662DA}", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
     a.ndis.permanentAddress = {0x00, 0x1A, 0x2B, 0x00, 0x00, 0x01};
     network().adapters = {a};

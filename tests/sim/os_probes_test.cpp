@@ -8,6 +8,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
+#include "station_fixture.h"
 #include "system/os/computer_name.h"
 #include "system/os/desktop_probes.h"
 #include "system/os/os_family_code.h"
@@ -20,16 +21,10 @@ namespace {
 namespace Sys = QV::System;
 
 // Each test starts from a fresh default station and from empty caches.
-class OsProbes : public testing::Test {
+class OsProbes : public StationFixture {
  protected:
-  OsProbes() : station_(Sim::MakeDefaultStation()), scope_(station_) { Sys::ResetOsProbeCaches(); }
-  ~OsProbes() override { Sys::ResetOsProbeCaches(); }
-
-  Sim::Station& station() { return *station_; }
-  int Calls(const char* function) { return station_->calls.Count(function); }
-
   void SetVersion(std::uint32_t platform, std::uint32_t major, std::uint32_t minor, std::uint32_t build) {
-    Sim::VersionState& v = station_->os.version;
+    Sim::VersionState& v = station().os.version;
     v.platformId = platform;
     v.major = major;
     v.minor = minor;
@@ -37,7 +32,7 @@ class OsProbes : public testing::Test {
   }
   void MakeXpSp3() {
     SetVersion(2, 5, 1, 2600);
-    Sim::VersionState& v = station_->os.version;
+    Sim::VersionState& v = station().os.version;
     v.csdVersion = "Service Pack 3";
     v.servicePackMajor = 3;
     v.servicePackMinor = 0;
@@ -47,13 +42,9 @@ class OsProbes : public testing::Test {
   void MakeWindows98Se(const char* csd) {
     // Build 2222 with version 4.10 in its high 16 bits.
     SetVersion(1, 4, 10, 0x040A08AEu);
-    station_->os.version.csdVersion = csd;
-    station_->os.version.acceptsExtended = false;
+    station().os.version.csdVersion = csd;
+    station().os.version.acceptsExtended = false;
   }
-
- private:
-  std::shared_ptr<Sim::Station> station_;
-  Sim::ScopedStation scope_;
 };
 
 // --- version text -----------------------------------------------------------

@@ -8,24 +8,19 @@
 #include "hardware/smbios/physical_memory.h"
 #include "platform/sim/firmware/station_firmware.h"
 #include "platform/sim/station.h"
+#include "station_fixture.h"
 
 namespace {
 
 using QV::System::CPhysicalMemory;
 
-class PhysicalMemory : public testing::Test {
+class PhysicalMemory : public StationFixture {
  protected:
-  PhysicalMemory() : station_(Sim::MakeDefaultStation()), scope_(station_) {
-    station_->isAdministrator = true;
-    station_->firmware.memoryPatches[0x00123456u] = {'h', 'e', 'l', 'l', 'o'};
+  PhysicalMemory() {
+    station().isAdministrator = true;
+    station().firmware.memoryPatches[0x00123456u] = {'h', 'e', 'l', 'l', 'o'};
   }
-  ~PhysicalMemory() override { EXPECT_EQ(station_->openHandles, 0); }
-  Sim::Station& station() { return *station_; }
   static HMODULE Ntdll() { return GetModuleHandleA("ntdll.dll"); }
-
- private:
-  std::shared_ptr<Sim::Station> station_;
-  Sim::ScopedStation scope_;
 };
 
 TEST_F(PhysicalMemory, MapsWholePagesAroundTheRequest) {

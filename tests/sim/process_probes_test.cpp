@@ -12,6 +12,7 @@
 #include "platform/sim/station.h"
 #include "platform/win32.h"
 #include "request/request_context.h"
+#include "station_fixture.h"
 #include "system/processes/enumerate_processes.h"
 #include "system/processes/find_process_id.h"
 #include "system/processes/host_module_path.h"
@@ -32,12 +33,11 @@ Sim::SimProcess Process(std::uint32_t id, std::uint32_t parent, const std::strin
   return p;
 }
 
-class ProcessProbes : public ::testing::Test {
+class ProcessProbes : public StationFixture {
  protected:
   void SetUp() override {
-    station_ = Sim::MakeDefaultStation();
-    station_->processes.hostExecutable = "C:\\Program Files\\Host\\Host.exe";
-    station_->processes.processes = {
+    station().processes.hostExecutable = "C:\\Program Files\\Host\\Host.exe";
+    station().processes.processes = {
         Process(0, 0, "", false),
         Process(4, 0, "", false),
         Process(352, 340, "\\??\\C:\\Windows\\system32\\csrss.exe", false),
@@ -47,19 +47,7 @@ class ProcessProbes : public ::testing::Test {
         Process(2200, 2100, "C:\\Program Files\\Other\\other.exe", false),
         Process(2300, 2100, "C:\\Program Files\\Host\\Host.exe"),
     };
-    scope_ = std::make_unique<Sim::ScopedStation>(station_);
-    Sys::ResetHostModulePath();
-    handlesAtStart_ = station_->openHandles;
   }
-  void TearDown() override {
-    EXPECT_EQ(station_->openHandles, handlesAtStart_) << "a handle or library was not released";
-    Sys::ResetHostModulePath();
-  }
-  int Calls(const char* function) const { return station_->calls.Count(function); }
-
-  std::shared_ptr<Sim::Station> station_;
-  std::unique_ptr<Sim::ScopedStation> scope_;
-  int handlesAtStart_ = 0;
 };
 
 TEST_F(ProcessProbes, ImagePathIsLowerCaseWithoutTheNativePrefix) {
@@ -87,7 +75,7 @@ TEST_F(ProcessProbes, OneCallAsksEachOnceAndReleasesItsLibrariesAtTheEnd) {
     EXPECT_EQ(Calls("FreeLibrary"), 0);
   }
   EXPECT_EQ(Calls("FreeLibrary"), 2);
-  station_->processes.processes[5].parentId = 2000;
+  station().processes.processes[5].parentId = 2000;
   const Vurn::Request::CallScope next;
   EXPECT_EQ(Sys::GetParentProcessImagePath(2100), "c:\\program files\\x\\y.exe");
 }
@@ -102,7 +90,7 @@ TEST_F(ProcessProbes, ImagePathIsEmptyForTheIdleProcessAndForWhatCannotBeOpened)
 
 TEST_F(ProcessProbes, ImagePathIsBoundedByItsBuffer) {
   const std::string longPath = "C:\\" + std::string(300, 'D') + "\\a.exe";
-  station_->processes.processes.push_back(Process(3000, 4, longPath));
+  station().processes.processes.push_back(Process(3000, 4, longPath));
   const std::string lower = "c:\\" + std::string(300, 'd') + "\\a.exe";
   // 260 bytes for the single look-up, 512 for the list.
   EXPECT_EQ(Sys::GetProcessImagePath(3000), lower.substr(0, 259));
@@ -133,8 +121,8 @@ TEST_F(ProcessProbes, ListHasEveryProcessButTheIdleOneInSystemOrder) {
 }
 
 TEST_F(ProcessProbes, ListExaminesAtMost1024Processes) {
-  station_->processes.processes.clear();
-  for (std::uint32_t id = 1; id <= 1100; ++id) station_->processes.processes.push_back(Process(id * 4, 0, "C:\\p.exe"));
+  station().processes.processes.clear();
+  for (std::uint32_t id = 1; id <= 1100; ++id) station().processes.processes.push_back(Process(id * 4, 0, "C:\\p.exe"));
   std::vector<Sys::ProcessRecord> list;
   ASSERT_TRUE(Sys::EnumerateProcesses(list));
   ASSERT_EQ(list.size(), 1024u);
@@ -169,10 +157,10 @@ TEST_F(ProcessProbes, MissingPsapiOrOneOfItsFunctionsGivesNoAnswer) {
       {nullptr, "psapi.dll!EnumProcesses", true},
   };
   for (const auto& c : cases) {
-    station_->libraries.missingLibraries.clear();
-    station_->libraries.missingFunctions.clear();
-    if (c.library != nullptr) station_->libraries.missingLibraries.insert(c.library);
-    if (c.function != nullptr) station_->libraries.missingFunctions.insert(c.function);
+    station().libraries.missingLibraries.clear();
+    station().libraries.missingFunctions.clear();
+    if (c.library != nullptr) station().libraries.missingLibraries.insert(c.library);
+    if (c.function != nullptr) station().libraries.missingFunctions.insert(c.function);
     const std::string what = c.library != nullptr ? c.library : c.function;
     std::vector<Sys::ProcessRecord> list;
     EXPECT_NO_THROW({
@@ -188,7 +176,7 @@ TEST_F(ProcessProbes, MissingPsapiOrOneOfItsFunctionsGivesNoAnswer) {
 TEST_F(ProcessProbes, LibraryFunctionNamesWhatIsMissingAndReleasesTheLibrary) {
   typedef DWORD(WINAPI * GetModuleFileNameExAFunction)(HANDLE, HMODULE, LPSTR, DWORD);
   using Binding = QV::Wrapper::LibraryFunction<GetModuleFileNameExAFunction>;
-  station_->libraries.missingFunctions.insert("psapi.dll!GetModuleFileNameExA");
+  station().libraries.missingFunctions.insert("psapi.dll!GetModuleFileNameExA");
   try {
     Binding bound("psapi.dll", "GetModuleFileNameEx", true);
     ADD_FAILURE() << "bound a missing function";
@@ -197,7 +185,7 @@ TEST_F(ProcessProbes, LibraryFunctionNamesWhatIsMissingAndReleasesTheLibrary) {
   }
   EXPECT_EQ(Calls("FreeLibrary"), 1);
 
-  station_->libraries.missingLibraries.insert("psapi.dll");
+  station().libraries.missingLibraries.insert("psapi.dll");
   try {
     Binding bound("psapi.dll", "GetModuleFileNameEx", true);
     ADD_FAILURE() << "loaded a missing library";
@@ -207,11 +195,11 @@ TEST_F(ProcessProbes, LibraryFunctionNamesWhatIsMissingAndReleasesTheLibrary) {
 }
 
 TEST_F(ProcessProbes, LibrariesAreLoadedFromTheSystemFolderOnly) {
-  station_->libraries.systemFolder = "D:\\WinNT\\System32";
-  station_->libraries.loadRequests.clear();
+  station().libraries.systemFolder = "D:\\WinNT\\System32";
+  station().libraries.loadRequests.clear();
   EXPECT_EQ(Sys::GetParentProcessImagePath(2000), "c:\\windows\\explorer.exe");
-  ASSERT_FALSE(station_->libraries.loadRequests.empty());
-  for (const std::string& request : station_->libraries.loadRequests) {
+  ASSERT_FALSE(station().libraries.loadRequests.empty());
+  for (const std::string& request : station().libraries.loadRequests) {
     EXPECT_EQ(request.rfind("D:\\WinNT\\System32\\", 0), 0u) << request;
   }
 }
@@ -235,12 +223,12 @@ TEST_F(ProcessProbes, ParentWalkGivesTheParentsImagePath) {
 }
 
 TEST_F(ProcessProbes, ParentWalkGivesNothingWithoutASnapshot) {
-  station_->processes.snapshotRefused = true;
+  station().processes.snapshotRefused = true;
   EXPECT_EQ(Sys::GetParentProcessImagePath(2000), "");
-  station_->processes.snapshotRefused = false;
+  station().processes.snapshotRefused = false;
   for (const char* function : {"kernel32.dll!CreateToolhelp32Snapshot", "kernel32.dll!Process32First",
                                "kernel32.dll!Process32Next"}) {
-    station_->libraries.missingFunctions = {function};
+    station().libraries.missingFunctions = {function};
     // 2300 is the last entry: every function is needed to reach it.
     EXPECT_NO_THROW(EXPECT_EQ(Sys::GetParentProcessImagePath(2300), "") << function);
   }
@@ -262,14 +250,14 @@ TEST_F(ProcessProbes, SnapshotWantsThe8BitEntryLayout) {
   std::vector<std::string> names;
   for (BOOL more = first(snapshot, &entry); more; more = next(snapshot, &entry)) names.push_back(entry.szExeFile);
   EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
-  ASSERT_EQ(names.size(), station_->processes.processes.size());
+  ASSERT_EQ(names.size(), station().processes.processes.size());
   EXPECT_EQ(names[4], "y.exe");
   EXPECT_TRUE(::CloseHandle(snapshot));
 }
 
 TEST_F(ProcessProbes, HostPathIsReadOnceWithItsLetterCase) {
   EXPECT_EQ(Sys::GetHostModulePath(), "C:\\Program Files\\Host\\Host.exe");
-  station_->processes.hostExecutable = "C:\\elsewhere.exe";
+  station().processes.hostExecutable = "C:\\elsewhere.exe";
   EXPECT_EQ(Sys::GetHostModulePath(), "C:\\Program Files\\Host\\Host.exe");
   EXPECT_EQ(Calls("GetModuleFileNameA"), 1);
   Sys::ResetHostModulePath();
@@ -277,13 +265,13 @@ TEST_F(ProcessProbes, HostPathIsReadOnceWithItsLetterCase) {
 }
 
 TEST_F(ProcessProbes, HostPathThatCannotBeReadIsAskedAgain) {
-  station_->processes.hostExecutable = "";
+  station().processes.hostExecutable = "";
   EXPECT_EQ(Sys::GetHostModulePath(), "");
   // A path that does not fit the 512-byte buffer is not kept cut short.
-  station_->processes.hostExecutable = "C:\\" + std::string(520, 'h') + ".exe";
+  station().processes.hostExecutable = "C:\\" + std::string(520, 'h') + ".exe";
   EXPECT_EQ(Sys::GetHostModulePath(), "");
   const std::string fits = "C:\\" + std::string(504, 'h') + ".exe";  // 511 characters
-  station_->processes.hostExecutable = fits;
+  station().processes.hostExecutable = fits;
   EXPECT_EQ(Sys::GetHostModulePath(), fits);
   EXPECT_EQ(Calls("GetModuleFileNameA"), 3);
 }

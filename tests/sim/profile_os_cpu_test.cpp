@@ -8,9 +8,9 @@
 #include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
 #include "platform/x86.h"
+#include "station_fixture.h"
 #include "system/os/computer_name.h"
 #include "system/os/desktop_probes.h"
-#include "system/os/os_probe_caches.h"
 #include "system/os/os_version_text.h"
 #include "system/os/windows_folder.h"
 
@@ -31,8 +31,7 @@ TEST(StationProfileOs, ReadsVersionNamesPowerAndMetrics) {
   EXPECT_EQ(station->os.volumeSerials.size(), 1u);
   EXPECT_EQ(station->os.volumeSerials.at("D:\\"), 0x12345678u);
 
-  Sim::ScopedStation scope(station);
-  QV::System::ResetOsProbeCaches();
+  StationTest scope(station);
   EXPECT_EQ(QV::System::GetOsVersionText(), "1.4.10.67766446.0.0.32.0");
   EXPECT_EQ(QV::System::GetComputerNameText(), "OFFICE-PC");
   EXPECT_TRUE(QV::System::HasSystemBattery());
@@ -49,18 +48,14 @@ TEST(StationProfileOs, MovesTheWindowsFolderWithItsTime) {
     "os": {"windowsFolder": "D:\\WINNT", "windowsFolderWriteTime": 129067776000000000}
   })"));
   EXPECT_EQ(station->files.entries.count("c:\\windows"), 0u);
-  Sim::ScopedStation scope(station);
-  QV::System::ResetOsProbeCaches();
+  StationTest scope(station);
   EXPECT_EQ(QV::System::GetWindowsFolderWriteTime(), 1262304000);
-  QV::System::ResetOsProbeCaches();
 }
 
 TEST(StationProfileOs, UnopenableWindowsFolder) {
   auto station = Sim::LoadStationProfile(json::parse(R"({"os": {"windowsFolderOpenable": false}})"));
-  Sim::ScopedStation scope(station);
-  QV::System::ResetOsProbeCaches();
+  StationTest scope(station);
   EXPECT_EQ(QV::System::GetWindowsFolderWriteTime(), -1);
-  QV::System::ResetOsProbeCaches();
 }
 
 TEST(StationProfileCpu, LeavesReplaceTheDefaultsAndVendorAndBrandApplyAfter) {
@@ -68,7 +63,7 @@ TEST(StationProfileCpu, LeavesReplaceTheDefaultsAndVendorAndBrandApplyAfter) {
     "cpu": {"leaves": {"0x00000000": [1, 2, 3, 4], "1": ["0x00800F11", 0, 0, 0]},
             "vendor": "AuthenticAMD", "brand": "AMD Ryzen 5 3600 6-Core Processor"}
   })"));
-  Sim::ScopedStation scope(station);
+  StationTest scope(station);
   using QV::Platform::CpuId;
   EXPECT_EQ(CpuId(0).eax, 1u);
   EXPECT_EQ(CpuId(0).ebx, 0x68747541u);  // "Auth"

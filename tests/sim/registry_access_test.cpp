@@ -1,4 +1,6 @@
-// Plain registry string reads and writes against simulated hives.
+// Plain registry string reads and writes against simulated hives, beyond the
+// contract cases (tests/contract/registry_contract_test.cpp): the calls they
+// make, keys that refuse changes, and what is stored, seen in the station.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +9,7 @@
 #include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
 #include "request/request_context.h"
+#include "station_fixture.h"
 
 namespace {
 
@@ -15,47 +18,10 @@ using Sim::RegistryValue;
 using Vurn::ReadRegistryString;
 using Vurn::WriteRegistryString;
 
-class RegistryAccess : public testing::Test {
+class RegistryAccess : public StationFixture {
  protected:
-  RegistryAccess() : station_(Sim::MakeDefaultStation()), scope_(station_), start_(station_->openHandles) {}
-  ~RegistryAccess() override { EXPECT_EQ(station_->openHandles, start_) << "a key was left open"; }
-
-  Sim::Station& station() { return *station_; }
-  Sim::RegistryState& registry() { return station_->registry; }
-  int Calls(const char* function) const { return station_->calls.Count(function); }
-  int OpenHandles() const { return station_->openHandles - start_; }
-
- private:
-  std::shared_ptr<Sim::Station> station_;
-  Sim::ScopedStation scope_;
-  int start_;
+  Sim::RegistryState& registry() { return station().registry; }
 };
-
-TEST_F(RegistryAccess, ReadGivesTheBytesUpToTheFirstNulOfAnyValueButBinary) {
-  struct Case {
-    const char* name;
-    RegistryValue value;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"sz", RegistryValue::Text("abc"), "abc"},
-      {"sz without its NUL", RegistryValue::Text("abc", false), "abc"},
-      {"one character without NUL", RegistryValue::Text("Z", false), "Z"},
-      {"expand sz, not expanded", RegistryValue::Text("%SystemRoot%\\x", true, REG_EXPAND_SZ), "%SystemRoot%\\x"},
-      {"multi sz: its first string", RegistryValue::MultiText({"first", "second"}), "first"},
-      {"embedded NUL", RegistryValue::Text(std::string("ab\0cd", 5)), "ab"},
-      {"dword as bytes", RegistryValue::Dword(0x00434241u), "ABC"},
-      {"binary", RegistryValue::Binary({'a', 'b', 'c'}), ""},
-      {"binary without a NUL", RegistryValue::Binary({'a'}), ""},
-      {"empty, size 0", RegistryValue::Text("", false), ""},
-      {"empty, just the NUL", RegistryValue::Text(""), ""},
-  };
-  for (const Case& c : cases) {
-    registry().SetValue(Hive::LocalMachine, "SOFTWARE\\Test", c.name, c.value);
-    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Test", c.name), c.expected) << c.name;
-    EXPECT_EQ(OpenHandles(), 0) << c.name;
-  }
-}
 
 // Within one call of the library a key is opened once for all its values and
 // each value read once; a write in the call is read back; the key is closed
@@ -108,28 +74,16 @@ TEST_F(RegistryAccess, ReadAsksForQueryRightsOnly) {
   EXPECT_EQ(Calls("RegQueryValueExA"), 2);  // type and size, then the data
 }
 
-TEST_F(RegistryAccess, WriteCreatesTheKeyAndStoresTheTextAsAStringValue) {
+TEST_F(RegistryAccess, WriteMakesALastingKeyAndStoresTheTextWithItsNul) {
   const std::string path = "Software\\ZiReveza\\duz";
   ASSERT_EQ(registry().FindKey(Hive::CurrentUser, "Software\\ZiReveza"), nullptr);
   EXPECT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, path, "Name", "data"));
   const Sim::RegistryKeyData* key = registry().FindKey(Hive::CurrentUser, path);
   ASSERT_NE(key, nullptr);
   EXPECT_FALSE(key->isVolatile);
-  const RegistryValue* value = key->Find("Name");
-  ASSERT_NE(value, nullptr);
-  EXPECT_EQ(value->type, REG_SZ);
-  // Counted without its NUL, which the system then counts itself.
-  EXPECT_EQ(value->data, (std::vector<std::uint8_t>{'d', 'a', 't', 'a', 0}));
-  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, path, "Name"), "data");
-
-  // A value of another type is replaced; empty data is a value of size 0.
-  registry().SetValue(Hive::CurrentUser, path, "Blob", RegistryValue::Binary({1, 2, 3}));
-  EXPECT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, path, "Blob", "x"));
-  EXPECT_EQ(key->Find("Blob")->type, REG_SZ);
-  EXPECT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, path, "Empty", ""));
-  ASSERT_NE(key->Find("Empty"), nullptr);
-  EXPECT_TRUE(key->Find("Empty")->data.empty());
-  EXPECT_EQ(OpenHandles(), 0);
+  ASSERT_NE(key->Find("Name"), nullptr);
+  EXPECT_EQ(key->Find("Name")->data, (std::vector<std::uint8_t>{'d', 'a', 't', 'a', 0}));
+  EXPECT_EQ(Calls("RegCreateKeyExA"), 1);
 }
 
 TEST_F(RegistryAccess, WriteToAKeyThatRefusesChangesIsFalse) {

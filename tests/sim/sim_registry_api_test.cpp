@@ -1,6 +1,7 @@
-// The simulated registry functions answer as Windows does for the arguments
-// a caller may pass: sizes in bytes, ERROR_MORE_DATA for a short buffer, the
-// rights of a handle checked, keys found whatever their case.
+// The simulated registry beyond the contract cases it shares with the real one
+// (tests/contract/registry_contract_test.cpp): what it stores, seen in the
+// station; keys that refuse changes; where Wine answers otherwise than
+// Windows; the calls counted; and the registry section of a profile.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,23 +12,21 @@
 #include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
+#include "station_fixture.h"
 
 namespace {
 
 using Sim::Hive;
 using Sim::RegistryValue;
 
-class SimRegistryApi : public testing::Test {
+class SimRegistryApi : public StationFixture {
  protected:
-  SimRegistryApi() : station_(Sim::MakeDefaultStation()), scope_(station_) {
+  SimRegistryApi() {
     registry().SetValue(Hive::CurrentUser, "Software\\Test", "Text", RegistryValue::Text("abc"));
     registry().SetValue(Hive::CurrentUser, "Software\\Test", "Bare", RegistryValue::Text("xyz", false));
-    start_ = station_->openHandles;
   }
-  ~SimRegistryApi() override { EXPECT_EQ(station_->openHandles, start_) << "a key was left open"; }
 
-  Sim::Station& station() { return *station_; }
-  Sim::RegistryState& registry() { return station_->registry; }
+  Sim::RegistryState& registry() { return station().registry; }
 
   HKEY Open(const char* path, REGSAM access, LSTATUS expected = ERROR_SUCCESS) {
     HKEY key = reinterpret_cast<HKEY>(1);
@@ -37,121 +36,44 @@ class SimRegistryApi : public testing::Test {
     }
     return key;
   }
-
- private:
-  std::shared_ptr<Sim::Station> station_;
-  Sim::ScopedStation scope_;
-  int start_ = 0;
 };
 
-TEST_F(SimRegistryApi, KeyPathsIgnoreCaseAndOneTrailingBackslash) {
-  for (const char* path : {"Software\\Test", "SOFTWARE\\test", "software\\TEST\\"}) {
-    HKEY key = Open(path, KEY_QUERY_VALUE);
-    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-  }
-  Open("Software\\Tes", KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND);
-  Open("Software\\Test\\Deeper", KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND);
-}
-
-TEST_F(SimRegistryApi, QueryReportsTypeAndSizeThenReadsTheStoredBytes) {
-  HKEY key = Open("Software\\Test", KEY_QUERY_VALUE);
-  DWORD type = 99, size = 0;
-  ASSERT_EQ(RegQueryValueExA(key, "TEXT", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
-  EXPECT_EQ(type, REG_SZ);
-  EXPECT_EQ(size, 4u);  // the NUL counts
-
-  char buffer[8];
-  std::memset(buffer, 'q', sizeof buffer);
-  size = 3;
-  EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size), ERROR_MORE_DATA);
-  EXPECT_EQ(size, 4u);
-  size = sizeof buffer;
-  ASSERT_EQ(RegQueryValueExA(key, "Text", nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size), ERROR_SUCCESS);
-  EXPECT_EQ(size, 4u);
-  EXPECT_EQ(std::string(buffer, 5), std::string("abc\0q", 5));
-
-  // Stored without its NUL, a string reads back without one, but the
-  // buffer gets a NUL after it where there is room.
-  std::memset(buffer, 'q', sizeof buffer);
-  size = 3;
-  ASSERT_EQ(RegQueryValueExA(key, "Bare", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size), ERROR_SUCCESS);
-  EXPECT_EQ(size, 3u);
-  EXPECT_EQ(std::string(buffer, 4), "xyzq");
-  size = sizeof buffer;
-  ASSERT_EQ(RegQueryValueExA(key, "Bare", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size), ERROR_SUCCESS);
-  EXPECT_EQ(size, 3u);
-  EXPECT_EQ(std::string(buffer, 5), std::string("xyz\0q", 5));
-
-  EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), nullptr),
-            ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-}
-
-TEST_F(SimRegistryApi, HandleRightsAreChecked) {
+// Windows checks the rights of the handle a key is made under (Wine lets a
+// reading handle make one), and answers ERROR_NOACCESS for data it cannot
+// read (Wine faults on it).
+TEST_F(SimRegistryApi, WhatWineDoesNotCheck) {
   HKEY reader = Open("Software\\Test", KEY_QUERY_VALUE);
-  const BYTE data[] = {'n', 0};
-  EXPECT_EQ(RegSetValueExA(reader, "New", 0, REG_SZ, data, 1), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(RegDeleteValueA(reader, "Text"), ERROR_ACCESS_DENIED);
   HKEY child = nullptr;
   EXPECT_EQ(RegCreateKeyExA(reader, "Child", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &child,
                             nullptr),
             ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegCloseKey(reader), ERROR_SUCCESS);
-
   HKEY writer = Open("Software\\Test", KEY_SET_VALUE);
-  DWORD size = 0;
-  EXPECT_EQ(RegQueryValueExA(writer, "Text", nullptr, nullptr, nullptr, &size), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(RegSetValueExA(writer, "New", 0, REG_SZ, data, 1), ERROR_SUCCESS);
-  EXPECT_EQ(RegDeleteValueA(writer, "text"), ERROR_SUCCESS);
-  EXPECT_EQ(RegDeleteValueA(writer, "Text"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegSetValueExA(writer, "Bad", 0, REG_SZ, nullptr, 2), ERROR_NOACCESS);
   EXPECT_EQ(RegCloseKey(writer), ERROR_SUCCESS);
-
-  ASSERT_NE(registry().FindValue(Hive::CurrentUser, "Software\\Test", "New"), nullptr);
-  EXPECT_EQ(registry().FindValue(Hive::CurrentUser, "Software\\Test", "Text"), nullptr);
+  EXPECT_EQ(registry().FindValue(Hive::CurrentUser, "Software\\Test", "Bad"), nullptr);
 }
 
-TEST_F(SimRegistryApi, CreateMakesEveryKeyOnThePathAndReportsTheDisposition) {
-  HKEY key = nullptr;
-  DWORD disposition = 0;
+TEST_F(SimRegistryApi, WhatIsStoredKeepsItsFirstSpellingAndTheKeyItsKind) {
+  HKEY key = Open("Software\\Test", KEY_SET_VALUE);
+  ASSERT_EQ(RegSetValueExA(key, "bare", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>("hi"), 2), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  const Sim::RegistryKeyData& stored = *registry().FindKey(Hive::CurrentUser, "Software\\Test");
+  EXPECT_EQ(stored.values.count("Bare"), 1u);  // the first spelling stays
+  EXPECT_EQ(stored.values.count("bare"), 0u);
+
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\A\\B\\", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            KEY_ALL_ACCESS, nullptr, &key, &disposition),
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
-  EXPECT_NE(registry().FindKey(Hive::CurrentUser, "software\\a"), nullptr);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(registry().FindKey(Hive::LocalMachine, "software\\a"), nullptr);
   ASSERT_NE(registry().FindKey(Hive::CurrentUser, "software\\a\\b"), nullptr);
   EXPECT_FALSE(registry().FindKey(Hive::CurrentUser, "software\\a\\b")->isVolatile);
-  EXPECT_EQ(registry().FindKey(Hive::LocalMachine, "software\\a"), nullptr);
-  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\a\\b", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
-                            nullptr, &key, &disposition),
+                            nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
   EXPECT_FALSE(registry().FindKey(Hive::CurrentUser, "software\\a\\b")->isVolatile);  // kept as made
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-}
-
-TEST_F(SimRegistryApi, SetKeepsTheBytesAndTypeAsGivenButCountsAFollowingNul) {
-  HKEY key = Open("Software\\Test", KEY_SET_VALUE);
-  const BYTE text[] = {'h', 'i', 'q'};
-  ASSERT_EQ(RegSetValueExA(key, "Bare", 0, REG_EXPAND_SZ, text, 2), ERROR_SUCCESS);  // replaces, other type
-  ASSERT_EQ(RegSetValueExA(key, "Counted", 0, REG_SZ, reinterpret_cast<const BYTE*>("hi"), 2), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, "Raw", 0, REG_BINARY, reinterpret_cast<const BYTE*>("hi"), 2), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, "Empty", 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
-  EXPECT_EQ(RegSetValueExA(key, "Bad", 0, REG_SZ, nullptr, 2), ERROR_NOACCESS);
-  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-
-  const Sim::RegistryKeyData& stored = *registry().FindKey(Hive::CurrentUser, "Software\\Test");
-  const RegistryValue* bare = stored.Find("bare");
-  ASSERT_NE(bare, nullptr);
-  EXPECT_EQ(bare->type, REG_EXPAND_SZ);
-  EXPECT_EQ(bare->data, (std::vector<std::uint8_t>{'h', 'i'}));
-  EXPECT_EQ(stored.values.count("Bare"), 1u);  // the first spelling stays
-  EXPECT_EQ(stored.Find("Counted")->data, (std::vector<std::uint8_t>{'h', 'i', 0}));
-  EXPECT_EQ(stored.Find("Raw")->data, (std::vector<std::uint8_t>{'h', 'i'}));  // not a string: as given
-  ASSERT_NE(stored.Find("Empty"), nullptr);
-  EXPECT_TRUE(stored.Find("Empty")->data.empty());
 }
 
 TEST_F(SimRegistryApi, AnUnwritableKeyRefusesChangesButStillReads) {
@@ -175,24 +97,21 @@ TEST_F(SimRegistryApi, AnUnwritableKeyRefusesChangesButStillReads) {
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
-TEST_F(SimRegistryApi, HandlesAreCountedAndClosedOnce) {
-  const int start = station().openHandles;
+TEST_F(SimRegistryApi, HandlesAreCountedAndOnlyThoseItHandedOutAreKeys) {
   HKEY key = Open("Software\\Test", KEY_QUERY_VALUE);
-  EXPECT_EQ(station().openHandles, start + 1);
+  EXPECT_EQ(OpenHandles(), 1);
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-  EXPECT_EQ(station().openHandles, start);
+  EXPECT_EQ(OpenHandles(), 0);
   EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);  // predefined: nothing to close
-
   // A pointer the registry never handed out is no key.
   DWORD size = 0;
   EXPECT_EQ(RegQueryValueExA(reinterpret_cast<HKEY>(&size), "Text", nullptr, nullptr, nullptr, &size),
             ERROR_INVALID_HANDLE);
   EXPECT_EQ(station().calls.Count("RegOpenKeyExA"), 1);
-  EXPECT_EQ(station().calls.Count("RegCloseKey"), 3);
+  EXPECT_EQ(station().calls.Count("RegCloseKey"), 2);
 }
 
-TEST_F(SimRegistryApi, ValuesOfTheRootAndOfAnEmptySubKeyPath) {
+TEST_F(SimRegistryApi, ValuesOfTheRoot) {
   registry().SetValue(Hive::LocalMachine, "", "AtRoot", RegistryValue::Dword(0x01020304));
   DWORD type = 0, size = 0;
   BYTE data[4] = {};
@@ -201,10 +120,6 @@ TEST_F(SimRegistryApi, ValuesOfTheRootAndOfAnEmptySubKeyPath) {
   EXPECT_EQ(type, REG_DWORD);
   EXPECT_EQ(data[0], 0x04);  // little-endian
   EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "AtRoot", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
-
-  HKEY again = Open("", KEY_QUERY_VALUE);  // a new handle to the same key
-  EXPECT_NE(again, HKEY_CURRENT_USER);
-  EXPECT_EQ(RegCloseKey(again), ERROR_SUCCESS);
 }
 
 // --- the registry section of a station profile -------------------------------

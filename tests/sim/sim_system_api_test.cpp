@@ -8,18 +8,11 @@
 #include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
+#include "station_fixture.h"
 
 namespace {
 
-class SimSystemApi : public testing::Test {
- protected:
-  SimSystemApi() : station_(Sim::MakeDefaultStation()), scope_(station_) {}
-  Sim::Station& station() { return *station_; }
-
- private:
-  std::shared_ptr<Sim::Station> station_;
-  Sim::ScopedStation scope_;
-};
+class SimSystemApi : public StationFixture {};
 
 TEST_F(SimSystemApi, GetVersionExATellsTheStructuresApartBySize) {
   struct Case {

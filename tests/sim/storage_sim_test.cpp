@@ -16,24 +16,19 @@
 #include "platform/sim/storage/station_storage.h"
 #include "platform/win32.h"
 #include "portable/identify_test_support.h"
+#include "station_fixture.h"
 
 namespace {
 
 using QV::Platform::FileHandle;
 
-class StorageSim : public testing::Test {
+class StorageSim : public StationFixture {
  protected:
-  StorageSim() : station_(Sim::MakeDefaultStation()), scope_(station_) { station_->isAdministrator = true; }
-  ~StorageSim() override { EXPECT_EQ(station_->openHandles, 0); }
-  Sim::Station& station() { return *station_; }
+  StorageSim() { station().isAdministrator = true; }
 
   static FileHandle Open(const char* path, DWORD access = GENERIC_READ | GENERIC_WRITE) {
     return FileHandle(CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
   }
-
- private:
-  std::shared_ptr<Sim::Station> station_;
-  Sim::ScopedStation scope_;
 };
 
 // The request of the full SMART method, as bytes that a case may spoil.

@@ -13,6 +13,7 @@
 #include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
+#include "station_fixture.h"
 
 namespace {
 
@@ -43,13 +44,9 @@ class CopiedHardware : public Vurn::IVurnHardware {
   std::string serial_;
 };
 
-class VurnOption : public testing::Test {
+class VurnOption : public StationFixture {
  protected:
-  VurnOption() : station_(Sim::MakeDefaultStation()), scope_(station_), start_(station_->openHandles) {}
-  ~VurnOption() override { EXPECT_EQ(station_->openHandles, start_) << "a key was left open"; }
-
-  Sim::Station& station() { return *station_; }
-  Sim::RegistryState& registry() { return station_->registry; }
+  Sim::RegistryState& registry() { return station().registry; }
   const Sim::RegistryKeyData* OptionsKey() { return registry().FindKey(Hive::CurrentUser, "Software\\Vurn"); }
   static std::string Key() { return Vurn::StationKey(nullptr, 0); }
   void StoreRaw(const std::string& name, RegistryValue value) {
@@ -57,11 +54,6 @@ class VurnOption : public testing::Test {
   }
 
   RegistryVurnOption options_;
-
- private:
-  std::shared_ptr<Sim::Station> station_;
-  Sim::ScopedStation scope_;
-  int start_;
 };
 
 TEST_F(VurnOption, StationKeyOfNoFacadeIsThatOfAFacadeOnTheStation) {

@@ -1,5 +1,8 @@
 // The operating-system probes on a real Windows API (Wine), each compared
-// with what the system reports through a second route.
+// with what the system reports through a route only it has (the packed
+// version, the environment, the power library). Their agreement with the
+// calls the simulation has too is a contract case
+// (tests/contract/os_contract_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -66,18 +69,6 @@ TEST(WinOsProbes, VersionTextAgreesWithGetVersion) {
   int dots = 0;
   for (char c : text) dots += c == '.';
   EXPECT_EQ(dots, 7) << text;
-}
-
-TEST(WinOsProbes, VersionTextAgreesWithTheExtendedStructure) {
-  OSVERSIONINFOEXA info;
-  std::memset(&info, 0, sizeof info);
-  info.dwOSVersionInfoSize = sizeof info;
-  ASSERT_TRUE(::GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info)));
-  char expected[128];
-  std::snprintf(expected, sizeof expected, "%lu.%lu.%lu.%lu.%u.%u.%u.%u", info.dwPlatformId, info.dwMajorVersion,
-                info.dwMinorVersion, info.dwBuildNumber, info.wServicePackMajor, info.wServicePackMinor,
-                info.wProductType, info.wSuiteMask);
-  EXPECT_EQ(Sys::GetOsVersionText(), expected);
 }
 
 TEST(WinOsProbes, FamilyCodeIsTheMappingOfGetVersion) {

@@ -1,5 +1,7 @@
 #include "hardware/network/mac_list_cache.h"
 
+#include "platform/process_caches.h"
+
 namespace QV::Hardware {
 
 AdapterListCache& TheAdapterListCache() {
@@ -20,5 +22,9 @@ void ResetMacListCaches() {
   std::lock_guard<std::mutex> lock(TheNetBiosListCache().Mutex());
   TheNetBiosListCache().Clear();
 }
+
+namespace {
+const QV::Platform::ProcessCacheRegistration kResetRegistration(&ResetMacListCaches);
+}  // namespace
 
 }  // namespace QV::Hardware

@@ -9,6 +9,7 @@
 // failed load of this library.
 #include "platform/handles.h"
 #include "platform/system_library.h"
+#include "platform/win/import_pointer.h"
 #include "platform/win32.h"
 
 namespace {
@@ -32,12 +33,6 @@ T Missing(T value) {
 }
 
 }  // namespace
-
-#if defined(_WIN64)
-#define VURN_IMPORT_NAME(name, argumentBytes) "__imp_" #name
-#else
-#define VURN_IMPORT_NAME(name, argumentBytes) "__imp__" #name "@" #argumentBytes
-#endif
 
 // One stub and the import pointer that starts at it.
 #define VURN_LAZY_IMPORT(name, argumentBytes, failure, parameters, arguments)              \

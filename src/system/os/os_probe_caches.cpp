@@ -1,5 +1,7 @@
 #include "system/os/os_probe_caches.h"
 
+#include "platform/process_caches.h"
+
 namespace QV::System {
 namespace Detail {
 
@@ -19,5 +21,9 @@ void ResetOsProbeCaches() {
   Detail::CachedOsFamilyCode().store(0);
   Detail::WindowsFolderBuffer()[0] = '\0';
 }
+
+namespace {
+const QV::Platform::ProcessCacheRegistration kResetRegistration(&ResetOsProbeCaches);
+}  // namespace
 
 }  // namespace QV::System

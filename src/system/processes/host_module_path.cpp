@@ -1,5 +1,6 @@
 #include "system/processes/host_module_path.h"
 
+#include "platform/process_caches.h"
 #include "platform/win32.h"
 
 namespace QV::System {
@@ -27,5 +28,9 @@ std::string GetHostModulePath() {
 }
 
 void ResetHostModulePath() { HostPathBuffer()[0] = '\0'; }
+
+namespace {
+const QV::Platform::ProcessCacheRegistration kResetRegistration(&ResetHostModulePath);
+}  // namespace
 
 }  // namespace QV::System

@@ -6,11 +6,18 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/clock.h"
 #include "platform/sim/files/station_files.h"
 #include "platform/sim/processes/api_process.h"
 
 namespace Sim {
 namespace {
+
+// Now as a FILETIME value: the time of a file or folder made now.
+std::uint64_t FileTimeNow() {
+  constexpr std::uint64_t kSecondsFrom1601To1970 = 11644473600ull;
+  return (static_cast<std::uint64_t>(QV::Platform::Now()) + kSecondsFrom1601To1970) * 10000000ull;
+}
 
 class SimFileDevice : public SimDevice {
  public:
@@ -44,6 +51,14 @@ std::string ParentOf(const std::string& path) {
   std::string parent = path.substr(0, slash);
   if (parent.size() == 2 && parent[1] == ':') return std::string();
   return parent;
+}
+
+// True when the folder that would hold the path is missing (or is a file).
+bool ParentMissing(const Station& station, const std::string& path) {
+  const std::string parent = ParentOf(path);
+  if (parent.empty()) return false;
+  auto folder = station.files.entries.find(parent);
+  return folder == station.files.entries.end() || !folder->second.directory;
 }
 
 }  // namespace
@@ -82,13 +97,14 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     if (it != station.files.entries.end() && creationDisposition == CREATE_NEW) {
       return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
     }
+    // Nothing can be opened or made in a folder that is not there.
+    if (it == station.files.entries.end() && ParentMissing(station, path)) {
+      return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+    }
     if (it == station.files.entries.end() && creates) {
-      const std::string parent = ParentOf(path);
-      auto folder = station.files.entries.find(parent);
-      if (!parent.empty() && (folder == station.files.entries.end() || !folder->second.directory)) {
-        return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-      }
-      it = station.files.entries.emplace(path, FileEntry{}).first;
+      FileEntry made;
+      made.lastWriteTime = FileTimeNow();
+      it = station.files.entries.emplace(path, made).first;
     }
     if (it != station.files.entries.end()) {
       if (it->second.directory && creates) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
@@ -137,13 +153,10 @@ BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
   if (pathName == nullptr || *pathName == '\0') return Fail(ERROR_PATH_NOT_FOUND, FALSE);
   const std::string path = FileKey(pathName);
   if (station.files.entries.count(path) != 0) return Fail(ERROR_ALREADY_EXISTS, FALSE);
-  const std::string parent = ParentOf(path);
-  auto folder = station.files.entries.find(parent);
-  if (!parent.empty() && (folder == station.files.entries.end() || !folder->second.directory)) {
-    return Fail(ERROR_PATH_NOT_FOUND, FALSE);
-  }
+  if (ParentMissing(station, path)) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
   FileEntry entry;
   entry.directory = true;
+  entry.lastWriteTime = FileTimeNow();
   station.files.entries.emplace(path, entry);
   return TRUE;
 }

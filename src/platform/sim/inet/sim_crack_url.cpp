@@ -32,10 +32,14 @@ const SchemeEntry kSchemes[] = {
     {"res", INTERNET_SCHEME_RES, INTERNET_INVALID_PORT_NUMBER},
 };
 
-// A part of the URL: where it starts and how long it is.
+// A part of the URL: where it starts and how long it is. The user name,
+// password, host and extra information may be absent from a URL (no "@", no
+// ":" before it, no "//", no "?" or "#"); the scheme and path never are,
+// though the path may be empty.
 struct Part {
   std::size_t start = 0;
   std::size_t length = 0;
+  bool present = false;
 };
 
 struct CrackedUrl {
@@ -68,10 +72,10 @@ DWORD CrackAuthority(const std::string& url, std::size_t start, std::size_t end,
   if (at != std::string::npos && at >= start && at < end) {
     const std::size_t colon = url.find(':', start);
     if (colon != std::string::npos && colon < at) {
-      out->user = {start, colon - start};
-      out->password = {colon + 1, at - colon - 1};
+      out->user = {start, colon - start, true};
+      out->password = {colon + 1, at - colon - 1, true};
     } else {
-      out->user = {start, at - start};
+      out->user = {start, at - start, true};
     }
     hostStart = at + 1;
   }
@@ -93,7 +97,7 @@ DWORD CrackAuthority(const std::string& url, std::size_t start, std::size_t end,
     // A port that is not a number up to 65535 makes the URL invalid.
     if (!ParsePort(url.substr(portColon + 1, end - portColon - 1), &out->port)) return ERROR_INTERNET_INVALID_URL;
   }
-  out->host = {hostStart, hostEnd - hostStart};
+  out->host = {hostStart, hostEnd - hostStart, true};
   return 0;
 }
 
@@ -103,7 +107,7 @@ DWORD Crack(const std::string& url, CrackedUrl* out) {
   for (std::size_t i = 0; i < colon; ++i) {
     if (!SchemeCharacter(url[i])) return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
   }
-  out->scheme = {0, colon};
+  out->scheme = {0, colon, true};
   INTERNET_PORT defaultPort = INTERNET_INVALID_PORT_NUMBER;
   const std::string scheme = Lower(url.substr(0, colon));
   for (const SchemeEntry& entry : kSchemes) {
@@ -125,8 +129,8 @@ DWORD Crack(const std::string& url, CrackedUrl* out) {
   }
   std::size_t extra = url.find_first_of("?#", rest);
   if (extra == std::string::npos) extra = restEnd;
-  out->path = {rest, extra - rest};
-  out->extra = {extra, restEnd - extra};
+  out->path = {rest, extra - rest, true};
+  out->extra = {extra, restEnd - extra, extra < restEnd};
   return 0;
 }
 
@@ -139,9 +143,13 @@ struct Request {
 
 bool Fits(const Request& r) { return r.text == nullptr || *r.text == nullptr || *r.length > r.part.length; }
 
+// An absent part asked for as a pointer stays a null pointer, as in WinINet;
+// into a buffer it is the empty text.
 void Answer(const Request& r, LPCSTR url) {
   if (*r.length == 0) return;
-  if (*r.text == nullptr) {
+  if (*r.text == nullptr && !r.part.present) {
+    *r.length = 0;
+  } else if (*r.text == nullptr) {
     *r.text = const_cast<LPSTR>(url + r.part.start);
   } else {
     std::memcpy(*r.text, url + r.part.start, r.part.length);

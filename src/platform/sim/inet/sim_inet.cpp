@@ -215,7 +215,8 @@ BOOL WINAPI HttpQueryInfoA(HINTERNET requestHandle, DWORD infoLevel, LPVOID buff
   if (bufferLength == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   const char* name = QueryHeaderName(infoLevel & HTTP_QUERY_HEADER_MASK);
   if ((infoLevel & HTTP_QUERY_MODIFIER_FLAGS_MASK) != 0 || name == nullptr) return Fail(ERROR_NOT_SUPPORTED, FALSE);
-  if (!request->sent) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE, FALSE);
+  // Before it is sent a request has no response fields, as in Wine's WinINet.
+  if (!request->sent) return Fail(ERROR_HTTP_HEADER_NOT_FOUND, FALSE);
 
   // *index picks the n-th field of that name and moves on past it.
   const DWORD wanted = index == nullptr ? 0 : *index;

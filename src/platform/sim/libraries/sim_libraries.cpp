@@ -2,7 +2,6 @@
 // functions, and the module handles.
 #include "platform/sim/libraries/sim_libraries.h"
 
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,10 +55,10 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
   station.libraries.loadRequests.push_back(fileName);
   std::string lowerName = Lower(fileName);
   std::string base = LibraryBaseName(fileName);
-  // A path that leads outside the system folder is not the system library.
-  if (lowerName.find_first_of("\\/") != std::string::npos &&
-      lowerName.rfind(Lower(station.libraries.systemFolder) + "\\", 0) != 0) {
-    return Fail(ERROR_MOD_NOT_FOUND, static_cast<HMODULE>(nullptr));
+  if (lowerName.find_first_of("\\/") != std::string::npos) {
+    if (DWORD refusal = SystemLibraryPathRefusal(station.libraries, lowerName)) {
+      return Fail(refusal, static_cast<HMODULE>(nullptr));
+    }
   }
   if (station.libraries.missingLibraries.count(base) != 0 || (!HasRegisteredExports(base) && !PreloadedLibrary(base))) {
     return Fail(ERROR_MOD_NOT_FOUND, static_cast<HMODULE>(nullptr));
@@ -104,12 +103,4 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
   FARPROC function = RegisteredExport(m->name, procName);
   if (function == nullptr) return Fail(ERROR_PROC_NOT_FOUND, static_cast<FARPROC>(nullptr));
   return function;
-}
-
-UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
-  CountCall("GetSystemDirectoryA");
-  const std::string& folder = CurrentStation().libraries.systemFolder;
-  if (buffer == nullptr || size <= folder.size()) return static_cast<UINT>(folder.size() + 1);
-  std::memcpy(buffer, folder.c_str(), folder.size() + 1);
-  return static_cast<UINT>(folder.size());
 }

@@ -20,6 +20,12 @@ class SimModule : public SimObject {
 // The pseudo module that GetModuleHandleA returns for a loaded system library.
 SimModule* LoadedModule(const std::string& lowerName);
 
+struct LibraryState;
+
+// Why LoadLibraryExA refuses a library given by its full path (lower case),
+// or 0 when the path names a system library the process can load.
+DWORD SystemLibraryPathRefusal(const LibraryState& libraries, const std::string& lowerPath);
+
 // "C:\\x\\Psapi" -> "psapi.dll"
 std::string LibraryBaseName(const std::string& name);
 

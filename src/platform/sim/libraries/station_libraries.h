@@ -15,6 +15,14 @@ struct LibraryState {
   // The names exactly as the code passed them to LoadLibraryA/LoadLibraryExA.
   std::vector<std::string> loadRequests;
   std::string systemFolder = "C:\\Windows\\system32";
+  // A 32-bit process on 64-bit Windows: the system folder holds 64-bit
+  // libraries, which it cannot load, and the 32-bit ones are in wow64Folder.
+  // While file-system redirection is on, Windows redirects the system folder
+  // there for the process; redirectionOff is a host that turned it off on
+  // the calling thread.
+  bool wow64 = false;
+  std::string wow64Folder = "C:\\Windows\\SysWOW64";
+  bool redirectionOff = false;
 };
 
 }  // namespace Sim

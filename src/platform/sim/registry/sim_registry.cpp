@@ -79,6 +79,12 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHK
   *result = nullptr;
   OpenKey base;
   if (!Resolve(key, &base)) return ERROR_INVALID_HANDLE;
+  // No sub-key under a predefined key: the predefined key itself, as Windows
+  // hands it back.
+  if ((subKey == nullptr || *subKey == '\0') && (key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER)) {
+    *result = key;
+    return ERROR_SUCCESS;
+  }
   const std::string path = SubKeyPath(base.path, subKey);
   const RegistryKeyData* data = station.registry.FindKey(base.hive, path);
   if (data == nullptr) return ERROR_FILE_NOT_FOUND;

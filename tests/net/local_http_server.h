@@ -1,8 +1,9 @@
-// A small HTTP server on 127.0.0.1 for the date-query tests: it answers each
-// connection with the given bytes and records what it was sent. Every
-// wait is bounded: it takes a few connections at most, reads a request for a
-// few seconds at most, and stops by itself after a while even when nobody
-// comes, so a test that goes wrong cannot hang.
+// A small HTTP server on 127.0.0.1 for the tests of WinINet and the date
+// query, simulated (host) and real (Wine) alike: it answers each connection
+// with the given bytes and records what it was sent. Every wait is bounded:
+// it takes a few connections at most, reads a request for a few seconds at
+// most, and stops by itself after a while even when nobody comes, so a test
+// that goes wrong cannot hang.
 #pragma once
 
 #include <atomic>
@@ -11,14 +12,16 @@
 #include <thread>
 #include <vector>
 
+#include "net/loopback_socket.h"
+
 namespace HttpTest {
 
 class LocalHttpServer {
  public:
   enum class Behaviour {
-    Answer,  // send the response, then close
-    Silent,  // read the request and never answer until the server stops
-    Trickle, // send the response one byte every 50 ms
+    Answer,   // send the response, then close
+    Silent,   // read the request and never answer until the server stops
+    Trickle,  // send the response one byte every 50 ms
   };
   explicit LocalHttpServer(std::string response, Behaviour behaviour = Behaviour::Answer);
   // The n-th connection gets responses[n]; there are no more connections.
@@ -32,14 +35,14 @@ class LocalHttpServer {
   std::vector<std::string> Requests() const;
 
  private:
-  void Serve();
   void Start();
-  void ServeOne(int client, const std::string& response);
+  void Serve();
+  void ServeOne(Net::Socket client, const std::string& response);
 
   std::vector<std::string> responses_;
   int maxConnections_;
   Behaviour behaviour_;
-  int listener_ = -1;
+  Net::Socket listener_ = Net::kNoSocket;
   unsigned port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
@@ -59,8 +62,8 @@ class RefusingPort {
   unsigned port() const { return port_; }
 
  private:
-  int socket_ = -1;
   unsigned port_ = 0;
+  Net::Socket socket_;
 };
 
 }  // namespace HttpTest

@@ -1,10 +1,4 @@
-#include "sim/local_http_server.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "net/local_http_server.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -14,32 +8,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kMaxConnections = 8;
-constexpr auto kLifetime = std::chrono::seconds(20);
-constexpr auto kRequestTime = std::chrono::seconds(3);
+// Wine's first WinINet call in a process can take a few seconds.
+constexpr auto kLifetime = std::chrono::seconds(30);
+constexpr auto kRequestTime = std::chrono::seconds(5);
 constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 constexpr int kSliceMs = 20;
-
-int BoundLoopbackSocket(unsigned* port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("test server: no socket");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t size = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    ::close(fd);
-    throw std::runtime_error("test server: cannot bind 127.0.0.1");
-  }
-  *port = ntohs(address.sin_port);
-  return fd;
-}
-
-bool Readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, kSliceMs) > 0;
-}
 
 }  // namespace
 
@@ -55,9 +28,9 @@ LocalHttpServer::LocalHttpServer(std::vector<std::string> responses)
 }
 
 void LocalHttpServer::Start() {
-  listener_ = BoundLoopbackSocket(&port_);
-  if (::listen(listener_, 4) != 0) {
-    ::close(listener_);
+  listener_ = Net::BoundLoopbackSocket(&port_);
+  if (!Net::Listen(listener_, 4)) {
+    Net::Close(listener_);
     throw std::runtime_error("test server: cannot listen");
   }
   thread_ = std::thread([this] { Serve(); });
@@ -66,7 +39,7 @@ void LocalHttpServer::Start() {
 LocalHttpServer::~LocalHttpServer() {
   stop_ = true;
   thread_.join();
-  ::close(listener_);
+  Net::Close(listener_);
 }
 
 std::vector<std::string> LocalHttpServer::Requests() const {
@@ -77,23 +50,23 @@ std::vector<std::string> LocalHttpServer::Requests() const {
 void LocalHttpServer::Serve() {
   const Clock::time_point end = Clock::now() + kLifetime;
   while (!stop_ && Clock::now() < end && connections_ < maxConnections_) {
-    if (!Readable(listener_)) continue;
-    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
+    if (!Net::Readable(listener_, kSliceMs)) continue;
+    const Net::Socket client = Net::Accept(listener_);
+    if (client == Net::kNoSocket) continue;
     const std::size_t n = static_cast<std::size_t>(connections_++);
     ServeOne(client, n < responses_.size() ? responses_[n] : responses_.back());
-    ::close(client);
+    Net::Close(client);
   }
 }
 
-void LocalHttpServer::ServeOne(int client, const std::string& response) {
+void LocalHttpServer::ServeOne(Net::Socket client, const std::string& response) {
   std::string request;
   const Clock::time_point readEnd = Clock::now() + kRequestTime;
   char chunk[4096];
   while (!stop_ && Clock::now() < readEnd && request.find("\r\n\r\n") == std::string::npos &&
          request.size() < kMaxRequestBytes) {
-    if (!Readable(client)) continue;
-    const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
+    if (!Net::Readable(client, kSliceMs)) continue;
+    const long n = Net::Receive(client, chunk, sizeof chunk);
     if (n <= 0) break;
     request.append(chunk, static_cast<std::size_t>(n));
   }
@@ -103,33 +76,33 @@ void LocalHttpServer::ServeOne(int client, const std::string& response) {
   }
   if (behaviour_ == Behaviour::Silent) {
     while (!stop_ && Clock::now() < readEnd + kLifetime) {
-      if (Readable(client) && ::recv(client, chunk, sizeof chunk, 0) <= 0) break;
+      if (Net::Readable(client, kSliceMs) && Net::Receive(client, chunk, sizeof chunk) <= 0) break;
     }
     return;
   }
   if (behaviour_ == Behaviour::Trickle) {
     for (std::size_t i = 0; i < response.size() && !stop_; ++i) {
-      if (::send(client, response.data() + i, 1, MSG_NOSIGNAL) != 1) return;
+      if (Net::Send(client, response.data() + i, 1) != 1) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return;
   }
   std::size_t sent = 0;
   while (sent < response.size()) {
-    const ssize_t n = ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+    const long n = Net::Send(client, response.data() + sent, response.size() - sent);
     if (n <= 0) return;
     sent += static_cast<std::size_t>(n);
   }
   // Let the client read everything before the connection goes.
-  ::shutdown(client, SHUT_WR);
+  Net::ShutdownSend(client);
   const Clock::time_point drainEnd = Clock::now() + std::chrono::seconds(1);
   while (!stop_ && Clock::now() < drainEnd) {
-    if (Readable(client) && ::recv(client, chunk, sizeof chunk, 0) <= 0) break;
+    if (Net::Readable(client, kSliceMs) && Net::Receive(client, chunk, sizeof chunk) <= 0) break;
   }
 }
 
-RefusingPort::RefusingPort() { socket_ = BoundLoopbackSocket(&port_); }
+RefusingPort::RefusingPort() : socket_(Net::BoundLoopbackSocket(&port_)) {}
 
-RefusingPort::~RefusingPort() { ::close(socket_); }
+RefusingPort::~RefusingPort() { Net::Close(socket_); }
 
 }  // namespace HttpTest

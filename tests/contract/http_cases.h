@@ -1,8 +1,7 @@
-// Cases of the HTTP date query shared by the suite of the simulated WinINet
-// (host) and the suite of the real one (Wine): the same URLs and the same
-// server answers must give the same results on both sides. Expected values
-// are written by hand from WinINet's documented behaviour and were checked
-// against Wine's WinINet.
+// Cases of WinINet and the HTTP date query for the contract tests: the same
+// URLs and the same server answers give the same results on the simulated
+// WinINet and the real one. Expected values are written by hand from
+// WinINet's documented behaviour and checked against Wine's WinINet.
 #pragma once
 
 #include <cstdint>

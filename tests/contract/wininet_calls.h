@@ -1,5 +1,5 @@
-// Calls of the WinINet functions for the tests that run both against the
-// simulated WinINet (host) and the real one (Wine).
+// Calls of the WinINet functions as the contract cases make them, against the
+// simulated WinINet (host) and the real one (Wine) alike.
 #pragma once
 
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include "platform/handles.h"
 #include "platform/win32.h"
-#include "portable/http_test_support.h"
+#include "contract/http_cases.h"
 
 namespace HttpTest {
 

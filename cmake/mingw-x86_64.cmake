@@ -1,0 +1,4 @@
+# Cross build for 64-bit Windows with mingw-w64 (x86_64, posix threads model).
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(VURN_MINGW_TRIPLET x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Makes the integrators' package with CPack, unpacks it and checks what an
+integrator gets: the file list, each DLL as built and of its machine with
+version 1.2.0.0, a jar whose native methods are what each DLL exports, and
+for each DLL a C host built from the package's header and import library
+alone that runs from the unpacked folder under Wine and gets reports that
+open.
+
+usage: check_package.py EMULATOR CPACK CPACK_CONFIG WIN32_BUILD WIN64_BUILD VURN
+Exits 77 (skipped) when the 32-bit build is not there.
+"""
+import glob
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+import pe_file
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = "vurnmsb-1.2.0.0-windows"
+FILES = {
+    "INSTALL.txt",
+    "include/vurnmsb.h",
+    "java/vurnmsb.jar",
+    "x86/vurnmsb_library.dll",
+    "x86/libvurnmsb_library.dll.a",
+    "x64/vurnmsb_library.dll",
+    "x64/libvurnmsb_library.dll.a",
+}
+MACHINES = {"x86": pe_file.MACHINE_I386, "x64": pe_file.MACHINE_AMD64}
+
+
+def c_compiler(build):
+    """The C compiler that a build was configured with."""
+    for found in glob.glob(os.path.join(build, "CMakeFiles", "*", "CMakeCCompiler.cmake")):
+        with open(found) as fh:
+            m = re.search(r'set\(CMAKE_C_COMPILER "([^"]+)"\)', fh.read())
+        if m:
+            return m.group(1)
+    raise SystemExit("no C compiler in %s" % build)
+
+
+def jni_names(jar):
+    """The JNI export names of the jar's native methods, per machine: x64 has
+    plain names, 32-bit __stdcall adds the argument bytes (JNIEnv*, the
+    class, then one reference per String)."""
+    out = subprocess.run(["javap", "-cp", jar, "qvo.vurn.VURNMSB"], check=True, capture_output=True,
+                         text=True).stdout
+    names = {"x86": set(), "x64": set()}
+    for m in re.finditer(r"native \S+ (\w+)\(([^)]*)\);", out):
+        method, arguments = m.group(1), [a for a in m.group(2).split(",") if a.strip()]
+        names["x64"].add("Java_qvo_vurn_VURNMSB_%s" % method)
+        names["x86"].add("_Java_qvo_vurn_VURNMSB_%s@%d" % (method, 8 + 4 * len(arguments)))
+    return names
+
+
+def main():
+    emulator, cpack, config, win32, win64, vurn = sys.argv[1:]
+    builds = {"x86": win32, "x64": win64}
+    if not os.path.exists(os.path.join(win32, "bin", "vurnmsb_library.dll")):
+        print("no 32-bit build at %s: build the win32 preset first" % win32)
+        return 77
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        made = subprocess.run([cpack, "--config", config, "-B", work], capture_output=True, text=True)
+        archive = os.path.join(work, TOP + ".zip")
+        if made.returncode != 0 or not os.path.exists(archive):
+            print("cpack failed: %s%s" % (made.stdout[-1500:], made.stderr[-1500:]))
+            return 1
+        unpacked = os.path.join(work, "unpacked")
+        with zipfile.ZipFile(archive) as z:
+            names = {n[len(TOP) + 1:] for n in z.namelist() if not n.endswith("/")}
+            if any(not n.startswith(TOP + "/") for n in z.namelist()):
+                failures.append("not everything is under %s/" % TOP)
+            z.extractall(unpacked)
+        root = os.path.join(unpacked, TOP)
+        if names != FILES:
+            failures.append("files: missing %s, extra %s" % (sorted(FILES - names), sorted(names - FILES)))
+
+        expected_exports = jni_names(os.path.join(root, "java", "vurnmsb.jar"))
+        for folder, build in builds.items():
+            dll = os.path.join(root, folder, "vurnmsb_library.dll")
+            if not os.path.exists(dll):
+                continue
+            with open(dll, "rb") as a, open(os.path.join(build, "bin", "vurnmsb_library.dll"), "rb") as b:
+                if a.read() != b.read():
+                    failures.append("%s: the DLL is not the one built in %s" % (folder, build))
+            pe = pe_file.PeFile(dll)
+            if pe.machine != MACHINES[folder]:
+                failures.append("%s: a DLL for machine 0x%x" % (folder, pe.machine))
+            if pe.product_version() != "1.2.0.0":
+                failures.append("%s: product version %s" % (folder, pe.product_version()))
+            if len(expected_exports[folder]) != 3 or not expected_exports[folder] <= set(pe.exports()):
+                failures.append("%s: the jar's native methods %s are not all exported"
+                                % (folder, sorted(expected_exports[folder])))
+
+        with open(os.path.join(root, "INSTALL.txt"), "rb") as fh:
+            notes = fh.read().decode("ascii")
+        for needed in ("1.2.0.0", "x86\\vurnmsb_library.dll", "x64\\vurnmsb_library.dll", "java.library.path",
+                       "Windows XP SP3"):
+            if needed not in notes:
+                failures.append("INSTALL.txt does not say %r" % needed)
+        if "@" in notes or "\r\n" not in notes:
+            failures.append("INSTALL.txt is not filled in or not in Windows line ends")
+
+        # A host built from the package alone, run beside its DLL.
+        for folder, build in builds.items():
+            host = os.path.join(root, folder, "c_host.exe")
+            built = subprocess.run([c_compiler(build), "-o", host, os.path.join(HERE, "c_host.c"),
+                                    "-I", os.path.join(root, "include"),
+                                    os.path.join(root, folder, "libvurnmsb_library.dll.a")],
+                                   capture_output=True, text=True)
+            if built.returncode != 0:
+                failures.append("%s: the C host does not build from the package: %s" % (folder, built.stderr[-800:]))
+                continue
+            ran = subprocess.run([sys.executable, os.path.join(HERE, "check_c_host.py"), emulator, host, vurn],
+                                 capture_output=True, text=True)
+            print("%s host: %s" % (folder, ran.stdout.strip().replace("\n", "; ")))
+            if ran.returncode != 0:
+                failures.append("%s: the C host from the package failed" % folder)
+    for failure in failures:
+        print("FAIL: " + failure)
+    print("package checked, %d failures" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
