@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "../include/vurnmsb.h"
+#include "interleaved.h"
 #include "codec/base64.h"
 #include "platform/sim/station.h"
 #include "server/built_in_settings.h"
@@ -191,13 +192,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The repetitions of the three take turns, so that a change in the
-  // machine's load falls on all of them alike.
-  std::vector<char*> args(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  Bench::InitializeInterleaved(argc, argv);
   Reports();  // made before any timing
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

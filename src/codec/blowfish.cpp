@@ -11,8 +11,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "codec/seal_params.h"
+#include "request/request_context.h"
 
 namespace Vurn {
 namespace {
@@ -20,12 +22,39 @@ namespace {
 constexpr std::size_t kIvSize = 8;
 constexpr int kMaxKeyBytes = (BF_ROUNDS + 2) * 4;  // BF_set_key ignores the rest
 
-struct WipedKey {
-  void operator()(BF_KEY* key) const {
-    OPENSSL_cleanse(key, sizeof *key);
-    delete key;
+// A key schedule, wiped when it goes.
+class Schedule : public Request::Kept {
+ public:
+  Schedule(const char* keyText, int keyLength) {
+    // An empty key still needs one readable byte behind the pointer.
+    static const unsigned char kNoKey[1] = {0};
+    BF_set_key(&key_, keyLength, keyLength > 0 ? reinterpret_cast<const unsigned char*>(keyText) : kNoKey);
   }
+  ~Schedule() override { OPENSSL_cleanse(&key_, sizeof key_); }
+  const BF_KEY* Get() const { return &key_; }
+
+ private:
+  BF_KEY key_;
 };
+
+const Request::Slot kSchedules{"Blowfish key schedule"};
+
+// The schedule of the key: made once per call and kept, wiped, until the
+// call ends; outside a call (or when it cannot be kept) made for this use
+// alone into own. Null when it cannot be allocated.
+const BF_KEY* ScheduleOf(const char* keyText, int keyLength, std::unique_ptr<Schedule>& own) {
+  const std::string_view key(keyText, static_cast<std::size_t>(keyLength));
+  if (auto* kept = dynamic_cast<Schedule*>(Request::Find(kSchedules, key))) return kept->Get();
+  own.reset(new (std::nothrow) Schedule(keyText, keyLength));
+  if (!own || !Request::InCall()) return own ? own->Get() : nullptr;
+  try {
+    return static_cast<Schedule*>(Request::Keep(kSchedules, key, std::move(own)))->Get();
+  } catch (const std::bad_alloc&) {
+    // Keep released it: made again for this use alone.
+    own.reset(new (std::nothrow) Schedule(keyText, keyLength));
+    return own ? own->Get() : nullptr;
+  }
+}
 
 bool Transform(unsigned char* buffer, std::size_t length, const char* keyText,
                const std::string& iv, int direction) {
@@ -35,12 +64,9 @@ bool Transform(unsigned char* buffer, std::size_t length, const char* keyText,
   int keyLength = 0;
   while (keyLength < kMaxKeyBytes && keyText[keyLength] != '\0') ++keyLength;
 
-  std::unique_ptr<BF_KEY, WipedKey> schedule(new (std::nothrow) BF_KEY);
-  if (!schedule) return false;
-  // An empty key still needs one readable byte behind the pointer.
-  static const unsigned char kNoKey[1] = {0};
-  BF_set_key(schedule.get(), keyLength,
-             keyLength > 0 ? reinterpret_cast<const unsigned char*>(keyText) : kNoKey);
+  std::unique_ptr<Schedule> own;
+  const BF_KEY* schedule = ScheduleOf(keyText, keyLength, own);
+  if (schedule == nullptr) return false;
 
   unsigned char feedback[kIvSize];
   std::memcpy(feedback, iv.data(), kIvSize);
@@ -49,7 +75,7 @@ bool Transform(unsigned char* buffer, std::size_t length, const char* keyText,
   // position carry the stream on from one piece to the next.
   while (length > 0) {
     const std::size_t piece = length < static_cast<std::size_t>(LONG_MAX) ? length : LONG_MAX;
-    BF_cfb64_encrypt(buffer, buffer, static_cast<long>(piece), schedule.get(), feedback,
+    BF_cfb64_encrypt(buffer, buffer, static_cast<long>(piece), schedule, feedback,
                      &position, direction);
     buffer += piece;
     length -= piece;

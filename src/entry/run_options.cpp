@@ -9,8 +9,8 @@
 
 namespace Vurn {
 
-std::string BuildRunOptions(const char* password, const char* mode, const char* text16, const char* text18,
-                            std::int32_t number) {
+std::string RunOptionsText(const char* password, const char* mode, const char* text16, const char* text18,
+                           std::int32_t number) {
   if (mode == nullptr || *mode == '\0') return std::string();
   const std::string passwordValue =
       password != nullptr ? std::string(password) : StringTableEntry(Table::kEnvelopeKeySuffix);
@@ -21,7 +21,16 @@ std::string BuildRunOptions(const char* password, const char* mode, const char* 
   text += PairText(StringTableEntry(Table::kVurn11), passwordValue);
   text += PairText(StringTableEntry(Table::kVurn18), text18 != nullptr ? text18 : "");
   text += PairText("QVSTR_VURN23", std::to_string(number));
-  return CVurnString().Seal(text, StringTableEntry(Table::kEnvelopeKeySuffix));
+  return text;
+}
+
+std::string BuildRunOptions(const char* password, const char* mode, const char* text16, const char* text18,
+                            std::int32_t number) {
+  std::string text = RunOptionsText(password, mode, text16, text18, number);
+  if (text.empty()) return text;
+  const std::string sealed = CVurnString().Seal(text, StringTableEntry(Table::kEnvelopeKeySuffix));
+  text.assign(text.size(), '\0');
+  return sealed;
 }
 
 std::string ReadSealedOption(const std::string& sealed, const std::string& key) {

@@ -6,8 +6,12 @@
 
 namespace Vurn {
 
-// Null texts are absent. Empty when mode is absent or empty (without reading
-// the clock).
+// The plaintext of the run options: their pairs in order. Null texts are
+// absent. Empty when mode is absent or empty (without reading the clock).
+std::string RunOptionsText(const char* password, const char* mode, const char* text16, const char* text18,
+                           std::int32_t number);
+
+// RunOptionsText sealed, or empty when that is empty.
 std::string BuildRunOptions(const char* password, const char* mode, const char* text16, const char* text18,
                             std::int32_t number);
 

@@ -10,8 +10,11 @@
 #include "entry/report.h"
 #include "entry/run_options.h"
 #include "genes/dna.h"
+#include "genes/gene_catalogue.h"
 #include "genes/pair_text.h"
 #include "hardware/vurn_hardware.h"
+#include "options/option_list.h"
+#include "request/request_context.h"
 
 namespace Vurn {
 namespace {
@@ -29,18 +32,26 @@ std::string BuildRequestFields(const std::string& first, const std::string& join
 }
 
 std::string BuildStationReport(const std::string& first, std::string joined) {
+  // Everything the call asks the station is asked once; nothing of it
+  // outlives the call.
+  const Request::CallScope call;
   std::shared_ptr<IVurnHardware> facade = std::make_shared<CVurnHardware>();
-  std::string runOptions;
+  // The run options, the DNA and the request fields are read back within
+  // this call, so each is used as the text it would open to, never sealed:
+  // the report is the same as if each had been sealed and opened again.
+  std::unique_ptr<QV::Util::COptionList> runOptions;
   {
     std::string password = Settings::DnaPassword();
-    runOptions = BuildRunOptions(password.c_str(), kMode, nullptr, nullptr, 0);
+    std::string text = RunOptionsText(password.c_str(), kMode, nullptr, nullptr, 0);
+    runOptions = std::make_unique<QV::Util::COptionList>(text.c_str(), "|", "\n");
     password.assign(password.size(), '\0');
+    text.assign(text.size(), '\0');
   }
-  const std::string requestFields = BuildRequestFields(first, joined);
-  const std::string dnaText = BuildDnaText(facade.get(), runOptions, kMode, requestFields);
-  const std::string password = ReadSealedOption(runOptions, StringTableEntry(Table::kVurn11));
-  const std::string text16 = ReadSealedOption(runOptions, StringTableEntry(Table::kVurn16));
-  std::string report = AssembleReport(password, dnaText, std::string(), -1, text16, true);
+  Dna dna(facade.get(), *runOptions, kMode, BuildRequestFields(first, joined));
+  dna.AddGenes(GeneCatalogue());
+  const std::string password = runOptions->GetFirst(StringTableEntry(Table::kVurn11));
+  const std::string text16 = runOptions->GetFirst(StringTableEntry(Table::kVurn16));
+  std::string report = AssembleReportFromText(password, dna.Text(), dna.RequestFields(), std::string(), -1, text16, true);
   const std::size_t cut = report.find(".htm");
   if (cut != std::string::npos) report.erase(cut);
   return report;

@@ -156,6 +156,15 @@ std::string COptionList::GetFirst(const std::string& key) const {
   return std::string();
 }
 
+bool COptionList::Lookup(int index, const std::string& key, std::string* value) const {
+  if (!InRange(index)) return false;
+  const Record& record = records_[static_cast<std::size_t>(index)];
+  const auto found = record.find(key);
+  if (found == record.end()) return false;
+  *value = found->second;
+  return true;
+}
+
 std::shared_ptr<IOptions> COptionList::Subtract(const std::shared_ptr<IOptions>& other) const {
   auto rest = std::make_shared<COptionList>(nullptr, "", "");
   rest->ParseDefault(Text(kDefaultPairSeparator, kDefaultRecordSeparator).c_str());

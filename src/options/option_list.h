@@ -53,6 +53,9 @@ class COptionList : public IOptions {
                    const std::string& recordSeparator) const override;
   std::string KeyOf(const std::string& value) const override;
   std::string GetFirst(const std::string& key) const override;
+  // The value under key in record index; false, leaving value alone, when
+  // the record or the key is missing (Get adds a missing key).
+  bool Lookup(int index, const std::string& key, std::string* value) const;
   std::shared_ptr<IOptions> Subtract(const std::shared_ptr<IOptions>& other) const override;
   bool Equals(const std::shared_ptr<IOptions>& other) const override;
   bool RemoveKey(int index, const std::string& key) override;

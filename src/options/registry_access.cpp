@@ -1,31 +1,72 @@
 #include "options/registry_access.h"
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/handles.h"
 #include "platform/registry_view.h"
+#include "request/request_context.h"
 
 namespace Vurn {
+namespace {
 
 using QV::Platform::RegistryKey;
 
-std::string ReadRegistryString(HKEY root, const std::string& subKey, const std::string& valueName) {
+const Request::Slot kOpenedKeys{"registry key opened to query"};
+const Request::Slot kValues{"registry string value"};
+
+class KeptKey : public Request::Kept {
+ public:
+  explicit KeptKey(RegistryKey key) : key_(std::move(key)) {}
+  HKEY Get() const { return key_.Get(); }
+
+ private:
+  RegistryKey key_;
+};
+
+// root and subKey as one argument of the call's slots.
+std::string KeyArgument(HKEY root, const std::string& subKey) {
+  return std::to_string(reinterpret_cast<std::uintptr_t>(root)) + '\\' + subKey;
+}
+
+// The key opened for querying values: once per call of the library, kept
+// until the call ends (also when it does not open); outside a call, held by
+// holder. Null when it does not open.
+HKEY OpenKeyToQuery(HKEY root, const std::string& subKey, RegistryKey& holder) {
   RegistryKey key;
+  if (!Request::InCall()) {
+    if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | QV::Platform::kRegistryView, holder.Receive()) !=
+        ERROR_SUCCESS) {
+      holder.Reset();
+    }
+    return holder.Get();
+  }
+  const std::string argument = KeyArgument(root, subKey);
+  if (auto* kept = dynamic_cast<KeptKey*>(Request::Find(kOpenedKeys, argument))) return kept->Get();
   if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | QV::Platform::kRegistryView, key.Receive()) !=
       ERROR_SUCCESS) {
-    return std::string();
+    key.Reset();
   }
+  return static_cast<KeptKey*>(Request::Keep(kOpenedKeys, argument, std::make_unique<KeptKey>(std::move(key))))->Get();
+}
+
+std::string ReadValue(HKEY root, const std::string& subKey, const std::string& valueName) {
+  RegistryKey holder;
+  const HKEY key = OpenKeyToQuery(root, subKey, holder);
+  if (key == nullptr) return std::string();
   DWORD type = 0;
   DWORD size = 0;
-  if (::RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-      size == 0 || type == REG_BINARY) {
+  if (::RegQueryValueExA(key, valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0 ||
+      type == REG_BINARY) {
     return std::string();
   }
   std::vector<char> buffer(size, '\0');
   DWORD read = size;
-  if (::RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer.data()),
-                         &read) != ERROR_SUCCESS) {
+  if (::RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer.data()), &read) !=
+      ERROR_SUCCESS) {
     return std::string();
   }
   // A string value need not end with a NUL: the size bounds it.
@@ -33,8 +74,22 @@ std::string ReadRegistryString(HKEY root, const std::string& subKey, const std::
   return std::string(buffer.data(), end == nullptr ? size : static_cast<const char*>(end) - buffer.data());
 }
 
+}  // namespace
+
+std::string ReadRegistryString(HKEY root, const std::string& subKey, const std::string& valueName) {
+  if (!Request::InCall()) return ReadValue(root, subKey, valueName);
+  return Request::Once(kValues, KeyArgument(root, subKey) + '\0' + valueName,
+                       [&] { return ReadValue(root, subKey, valueName); });
+}
+
 bool WriteRegistryString(HKEY root, const std::string& subKey, const std::string& valueName,
                          const std::string& data) {
+  // What the call read of the value (or found missing of the key) before is
+  // no longer what the registry holds.
+  if (Request::InCall()) {
+    Request::Forget(kValues, KeyArgument(root, subKey) + '\0' + valueName);
+    Request::Forget(kOpenedKeys, KeyArgument(root, subKey));
+  }
   RegistryKey key;
   if (::RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS | QV::Platform::kRegistryView, nullptr, key.Receive(),

@@ -35,6 +35,9 @@ INTERNET_PORT CrackPort(const std::string& url) {
 }  // namespace
 
 std::string GetServerDate(const std::string& url) {
+  // Without an address there is no server to ask, and the answer is empty
+  // anyway: no session is opened (nor a proxy looked for) in vain.
+  if (url.empty()) return std::string();
   // Declared in this order so that they close in the reverse one: request,
   // connection, session.
   InternetHandle session(::InternetOpenA("Vurn", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));

@@ -12,4 +12,10 @@ namespace QV::Platform {
 
 ModuleHandle LoadSystemLibrary(const std::string& name);
 
+// The same library for the rest of the current call of the library: loaded
+// at most once per call, also when it cannot be loaded, and released when the
+// call ends. Outside a call it is loaded for this use alone and holder keeps
+// it. Null when it cannot be loaded.
+HMODULE LoadSystemLibraryForCall(const std::string& name, ModuleHandle& holder);
+
 }  // namespace QV::Platform

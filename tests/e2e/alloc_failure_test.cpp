@@ -107,8 +107,11 @@ int main() {
   const long step = perCall > 400 ? perCall / 400 : 1;
   for (long k = 0; k <= perCall + 5; k += (k < 60 ? 1 : step)) {
     g_countdown = k;
-    std::string result = PegaSolicitacao("a", "b", "", "", "");
+    // Copied once the countdown is off: a fault meant for the operation must
+    // not land on this program's own copy when the operation needed fewer.
+    const char* text = PegaSolicitacao("a", "b", "", "", "");
     g_countdown = -1;
+    const std::string result = text;
     if (result.empty()) {
       ++empty;
       ++passed;

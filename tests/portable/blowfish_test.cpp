@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "codec/blowfish.h"
 #include "codec/seal_params.h"
 #include "codec_test_support.h"
+#include "request/request_context.h"
 
 namespace {
 
@@ -135,6 +137,28 @@ TEST(Blowfish, DefaultFormUsesTheBuiltInVector) {
   EXPECT_TRUE(data == expected);
   ASSERT_TRUE(BlowfishDecrypt(bytes, data.size(), key.c_str()));
   EXPECT_EQ(data, "plaintext for the built-in vector");
+}
+
+// Within a call each key's schedule is made once and used again: every key
+// still gives its own stream, the published one included.
+TEST(Blowfish, KeptSchedulesGiveEachKeyItsOwnStream) {
+  const std::string iv = FromHex("FEDCBA9876543210");
+  const std::string plain("7654321 Now is the time for ", 29);
+  const std::vector<std::string> keys = {FromHex("0123456789ABCDEFF0E1D2C3B4A59687"), "a", "b", "ab", "",
+                                         std::string(72, 'k') + "x", std::string(72, 'k') + "y", std::string(71, 'k') + "j"};
+  std::vector<std::string> alone;
+  for (const std::string& key : keys) alone.push_back(ToHex(Encrypt(plain, key, iv)));
+  const Vurn::Request::CallScope call;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(ToHex(Encrypt(plain, keys[i], iv)), alone[i]) << i;
+      EXPECT_EQ(Decrypt(FromHex(alone[i]), keys[i], iv), plain) << i;
+    }
+  }
+  EXPECT_EQ(alone[0], "E73214A2822139CAF26ECF6D2EB9E76E3DA3DE04D1517200519D57A6C3");
+  // Only the first 72 key bytes count.
+  EXPECT_EQ(alone[5], alone[6]);
+  EXPECT_NE(alone[5], alone[7]);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "genes/dna.h"
 #include "genes/gene.h"
 #include "genes/pair_text.h"
+#include "options/option_list.h"
 #include "portable/fake_hardware.h"
 
 namespace {
@@ -121,6 +122,29 @@ TEST(Dna, WithoutHardwareTheDnaIsEmptyAndNoGeneRuns) {
   std::vector<Vurn::GeneFactory> genes = {[&] { return std::make_shared<RecordingGene>("G", "v", &log); }};
   EXPECT_EQ(Vurn::BuildDnaText(nullptr, RunOptions("VURN17=duz|VURN11=pw|"), "duz", "", genes), "");
   EXPECT_TRUE(log.empty());
+}
+
+// The DNA a call reads back itself: the run options as already read, and
+// the request fields kept as text. Its text is what the sealed DNA opens to
+// without the "VURN15" pair, and its seal is the sealed DNA of the same run.
+TEST(Dna, KeptRequestFieldsLeaveTheTextWithoutTheirEnvelope) {
+  FakeHardware hardware = FixedHardware();
+  std::vector<std::string> log;
+  std::vector<Vurn::GeneFactory> genes = {[&] { return std::make_shared<RecordingGene>("G1", "one", &log); },
+                                          [&] { return std::make_shared<RecordingGene>("G2", "two", &log); }};
+  const std::string options = "VURN17=duz|VURN10=2009-Mar-05 07:04:09|VURN11=secretpw|QVSTR_VURN23=-5|";
+  for (const std::string requests : {"6=1|7=0|8=first|32=0|", ""}) {
+    SCOPED_TRACE(requests);
+    Vurn::Dna kept(&hardware, QV::Util::COptionList(options.c_str(), "|", "\n"), "themode", requests);
+    kept.AddGenes(genes);
+    const std::string sealed = Vurn::BuildDnaText(&hardware, RunOptions(options), "themode", requests, genes);
+    EXPECT_EQ(kept.Text(), "VURN17=duz|VURN10=2009-Mar-05 07:04:09|VURN11=secretpw|VURN14=themode|G1=one|G2=two|");
+    EXPECT_EQ(kept.RequestFields(), requests);
+    EXPECT_EQ(kept.Password(), "secretpw");
+    EXPECT_EQ(kept.Flags(), -5);
+    EXPECT_EQ(Pairs(OpenDna(kept.SealedText(), "secretpw")), Pairs(OpenDna(sealed, "secretpw")));
+  }
+  EXPECT_EQ(Vurn::Dna(nullptr, QV::Util::COptionList(options.c_str(), "|", "\n"), "duz", "6=1|").SealedText(), "");
 }
 
 }  // namespace

@@ -95,4 +95,41 @@ TEST(ReportFragment, CombinedDigestNeedsBothHalves) {
   EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN06=a|"), 3, kPassword), "03");
 }
 
+// The report of a DNA held as text (its header, then its genes, request
+// fields kept apart) against the report of the same DNA sealed whole, with
+// its "VURN15" pair at the end of the header, and opened again.
+struct HeldDnaCase {
+  const char* name;
+  std::string header, genes, requests;
+};
+
+std::string WithoutHostRecord(const std::string& report) { return report.substr(0, report.rfind("|60=")); }
+
+TEST(Report, ADnaHeldAsTextGivesTheReportOfItsSeal) {
+  const std::string header = "VURN17=duz|VURN10=2009-Mar-05 07:04:09|VURN11=dnapassword|VURN14=duz|";
+  const std::string genes = "VURN01=ABCDEF01|VURN02=0|VURN04=1|VURN05=2|VURN06=3|VURN07=4|VURN08A=a|VURN08B=b|"
+                            "VURN08C=c|VURN19=1.2.0.0|VURN12=0|VURN21=IE|VURN20=8.0|VURN22=2.5.1|";
+  const std::string request = Request("6=9|7=0|8=other|32=0|");
+  const HeldDnaCase cases[] = {
+      {"request fields", header, genes, "6=1|7=0|8=first|32=0|"},
+      {"no request fields", header, genes, ""},
+      {"request fields cut at a NUL", header, genes, std::string("6=1|7=0|8=fi\0rst|32=0|", 22)},
+      {"a gene's pair in place of the header's", header, genes + "VURN15=" + request + "|", "6=1|7=0|32=0|"},
+      {"a gene's pair that does not open", header, genes + "VURN15=xyz|", "6=1|7=0|32=0|"},
+      {"a gene's pair in a later record", header, genes + "\nVURN15=" + request + "|", "6=1|7=0|32=0|"},
+      {"a gene's value that ends the text", header, "VURN01=AB" + std::string(1, '\0') + "|VURN02=1|", "6=1|"},
+      {"the mode missing from the header", "VURN11=dnapassword|VURN14=duz|", genes, "6=1|"},
+  };
+  for (const HeldDnaCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string whole = c.header + "VURN15=" + Request(c.requests) + "|" + c.genes;
+    const std::string sealed = WithoutHostRecord(Vurn::AssembleReport(kPassword, SealedDna(whole), "", 2, "", false));
+    const std::string held = WithoutHostRecord(
+        Vurn::AssembleReportFromText(kPassword, c.header + c.genes, c.requests, "", 2, "", false));
+    EXPECT_EQ(held, sealed);
+    EXPECT_NE(held.find("|2=E"), std::string::npos);
+  }
+  EXPECT_EQ(Vurn::AssembleReportFromText(kPassword, "", "6=1|", "", -1, "", true), "");
+}
+
 }  // namespace

@@ -76,22 +76,27 @@ std::string Field(const std::string& recordText, const char* letter) {
 
 struct QueryCase {
   std::int64_t number;
+  const char* url;
   int queries;
 };
-void PrintTo(const QueryCase& c, std::ostream* os) { *os << "number " << c.number; }
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << "number " << c.number << " url " << c.url; }
 
 class DateQuery : public ::testing::TestWithParam<QueryCase> {};
 
-TEST_P(DateQuery, IsMadeWhenBitZeroIsSet) {
+// An address that names no server still opens a session; no address asks
+// nothing at all.
+TEST_P(DateQuery, IsMadeWhenBitZeroIsSetAndThereIsAnAddress) {
   StationTest t(Sim::MakeDefaultStation());
-  const std::string record = Vurn::HostRecordText("", GetParam().number, "");
+  const std::string record = Vurn::HostRecordText("", GetParam().number, GetParam().url);
   EXPECT_EQ(t.station().calls.Count("InternetOpenA"), GetParam().queries);
   EXPECT_EQ(Field(record, "M"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, DateQuery,
-                         ::testing::Values(QueryCase{0, 0}, QueryCase{1, 1}, QueryCase{2, 0}, QueryCase{-1, 1},
-                                           QueryCase{INT64_MIN, 0}));
+                         ::testing::Values(QueryCase{0, "no server", 0}, QueryCase{1, "no server", 1},
+                                           QueryCase{2, "no server", 0}, QueryCase{-1, "no server", 1},
+                                           QueryCase{INT64_MIN, "no server", 0}, QueryCase{-1, "", 0},
+                                           QueryCase{1, "", 0}));
 
 TEST(HostRecord, CarriesTheCallersTextInFieldJ) {
   StationTest t(Sim::MakeDefaultStation());

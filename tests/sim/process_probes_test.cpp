@@ -11,6 +11,7 @@
 #include "platform/sim/processes/station_processes.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
+#include "request/request_context.h"
 #include "station_fixture.h"
 #include "system/processes/enumerate_processes.h"
 #include "system/processes/find_process_id.h"
@@ -54,6 +55,29 @@ TEST_F(ProcessProbes, ImagePathIsLowerCaseWithoutTheNativePrefix) {
   EXPECT_EQ(Sys::GetProcessImagePath(1680), "c:\\windows\\explorer.exe");
   EXPECT_EQ(Calls("OpenProcess"), 2);
   EXPECT_EQ(Calls("CloseHandle"), 2);
+}
+
+// Within one call of the library the list, the snapshot, each image path and
+// each system library are asked for once, and every library is released
+// when the call ends; the next call reads the processes as they are then.
+TEST_F(ProcessProbes, OneCallAsksEachOnceAndReleasesItsLibrariesAtTheEnd) {
+  {
+    const Vurn::Request::CallScope call;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Sys::FindProcessIdByImagePath("c:\\program files\\host\\host.exe"), 2100u);
+      EXPECT_EQ(Sys::GetParentProcessImagePath(2100), "c:\\windows\\explorer.exe");
+      EXPECT_EQ(Sys::GetProcessImagePath(2000), "c:\\program files\\x\\y.exe");
+    }
+    EXPECT_EQ(Calls("EnumProcesses"), 1);
+    EXPECT_EQ(Calls("CreateToolhelp32Snapshot"), 1);
+    EXPECT_EQ(Calls("OpenProcess"), 7 + 2);  // the seven listed, then the parent and 2000 on their own
+    EXPECT_EQ(Calls("LoadLibraryExA"), 2);    // psapi and kernel32
+    EXPECT_EQ(Calls("FreeLibrary"), 0);
+  }
+  EXPECT_EQ(Calls("FreeLibrary"), 2);
+  station().processes.processes[5].parentId = 2000;
+  const Vurn::Request::CallScope next;
+  EXPECT_EQ(Sys::GetParentProcessImagePath(2100), "c:\\program files\\x\\y.exe");
 }
 
 TEST_F(ProcessProbes, ImagePathIsEmptyForTheIdleProcessAndForWhatCannotBeOpened) {

@@ -8,6 +8,7 @@
 #include "options/registry_access.h"
 #include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
+#include "request/request_context.h"
 #include "station_fixture.h"
 
 namespace {
@@ -21,6 +22,34 @@ class RegistryAccess : public StationFixture {
  protected:
   Sim::RegistryState& registry() { return station().registry; }
 };
+
+// Within one call of the library a key is opened once for all its values and
+// each value read once; a write in the call is read back; the key is closed
+// when the call ends, and the next call reads the registry afresh.
+TEST_F(RegistryAccess, OneCallOpensAKeyOnceAndReadsEachValueOnce) {
+  const char kSystem[] = "HARDWARE\\DESCRIPTION\\System";
+  const char kCache[] = "Software\\ZiReveza\\duz";
+  registry().SetValue(Hive::LocalMachine, kSystem, "A", RegistryValue::Text("first"));
+  registry().SetValue(Hive::LocalMachine, kSystem, "B", RegistryValue::Text("second"));
+  {
+    const Vurn::Request::CallScope call;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kSystem, "A"), "first");
+      EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kSystem, "B"), "second");
+      EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kCache, "v"), "");
+    }
+    EXPECT_EQ(Calls("RegOpenKeyExA"), 2);
+    EXPECT_EQ(Calls("RegQueryValueExA"), 4);  // size, then data, of each value
+    EXPECT_EQ(OpenHandles(), 1);
+    registry().SetValue(Hive::LocalMachine, kSystem, "A", RegistryValue::Text("changed behind the call"));
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kSystem, "A"), "first");
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, kCache, "v", "written"));
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kCache, "v"), "written");
+  }
+  EXPECT_EQ(OpenHandles(), 0);
+  const Vurn::Request::CallScope next;
+  EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kSystem, "A"), "changed behind the call");
+}
 
 TEST_F(RegistryAccess, ReadOfAMissingKeyOrValueIsEmptyAndClosesWhatItOpened) {
   registry().SetValue(Hive::LocalMachine, "HARDWARE\\DESCRIPTION\\System", "Text", RegistryValue::Text("abc"));

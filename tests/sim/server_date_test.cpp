@@ -41,8 +41,16 @@ TEST_F(ServerDate, RefusedConnectionGivesEmptyTextAndReleasesEverything) {
   EXPECT_EQ(OpenHandles(), 0);
 }
 
-TEST_F(ServerDate, FailedConnectionClosesTheSessionOnly) {
+TEST_F(ServerDate, AnEmptyAddressAsksNothing) {
   EXPECT_EQ(Vurn::GetServerDate(""), "");
+  EXPECT_EQ(Calls("InternetOpenA"), 0);
+  EXPECT_EQ(Calls("InternetCrackUrlA"), 0);
+  EXPECT_EQ(OpenHandles(), 0);
+}
+
+TEST_F(ServerDate, FailedConnectionClosesTheSessionOnly) {
+  EXPECT_EQ(Vurn::GetServerDate("not a url"), "");
+  EXPECT_EQ(Calls("InternetOpenA"), 1);
   EXPECT_EQ(Calls("HttpOpenRequestA"), 0);
   EXPECT_EQ(Calls("InternetCloseHandle"), 1);
   EXPECT_EQ(OpenHandles(), 0);

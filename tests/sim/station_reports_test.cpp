@@ -234,9 +234,9 @@ TEST_P(StationReports, EveryFieldAndTheHostRecordFollowFromTheStation) {
 
     EXPECT_TRUE(PrintableWithoutSlash(report));
     EXPECT_EQ(report.find(".htm"), std::string::npos);
-    // The date query is made with no address: it asks nothing of the network
-    // and costs no time.
-    EXPECT_EQ(t.station().calls.Count("InternetOpenA"), opened + 1);
+    // The date query has no address: nothing is asked of the network, not
+    // even a session opened, and it costs no time.
+    EXPECT_EQ(t.station().calls.Count("InternetOpenA"), opened);
     EXPECT_EQ(t.station().calls.Count("HttpSendRequestA"), sent);
     EXPECT_LT(elapsed, std::chrono::seconds(5));
     EXPECT_EQ(t.station().openHandles, handles);

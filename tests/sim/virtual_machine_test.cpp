@@ -8,10 +8,12 @@
 #include <ostream>
 #include <string>
 
+#include "hardware/smbios/dmi_decode.h"
 #include "platform/sim/cpu/station_cpu.h"
 #include "platform/sim/registry/station_registry.h"
 #include "platform/sim/storage/identify_block.h"
 #include "platform/sim/storage/station_storage.h"
+#include "request/request_context.h"
 #include "station_fixture.h"
 #include "vm/create_virtual_machine.h"
 #include "vm/q_emu.h"
@@ -181,6 +183,27 @@ TEST(VirtualMachine, ANegativeAnswerAsksEachSourceOnceOrTwice) {
   EXPECT_EQ(t.station().calls.Count("RegOpenKeyExA"), 2);
   EXPECT_EQ(t.station().calls.Count("CreateFileA"), 1);
   EXPECT_EQ(t.station().calls.Count("IN"), 2);
+}
+
+// Within one call of the library the answer and the table it came from are
+// found once; the next call asks again.
+TEST(VirtualMachine, OneCallDetectsOnceAndLoadsTheTableOnce) {
+  auto s = Sim::MakeDefaultStation();
+  s->isAdministrator = true;
+  StationTest t(s);
+  for (int call = 1; call <= 2; ++call) {
+    const Vurn::Request::CallScope scope;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(QV::System::GetVirtualMachineKind(), None);
+      EXPECT_FALSE(QV::System::IsVirtualMachine());
+      QV::Hardware::CDmiDecode decoder;
+      decoder.Load();
+      EXPECT_EQ(decoder.GetSystemManufacturer(), "Northwind Systems");
+    }
+    EXPECT_EQ(t.station().calls.Count("GetSystemFirmwareTable"), 2 * call);  // size, then data
+    EXPECT_EQ(t.station().calls.Count("IN"), 2 * call);
+    EXPECT_EQ(t.station().calls.Count("CreateFileA"), call);
+  }
 }
 
 // VirtualBox (the registry) and QEMU (the drive) come after VMware.

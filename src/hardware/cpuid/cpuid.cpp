@@ -1,6 +1,7 @@
 #include "hardware/cpuid/cpuid.h"
 
 #include "platform/x86.h"
+#include "request/request_context.h"
 
 namespace QV::Hardware {
 namespace {
@@ -70,8 +71,11 @@ std::string CCpuid::ToText() {
 }
 
 std::string ReadCpuIdText() {
-  CCpuid reader;
-  return reader.ToText();
+  static const Vurn::Request::Slot kText{"CPUID text"};
+  return Vurn::Request::Once(kText, [] {
+    CCpuid reader;
+    return reader.ToText();
+  });
 }
 
 }  // namespace QV::Hardware

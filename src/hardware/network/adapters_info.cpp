@@ -17,9 +17,10 @@ CAdaptersInfo::~CAdaptersInfo() = default;
 
 bool CAdaptersInfo::Collect() {
   adapters_.clear();
-  Platform::ModuleHandle library = Platform::LoadSystemLibrary("Iphlpapi.dll");
-  if (!library) return false;
-  auto getAdaptersInfo = Platform::BindFunction<GetAdaptersInfoFunction>(library.Get(), "GetAdaptersInfo");
+  Platform::ModuleHandle holder;
+  HMODULE library = Platform::LoadSystemLibraryForCall("Iphlpapi.dll", holder);
+  if (library == nullptr) return false;
+  auto getAdaptersInfo = Platform::BindFunction<GetAdaptersInfoFunction>(library, "GetAdaptersInfo");
   if (getAdaptersInfo == nullptr) return false;
 
   // A machine without adapters answers ERROR_NO_DATA here.

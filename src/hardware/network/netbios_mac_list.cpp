@@ -61,9 +61,10 @@ std::string GetNetBiosMacList(bool filtered) {
   std::lock_guard<std::mutex> lock(cache.Mutex());
   if (cache.Filled()) return cache.Text();
 
-  Platform::ModuleHandle library = Platform::LoadSystemLibrary("Netapi32.dll");
-  if (!library) return cache.Text();
-  auto netbios = Platform::BindFunction<NetbiosFunction>(library.Get(), "Netbios");
+  Platform::ModuleHandle holder;
+  HMODULE library = Platform::LoadSystemLibraryForCall("Netapi32.dll", holder);
+  if (library == nullptr) return cache.Text();
+  auto netbios = Platform::BindFunction<NetbiosFunction>(library, "Netbios");
   if (netbios == nullptr) return cache.Text();
 
   std::vector<std::string> addresses = AskAdapterStatus(netbios, filtered);

@@ -3,10 +3,13 @@
 #include "hardware/network/adapters_info.h"
 #include "hardware/network/mac_address.h"
 #include "hardware/network/physical_mac_address.h"
+#include "request/request_context.h"
 
 namespace QV::Hardware {
 
-std::string GetPermanentMacListText(bool filtered) {
+namespace {
+
+std::string ReadPermanentMacListText(bool filtered) {
   CAdaptersInfo info(nullptr);
   const std::vector<AdapterRecord>* records = info.Adapters();
   if (records == nullptr) return std::string();
@@ -19,6 +22,13 @@ std::string GetPermanentMacListText(bool filtered) {
     text += MacToText(address);
   }
   return text;
+}
+
+}  // namespace
+
+std::string GetPermanentMacListText(bool filtered) {
+  static const Vurn::Request::Slot kList{"permanent MAC list"};
+  return Vurn::Request::Once(kList, filtered ? "+" : "-", [&] { return ReadPermanentMacListText(filtered); });
 }
 
 }  // namespace QV::Hardware

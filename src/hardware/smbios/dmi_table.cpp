@@ -6,6 +6,7 @@
 #include "hardware/smbios/smbios_structures.h"
 #include "platform/bind_function.h"
 #include "platform/win32.h"
+#include "request/request_context.h"
 #include "system/os/os_family_code.h"
 
 namespace QV::Hardware {
@@ -18,43 +19,63 @@ constexpr int kFirmwareServiceFamily = QV::System::OsFamily::WindowsServer2003;
 constexpr std::uint32_t kBiosArea = 0x000F0000u;
 constexpr std::uint32_t kViewRequest = 0x10000u;
 
-// Looked up at every call: releases before Server 2003 SP1 lack it, and then
+// Looked up for each load: releases before Server 2003 SP1 lack it, and then
 // the table is as good as empty.
-UINT CallGetSystemFirmwareTable(DWORD provider, DWORD id, PVOID buffer, DWORD size) {
+GetSystemFirmwareTableFn BindGetSystemFirmwareTable() {
   HMODULE kernel32 = ::GetModuleHandleA("kernel32.dll");
-  if (kernel32 == nullptr) return 0;
-  auto getTable = Platform::BindFunction<GetSystemFirmwareTableFn>(kernel32, "GetSystemFirmwareTable");
-  return getTable == nullptr ? 0 : getTable(provider, id, buffer, size);
+  if (kernel32 == nullptr) return nullptr;
+  return Platform::BindFunction<GetSystemFirmwareTableFn>(kernel32, "GetSystemFirmwareTable");
 }
+
+const Vurn::Request::Slot kLoadedTables{"SMBIOS table"};
 
 }  // namespace
 
+// What a load found: the fields it sets.
+struct CDmiTable::Loaded {
+  bool loaded = false;
+  std::uint16_t version = 0;
+  std::uint32_t address = 0;
+  std::uint16_t length = 0;
+  std::uint16_t count = 0;
+  std::uint32_t pageOffset = 0;
+  std::shared_ptr<std::vector<std::uint8_t>> buffer;
+};
+
 CDmiTable::CDmiTable() : CDmiTable(QV::System::GetOsFamilyCode()) {}
 
-CDmiTable::CDmiTable(int osFamily)
-    : osFamily_(osFamily),
-      buffer_(std::make_shared<std::vector<std::uint8_t>>()),
-      memory_(std::make_shared<QV::System::CPhysicalMemory>(::GetModuleHandleA("ntdll.dll"))) {}
+CDmiTable::CDmiTable(int osFamily) : osFamily_(osFamily), buffer_(std::make_shared<std::vector<std::uint8_t>>()) {}
 
 CDmiTable::~CDmiTable() = default;
 
 bool CDmiTable::Load() {
+  // The table is not changed by what reads it, so tables share its copy.
+  const Loaded found = Vurn::Request::Once(kLoadedTables, std::to_string(osFamily_), [this] { return LoadAnew(); });
+  version_ = found.version, address_ = found.address, length_ = found.length, count_ = found.count;
+  pageOffset_ = found.pageOffset;
+  buffer_ = found.buffer;
+  return found.loaded;
+}
+
+CDmiTable::Loaded CDmiTable::LoadAnew() {
   const bool loaded = osFamily_ < kFirmwareServiceFamily ? LoadFromPhysicalMemory() : LoadFromFirmware();
   if (!loaded) {
     // What a failed candidate left behind is no table.
     version_ = 0, address_ = 0, length_ = 0, count_ = 0, pageOffset_ = 0;
     buffer_ = std::make_shared<std::vector<std::uint8_t>>();
   }
-  return loaded;
+  return Loaded{loaded, version_, address_, length_, count_, pageOffset_, buffer_};
 }
 
 bool CDmiTable::LoadFromFirmware() {
-  const UINT needed = CallGetSystemFirmwareTable(kRsmbProvider, 0, nullptr, 0);
+  const GetSystemFirmwareTableFn getTable = BindGetSystemFirmwareTable();
+  if (getTable == nullptr) return false;
+  const UINT needed = getTable(kRsmbProvider, 0, nullptr, 0);
   if (needed == 0) return false;
   // A few bytes more than told, for a table that grows a little meanwhile.
   const DWORD size = needed + 4;
   std::vector<std::uint8_t> reply(size, 0);
-  const UINT returned = CallGetSystemFirmwareTable(kRsmbProvider, 0, reply.data(), size);
+  const UINT returned = getTable(kRsmbProvider, 0, reply.data(), size);
   if (returned > size) return false;
   RawSmbiosData raw;
   if (!ParseRawSmbiosData(reply.data(), returned, raw)) return false;
@@ -75,7 +96,7 @@ bool CDmiTable::LoadFromPhysicalMemory() {
   const std::uint32_t size = MappedSize(kBiosArea);
   if (size == 0) return false;
   std::vector<std::uint8_t> area(size, 0);
-  if (!memory_->ReadRange(kBiosArea, area.data(), area.size(), 0)) return false;
+  if (!Memory().ReadRange(kBiosArea, area.data(), area.size(), 0)) return false;
   SmbiosEntryPoint entry;
   for (std::size_t offset = 0; FindSmbiosEntryPoint(area.data(), area.size(), offset, entry); offset += 32) {
     if (ReadFromPhysicalMemory(entry)) return true;
@@ -95,7 +116,7 @@ bool CDmiTable::ReadFromPhysicalMemory(const SmbiosEntryPoint& entry) {
   const std::uint32_t bufferSize = MappedSize(address_);
   if (bufferSize == 0) return false;
   buffer_ = std::make_shared<std::vector<std::uint8_t>>(bufferSize, 0);
-  return memory_->ReadRange(address_, buffer_->data(), buffer_->size(), pageOffset_);
+  return Memory().ReadRange(address_, buffer_->data(), buffer_->size(), pageOffset_);
 }
 
 std::uint32_t CDmiTable::PageSize() const {
@@ -105,13 +126,18 @@ std::uint32_t CDmiTable::PageSize() const {
   return info.dwPageSize;
 }
 
+QV::System::CPhysicalMemory& CDmiTable::Memory() {
+  if (!memory_) memory_ = std::make_shared<QV::System::CPhysicalMemory>(::GetModuleHandleA("ntdll.dll"));
+  return *memory_;
+}
+
 // The size of the view the system grants at address for a 64 KiB request,
 // or what such a view would span when it cannot be mapped.
 std::uint32_t CDmiTable::MappedSize(std::uint32_t address) {
-  if (!memory_->OpenSection()) return 0;
+  if (!Memory().OpenSection()) return 0;
   std::uint32_t mapped = address;
   std::size_t size = kViewRequest;
-  if (memory_->MapView(mapped, size)) return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+  if (Memory().MapView(mapped, size)) return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
   const std::uint32_t page = PageSize();
   return kViewRequest + (page == 0 ? 0 : address % page);
 }

@@ -22,6 +22,8 @@ class CDmiTable {
   CDmiTable(const CDmiTable&) = delete;
   CDmiTable& operator=(const CDmiTable&) = delete;
 
+  // Loads the table once per call of the library (every table of the same
+  // family in that call answers from that one load); outside a call, anew.
   bool Load();
 
   std::uint16_t GetVersion() const { return version_; }
@@ -31,11 +33,14 @@ class CDmiTable {
   std::shared_ptr<const std::vector<std::uint8_t>> GetBuffer() const { return buffer_; }
 
  private:
+  struct Loaded;
+  Loaded LoadAnew();
   bool LoadFromFirmware();
   bool LoadFromPhysicalMemory();
   bool ReadFromPhysicalMemory(const SmbiosEntryPoint& entry);
   std::uint32_t PageSize() const;
   std::uint32_t MappedSize(std::uint32_t address);
+  QV::System::CPhysicalMemory& Memory();
 
   std::uint16_t version_ = 0;
   // The table's physical address (physical-memory way only).
@@ -45,6 +50,7 @@ class CDmiTable {
   int osFamily_ = 0;
   std::uint32_t pageOffset_ = 0;
   std::shared_ptr<std::vector<std::uint8_t>> buffer_;
+  // Made when the physical-memory way is taken.
   std::shared_ptr<QV::System::CPhysicalMemory> memory_;
 };
 

@@ -112,6 +112,11 @@ int CallCounter::Total() const {
   return total;
 }
 
+std::map<std::string, int, std::less<>> CallCounter::Counts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return counts_;
+}
+
 void CallCounter::Reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   counts_.clear();

@@ -38,6 +38,8 @@ class CallCounter {
   void Add(const char* function);
   int Count(const std::string& function) const;
   int Total() const;
+  // Every function counted so far, with its count.
+  std::map<std::string, int, std::less<>> Counts() const;
   void Reset();
 
  private:

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/win32.h"
+#include "request/request_context.h"
 #include "system/os/os_probe_caches.h"
 
 namespace QV::System {
@@ -62,10 +63,9 @@ int OsFamilyFromVersion(std::uint32_t platformId, std::uint32_t major, std::uint
   }
 }
 
-int GetOsFamilyCode() {
-  std::atomic<int>& cached = Detail::CachedOsFamilyCode();
-  if (int code = cached.load()) return code;
+namespace {
 
+int ReadOsFamilyCode() {
   OSVERSIONINFOEXA info;
   std::memset(&info, 0, sizeof info);
   info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXA);
@@ -75,8 +75,17 @@ int GetOsFamilyCode() {
     if (!::GetVersionExA(shortInfo)) return OsFamily::Unknown;
   }
   const int code = OsFamilyFromVersion(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
-  cached.store(code);
+  Detail::CachedOsFamilyCode().store(code);
   return code;
+}
+
+}  // namespace
+
+int GetOsFamilyCode() {
+  if (int code = Detail::CachedOsFamilyCode().load()) return code;
+  // An unrecognised release is kept for no longer than the call.
+  static const Vurn::Request::Slot kFamily{"family code"};
+  return Vurn::Request::Once(kFamily, ReadOsFamilyCode);
 }
 
 }  // namespace QV::System

@@ -4,6 +4,7 @@
 
 #include "platform/handles.h"
 #include "platform/win32.h"
+#include "request/request_context.h"
 #include "system/os/os_probe_caches.h"
 
 namespace QV::System {
@@ -27,7 +28,9 @@ const char* GetWindowsDirectoryPath() {
   return buffer;
 }
 
-std::int64_t GetWindowsFolderWriteTime() {
+namespace {
+
+std::int64_t ReadWindowsFolderWriteTime() {
   // A folder opens only with backup semantics; no data access is needed to
   // read its times.
   Platform::FileHandle folder(::CreateFileA(GetWindowsDirectoryPath(), 0,
@@ -40,6 +43,13 @@ std::int64_t GetWindowsFolderWriteTime() {
   const auto ticks = static_cast<std::int64_t>((static_cast<std::uint64_t>(lastWrite.dwHighDateTime) << 32) |
                                                lastWrite.dwLowDateTime);
   return (ticks - kFileTimeOfUnixEpoch) / kFileTimeTicksPerSecond;
+}
+
+}  // namespace
+
+std::int64_t GetWindowsFolderWriteTime() {
+  static const Vurn::Request::Slot kTime{"Windows folder time"};
+  return Vurn::Request::Once(kTime, ReadWindowsFolderWriteTime);
 }
 
 }  // namespace QV::System

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/win32.h"
+#include "request/request_context.h"
 #include "system/processes/process_image_reader.h"
 
 namespace QV::System {
@@ -12,9 +13,9 @@ typedef BOOL(WINAPI* EnumProcessesFunction)(DWORD* processIds, DWORD size, DWORD
 
 constexpr std::size_t kMaxProcessIds = 1024;
 
-}  // namespace
-
-bool EnumerateProcesses(std::vector<ProcessRecord>& list) {
+// The processes running now: read once per call of the library.
+std::vector<ProcessRecord> RunningProcesses() {
+  std::vector<ProcessRecord> list;
   try {
     const Wrapper::LibraryFunction<EnumProcessesFunction> enumProcesses("psapi.dll", "EnumProcesses", false);
     std::vector<DWORD> ids(kMaxProcessIds, 0);
@@ -34,6 +35,15 @@ bool EnumerateProcesses(std::vector<ProcessRecord>& list) {
   } catch (const Wrapper::bad_library&) {
   } catch (const Wrapper::bad_function&) {
   }
+  return list;
+}
+
+}  // namespace
+
+bool EnumerateProcesses(std::vector<ProcessRecord>& list) {
+  static const Vurn::Request::Slot kProcesses{"process list"};
+  const std::vector<ProcessRecord> running = Vurn::Request::Once(kProcesses, RunningProcesses);
+  list.insert(list.end(), running.begin(), running.end());
   return !list.empty();
 }
 

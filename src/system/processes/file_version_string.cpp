@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "request/request_context.h"
 #include "system/processes/library_function.h"
 
 namespace QV::System {
@@ -61,10 +62,8 @@ std::string ValueOfFirstTranslation(const VerQueryValue& query, const std::vecto
   return std::string();
 }
 
-}  // namespace
-
-std::string GetFileVersionString(const char* file, const char* name) {
-  if (file == nullptr || name == nullptr) return std::string();
+// The value, read anew.
+std::string ReadFileVersionString(const char* file, const char* name) {
   try {
     // Through the platform, so that the simulated station's files decide.
     if (::GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES) return std::string();
@@ -83,6 +82,16 @@ std::string GetFileVersionString(const char* file, const char* name) {
     // A block too large for the heap, a missing library or function.
   }
   return std::string();
+}
+
+}  // namespace
+
+std::string GetFileVersionString(const char* file, const char* name) {
+  if (file == nullptr || name == nullptr) return std::string();
+  static const Vurn::Request::Slot kValues{"file version value"};
+  // A NUL parts the two: it ends both texts, so it is in neither.
+  const std::string argument = std::string(file) + '\0' + name;
+  return Vurn::Request::Once(kValues, argument, [&] { return ReadFileVersionString(file, name); });
 }
 
 }  // namespace QV::System

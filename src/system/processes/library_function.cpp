@@ -1,6 +1,7 @@
 #include "system/processes/library_function.h"
 
 #include "platform/system_library.h"
+#include "request/request_context.h"
 
 namespace QV::Wrapper {
 
@@ -10,12 +11,15 @@ bad_function::bad_function(const std::string& functionName, const std::string& l
     : std::runtime_error("Funcao " + functionName + "nao faz parte da biblioteca " + libraryName) {}
 
 LibraryBinding::LibraryBinding(const std::string& libraryName, const std::string& functionName, bool ansi)
-    : module_(Platform::LoadSystemLibrary(libraryName)) {
-  if (!module_) throw bad_library(libraryName);
+    : module_(Platform::LoadSystemLibraryForCall(libraryName, own_)) {
+  if (module_ == nullptr) throw bad_library(libraryName);
   const std::string name = ansi ? functionName + "A" : functionName;
-  function_ = ::GetProcAddress(module_.Get(), name.c_str());
+  static const Vurn::Request::Slot kFunctions{"bound function"};
+  function_ = Vurn::Request::Once(kFunctions, libraryName + "!" + name,
+                                  [&] { return ::GetProcAddress(module_, name.c_str()); });
   if (function_ == nullptr) {
-    module_.Reset();
+    own_.Reset();
+    module_ = nullptr;
     throw bad_function(name, libraryName);
   }
 }

@@ -3,7 +3,9 @@
 // its functions is missing. The library is loaded from the system folder
 // only (never through the default search order, so a DLL of that name
 // planted beside the host executable or in the current folder is never
-// loaded) and released when the object goes.
+// loaded). Within a call of the library each library is loaded and each
+// function bound once, and both are kept until the call ends; outside a
+// call the library is released when the object goes.
 #pragma once
 
 #include <stdexcept>
@@ -36,11 +38,13 @@ class LibraryBinding {
   LibraryBinding(const LibraryBinding&) = delete;
   LibraryBinding& operator=(const LibraryBinding&) = delete;
 
-  HMODULE module() const { return module_.Get(); }
+  HMODULE module() const { return module_; }
   FARPROC function() const { return function_; }
 
  private:
-  Platform::ModuleHandle module_;
+  // Holds the library outside a call.
+  Platform::ModuleHandle own_;
+  HMODULE module_ = nullptr;
   FARPROC function_ = nullptr;
 };
 

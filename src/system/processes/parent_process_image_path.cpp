@@ -1,9 +1,12 @@
 #include "system/processes/parent_process_image_path.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/handles.h"
 #include "platform/win32.h"
+#include "request/request_context.h"
 #include "system/processes/library_function.h"
 #include "system/processes/process_image_path.h"
 
@@ -13,21 +16,32 @@ namespace {
 typedef HANDLE(WINAPI* CreateToolhelp32SnapshotFunction)(DWORD flags, DWORD processId);
 typedef BOOL(WINAPI* Process32Function)(HANDLE snapshot, LPPROCESSENTRY32 entry);
 
-// The parent id of process pid as the snapshot lists it; false when pid is
-// not listed. Throws bad_library or bad_function.
-bool FindParentId(std::uint32_t pid, DWORD* parent) {
+// Each listed process with its parent, in the snapshot's order; taken once
+// per call of the library. Throws bad_library or bad_function.
+std::vector<std::pair<DWORD, DWORD>> TakeSnapshot() {
+  std::vector<std::pair<DWORD, DWORD>> parents;
   const Wrapper::LibraryFunction<CreateToolhelp32SnapshotFunction> createSnapshot(
       "kernel32.dll", "CreateToolhelp32Snapshot", false);
   const Platform::KernelHandle snapshot(createSnapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return false;
+  if (!snapshot) return parents;
   const Wrapper::LibraryFunction<Process32Function> first("kernel32.dll", "Process32First", false);
   const Wrapper::LibraryFunction<Process32Function> next("kernel32.dll", "Process32Next", false);
   PROCESSENTRY32 entry;
   std::memset(&entry, 0, sizeof entry);
   entry.dwSize = sizeof entry;
   for (BOOL more = first(snapshot.Get(), &entry); more; more = next(snapshot.Get(), &entry)) {
-    if (entry.th32ProcessID == pid) {
-      *parent = entry.th32ParentProcessID;
+    parents.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+  }
+  return parents;
+}
+
+// The parent id of process pid as the snapshot lists it; false when pid is
+// not listed. Throws bad_library or bad_function.
+bool FindParentId(std::uint32_t pid, DWORD* parent) {
+  static const Vurn::Request::Slot kSnapshot{"process snapshot"};
+  for (const auto& listed : Vurn::Request::Once(kSnapshot, TakeSnapshot)) {
+    if (listed.first == pid) {
+      *parent = listed.second;
       return true;
     }
   }
