@@ -112,8 +112,4 @@ class Database : public Recognition::Store {
   virtual std::uint64_t StationCount() = 0;
 };
 
-// "sqlite:FILE" or "postgresql://..." / "postgres://...". Throws
-// StoreFailure with a one-line message naming no password.
-std::unique_ptr<Database> OpenDatabase(const std::string& url);
-
 }  // namespace Vurn::Storage
