@@ -177,7 +177,7 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
                      best->score - d.runnerUp >= p.matchMargin;
   if (clear) {
     d.kind = DecisionKind::kMatched;
-  } else if (best && best->score >= p.uncertainScore) {
+  } else if (best && best->score >= p.uncertainScore && best->fraction >= p.uncertainFraction) {
     d.kind = DecisionKind::kUncertain;
   } else {
     d.kind = DecisionKind::kNew;
