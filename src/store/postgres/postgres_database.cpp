@@ -105,7 +105,7 @@ class PostgresDatabase final : public Database {
 
   void Begin() override { Exec("BEGIN ISOLATION LEVEL READ COMMITTED"); }
   void LockValues(const std::vector<std::int64_t>& keys) override {
-    for (std::int64_t k : keys) Run("lock", "SELECT pg_advisory_xact_lock($1::bigint)", Params().Add(k));
+    for (std::int64_t k : keys) Result r(Run("lock", "SELECT pg_advisory_xact_lock($1::bigint)", Params().Add(k)));
   }
   void Commit() override { Exec("COMMIT"); }
   void Rollback() noexcept override {
@@ -148,8 +148,9 @@ class PostgresDatabase final : public Database {
   }
 
   void UpdateStation(const StationRecord& s) override {
-    Run("update_station", "UPDATE stations SET reports = $2, identifier_values = $3, counter_state = $4 WHERE id = $1",
-        Params().Add(s.id).Add(static_cast<std::int64_t>(s.reports)).Add(s.values).Add(s.counterState));
+    Result r(Run("update_station",
+                 "UPDATE stations SET reports = $2, identifier_values = $3, counter_state = $4 WHERE id = $1",
+                 Params().Add(s.id).Add(static_cast<std::int64_t>(s.reports)).Add(s.values).Add(s.counterState)));
   }
 
   void AddValue(std::string_view key, StationId station) override {
