@@ -212,14 +212,17 @@ class SqliteDatabase final : public Database {
       s.Run();
     }
     if (sqlite3_changes(db_) == 0) return;
-    HolderRow row = ReadHolders(key);
-    ++row.holders;
-    if (row.ids && row.holders <= kInlineHolders) {
-      row.ids->insert(std::upper_bound(row.ids->begin(), row.ids->end(), station), station);
-    } else {
-      row.ids.reset();
-    }
-    WriteHolders(key, row);
+    // One statement: the count goes up, and the id joins the list while
+    // the list is kept.
+    Statement& h = Get(
+        "INSERT INTO value_holders (value_key, holders, stations) VALUES (?1, 1, ?2)"
+        " ON CONFLICT (value_key) DO UPDATE SET holders = value_holders.holders + 1,"
+        " stations = CASE WHEN value_holders.stations IS NOT NULL AND value_holders.holders < ?3"
+        " THEN CASE WHEN value_holders.stations = '' THEN excluded.stations"
+        " ELSE value_holders.stations || ',' || excluded.stations END END");
+    Using uh(h);
+    h.Bind(1, key).Bind(2, std::to_string(station)).Bind(3, static_cast<std::int64_t>(kInlineHolders));
+    h.Run();
   }
 
   void RemoveValue(std::int64_t key, StationId station) override {
