@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Makes the integrators' package with CPack, unpacks it and checks what an
 integrator gets: the file list, each DLL as built and of its machine with
-version 1.2.0.0, a jar whose native methods are what each DLL exports, and
-for each DLL a C host built from the package's header and import library
-alone that runs from the unpacked folder under Wine and gets reports that
-open.
+version 1.2.0.0, stripped (no symbol table, no debug section, no name of a
+settings accessor, no value of the settings its build used), a jar whose
+native methods are what each DLL exports, and for each DLL a C host built
+from the package's header and import library alone that runs from the
+unpacked folder under Wine and gets reports that open.
 
 usage: check_package.py EMULATOR CPACK CPACK_CONFIG WIN32_BUILD WIN64_BUILD VURN
 Exits 77 (skipped) when the 32-bit build is not there.
@@ -18,6 +19,7 @@ import tempfile
 import zipfile
 
 import pe_file
+import scan_secrets
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = "vurnmsb-1.2.0.0-windows"
@@ -41,6 +43,26 @@ def c_compiler(build):
         if m:
             return m.group(1)
     raise SystemExit("no C compiler in %s" % build)
+
+
+def cached(build, name):
+    """A variable of a build's CMake cache."""
+    with open(os.path.join(build, "CMakeCache.txt")) as fh:
+        m = re.search(r"^%s:[A-Z]+=(.*)$" % re.escape(name), fh.read(), re.MULTILINE)
+    if not m:
+        raise SystemExit("no %s in the cache of %s" % (name, build))
+    return m.group(1)
+
+
+def secrets_findings(dll, build):
+    """What the scan of shipped binaries finds in a DLL, with the settings
+    file that its build used and the accessors of the code it was built
+    from."""
+    values = scan_secrets.settings(cached(build, "VURN_SETTINGS"))
+    source = cached(build, "CMAKE_HOME_DIRECTORY")
+    names = (scan_secrets.accessor_names(os.path.join(source, "src", "codec", "settings.h"))
+             | scan_secrets.accessor_names(os.path.join(build, "generated", "settings.gen.cpp")))
+    return scan_secrets.findings(dll, values, names, stripped=True)
 
 
 def jni_names(jar):
@@ -96,6 +118,8 @@ def main():
             if len(expected_exports[folder]) != 3 or not expected_exports[folder] <= set(pe.exports()):
                 failures.append("%s: the jar's native methods %s are not all exported"
                                 % (folder, sorted(expected_exports[folder])))
+            for finding in secrets_findings(dll, build):
+                failures.append("%s: %s" % (folder, finding))
 
         with open(os.path.join(root, "INSTALL.txt"), "rb") as fh:
             notes = fh.read().decode("ascii")
