@@ -3,9 +3,13 @@
 integrator gets: the file list, each DLL as built and of its machine with
 version 1.2.0.0, stripped (no symbol table, no debug section, no name of a
 settings accessor, no value of the settings its build used), a jar whose
-native methods are what each DLL exports, and for each DLL a C host built
-from the package's header and import library alone that runs from the
-unpacked folder under Wine and gets reports that open.
+native methods are what each DLL exports, a .def file per DLL that names
+its plain exports, and for each DLL a C host built from the package's header
+and import library alone that runs from the unpacked folder under Wine and
+gets reports that open; the same host linked with an import library made
+from the .def file as Microsoft's lib /def: makes one (llvm-dlltool makes
+it here); and the header declaring __cdecl to a compiler whose default is
+stdcall.
 
 usage: check_package.py EMULATOR CPACK CPACK_CONFIG WIN32_BUILD WIN64_BUILD VURN
 Exits 77 (skipped) when the 32-bit build is not there.
@@ -13,6 +17,7 @@ Exits 77 (skipped) when the 32-bit build is not there.
 import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -29,10 +34,14 @@ FILES = {
     "java/vurnmsb.jar",
     "x86/vurnmsb_library.dll",
     "x86/libvurnmsb_library.dll.a",
+    "x86/vurnmsb_library.def",
     "x64/vurnmsb_library.dll",
     "x64/libvurnmsb_library.dll.a",
+    "x64/vurnmsb_library.def",
 }
 MACHINES = {"x86": pe_file.MACHINE_I386, "x64": pe_file.MACHINE_AMD64}
+# llvm-dlltool's names of the machines that lib /def: calls x86 and x64.
+DLLTOOL_MACHINES = {"x86": "i386", "x64": "i386:x86-64"}
 
 
 def c_compiler(build):
@@ -63,6 +72,29 @@ def secrets_findings(dll, build):
     names = (scan_secrets.accessor_names(os.path.join(source, "src", "codec", "settings.h"))
              | scan_secrets.accessor_names(os.path.join(build, "generated", "settings.gen.cpp")))
     return scan_secrets.findings(dll, values, names, stripped=True)
+
+
+def def_exports(path):
+    """The names under EXPORTS of a module-definition file."""
+    names, exports = [], False
+    with open(path) as fh:
+        for line in fh:
+            line = line.split(";", 1)[0].strip()
+            if not line:
+                continue
+            if re.match(r"^(LIBRARY|NAME|EXPORTS)\b", line):
+                exports = line.startswith("EXPORTS")
+            elif exports:
+                names.append(line.split()[0])
+    return names
+
+
+def run_host(folder, emulator, host, vurn, failures, what):
+    ran = subprocess.run([sys.executable, os.path.join(HERE, "check_c_host.py"), emulator, host, vurn],
+                         capture_output=True, text=True)
+    print("%s %s: %s" % (folder, what, ran.stdout.strip().replace("\n", "; ")))
+    if ran.returncode != 0:
+        failures.append("%s: the C host %s failed" % (folder, what))
 
 
 def jni_names(jar):
@@ -120,11 +152,18 @@ def main():
                                 % (folder, sorted(expected_exports[folder])))
             for finding in secrets_findings(dll, build):
                 failures.append("%s: %s" % (folder, finding))
+            definition = os.path.join(root, folder, "vurnmsb_library.def")
+            if os.path.exists(definition):
+                plain = set(pe.exports()) - expected_exports[folder]
+                if sorted(def_exports(definition)) != sorted(plain):
+                    failures.append("%s: the .def file names %s, the DLL's plain exports are %s"
+                                    % (folder, def_exports(definition), sorted(plain)))
 
         with open(os.path.join(root, "INSTALL.txt"), "rb") as fh:
             notes = fh.read().decode("ascii")
         for needed in ("1.2.0.0", "x86\\vurnmsb_library.dll", "x64\\vurnmsb_library.dll", "java.library.path",
-                       "Windows XP SP3"):
+                       "Windows XP SP3", "__cdecl", "lib /def:vurnmsb_library.def /machine:x86",
+                       "lib /def:vurnmsb_library.def /machine:x64", "PegaSolicitacao", "PegaConfirmacao"):
             if needed not in notes:
                 failures.append("INSTALL.txt does not say %r" % needed)
         if "@" in notes or "\r\n" not in notes:
@@ -140,11 +179,34 @@ def main():
             if built.returncode != 0:
                 failures.append("%s: the C host does not build from the package: %s" % (folder, built.stderr[-800:]))
                 continue
-            ran = subprocess.run([sys.executable, os.path.join(HERE, "check_c_host.py"), emulator, host, vurn],
+            run_host(folder, emulator, host, vurn, failures, "from the package")
+
+            # An import library as lib /def: makes it, in the short import
+            # format of Microsoft's tools, and the same host linked with it.
+            library = os.path.join(root, folder, "vurnmsb_library.lib")
+            dlltool = shutil.which("llvm-dlltool")
+            if not dlltool:
+                failures.append("llvm-dlltool is missing (scripts/bootstrap installs llvm)")
+                continue
+            made = subprocess.run([dlltool, "-m", DLLTOOL_MACHINES[folder], "-d",
+                                   os.path.join(root, folder, "vurnmsb_library.def"), "-l", library],
+                                  capture_output=True, text=True)
+            host = os.path.join(root, folder, "c_host_lib.exe")
+            built = made.returncode == 0 and subprocess.run(
+                [c_compiler(build), "-o", host, os.path.join(HERE, "c_host.c"), "-I", os.path.join(root, "include"),
+                 library], capture_output=True, text=True)
+            if not built or built.returncode != 0:
+                failures.append("%s: no C host with an import library from the .def file: %s"
+                                % (folder, (made.stderr + (built.stderr if built else ""))[-800:]))
+            else:
+                run_host(folder, emulator, host, vurn, failures, "linked with the .def file's import library")
+
+        # A host whose default convention is stdcall still calls cdecl.
+        checked = subprocess.run([c_compiler(win32), "-mrtd", "-Werror", "-fsyntax-only", "-I",
+                                  os.path.join(root, "include"), os.path.join(HERE, "c_host_convention.c")],
                                  capture_output=True, text=True)
-            print("%s host: %s" % (folder, ran.stdout.strip().replace("\n", "; ")))
-            if ran.returncode != 0:
-                failures.append("%s: the C host from the package failed" % folder)
+        if checked.returncode != 0:
+            failures.append("the header does not declare __cdecl: %s" % checked.stderr[-800:])
     for failure in failures:
         print("FAIL: " + failure)
     print("package checked, %d failures" % len(failures))
