@@ -59,8 +59,8 @@ def accessor_names(path):
     namespace level, so that a new setting is covered without a list."""
     with open(path, encoding="ascii") as fh:
         text = re.sub(r"//[^\n]*", "", fh.read())
-    return set(re.findall(r"^[A-Za-z_][\w:<>* ]*?\b([A-Za-z_]\w*)\s*\([^;{}]*\)\s*(?:const\s*)?[;{]", text,
-                          re.MULTILINE))
+    return set(re.findall(r"^(?:\[\[\w+\]\]\s*)?[A-Za-z_][\w:<>* ]*?\b([A-Za-z_]\w*)\s*\([^;{}]*\)\s*"
+                          r"(?:const\s*)?(?:noexcept\s*)?[;{]", text, re.MULTILINE))
 
 
 def value_findings(data, values):

@@ -122,6 +122,7 @@ class ShippedBinary(unittest.TestCase):
                   "std::uint32_t StationMixingConstant();\n"
                   "const char* StringTableBlob();\n"
                   "std::string AddedLater(); // a setting added after this test\n"
+                  "[[nodiscard]] std::string Marked() noexcept;\n"
                   "}  // namespace Vurn::Settings\n")
         generated = ("namespace {\n"
                      "std::string Unmask(const unsigned char* data, unsigned size, unsigned seed) {\n"
@@ -135,7 +136,7 @@ class ShippedBinary(unittest.TestCase):
                 with open(paths[-1], "w") as fh:
                     fh.write(text)
             self.assertEqual(scan_secrets.accessor_names(paths[0]),
-                             {"SealMarker", "StationMixingConstant", "StringTableBlob", "AddedLater"})
+                             {"SealMarker", "StationMixingConstant", "StringTableBlob", "AddedLater", "Marked"})
             self.assertEqual(scan_secrets.accessor_names(paths[1]), {"Unmask", "SealMarker"})
 
     def test_built_dll_passes_and_its_debug_file_does_not(self):
