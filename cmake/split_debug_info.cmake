@@ -3,8 +3,8 @@
 # name every function of the library, the accessors of the settings among
 # them. The debug information goes to build/<preset>/debug/<file>.debug, a
 # folder of its own so that copying bin/ never takes it along; the binary
-# keeps a link to it by name and checksum (.gnu_debuglink), which gdb follows
-# with "set debug-file-directory" or "symbol-file".
+# keeps a link to it by name and checksum (.gnu_debuglink): a debugger finds
+# the file once it is copied beside the binary (or takes it by symbol-file).
 set(VURN_DEBUG_INFO_DIR ${CMAKE_BINARY_DIR}/debug)
 
 function(vurn_split_debug_info target)
