@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The shipped-binary checks of scan_secrets.py against small PE files made
 here, one fault each, and (when given) against a built DLL and the debug
-file split off it: the DLL passes, the debug file, which keeps the symbols,
-fails on each count.
+file split off it: the DLL passes and names that file with its checksum; the
+debug file, which keeps the symbols, fails on each count.
 
 usage: scan_secrets_test.py [--built DLL DEBUG_FILE SETTINGS SETTINGS_HEADER GENERATED_CODE]
 """
@@ -11,6 +11,7 @@ import struct
 import sys
 import tempfile
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pe_file  # noqa: E402
@@ -149,6 +150,16 @@ class ShippedBinary(unittest.TestCase):
         self.assertLessEqual({"SealMarker", "SealIv", "DnaPassword", "StationMixingConstant", "StringTableBlob"},
                              names)
         self.assertEqual(scan_secrets.findings(dll, values, names, stripped=True), [])
+        # The DLL links its debug information by name and checksum.
+        pe = pe_file.PeFile(dll)
+        self.assertIn(".gnu_debuglink", pe.section_names)
+        _, size, raw = pe.sections[pe.section_names.index(".gnu_debuglink")]
+        link = pe.data[raw:raw + size]
+        name = link[:link.index(b"\0")].decode()
+        checksum = struct.unpack_from("<I", link, (len(name) + 4) & ~3)[0]
+        self.assertEqual(name, os.path.basename(debug))
+        with open(debug, "rb") as fh:
+            self.assertEqual(checksum, zlib.crc32(fh.read()))
         found = "\n".join(scan_secrets.findings(debug, values, names, stripped=True))
         self.assertIn("COFF symbol table", found)
         self.assertIn(".debug_info", found)
