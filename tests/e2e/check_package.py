@@ -9,7 +9,7 @@ and import library alone that runs from the unpacked folder under Wine and
 gets reports that open; the same host linked with an import library made
 from the .def file as Microsoft's lib /def: makes one (llvm-dlltool makes
 it here); and the header declaring __cdecl to a compiler whose default is
-stdcall.
+stdcall (gcc -mrtd, and clang as cl /Gz for both machines).
 
 usage: check_package.py EMULATOR CPACK CPACK_CONFIG WIN32_BUILD WIN64_BUILD VURN
 Exits 77 (skipped) when the 32-bit build is not there.
@@ -207,6 +207,22 @@ def main():
                                  capture_output=True, text=True)
         if checked.returncode != 0:
             failures.append("the header does not declare __cdecl: %s" % checked.stderr[-800:])
+        # The same as Microsoft's compiler reads it (clang in its cl mode,
+        # /Gz: stdcall by default), for both machines, as C and as C++.
+        clang = shutil.which("clang")
+        if not clang:
+            failures.append("clang is missing (scripts/bootstrap installs it)")
+        else:
+            for target in ("i686-pc-windows-msvc", "x86_64-pc-windows-msvc"):
+                for language in ("/TC", "/TP"):
+                    checked = subprocess.run([clang, "--driver-mode=cl", "--target=" + target, "/Gz", "/WX", "/Zs",
+                                              language, "/I", os.path.join(root, "include"),
+                                              # Paths start with '/', as cl's options do.
+                                              "--", os.path.join(HERE, "c_host_convention.c")],
+                                             capture_output=True, text=True)
+                    if checked.returncode != 0:
+                        failures.append("the header under cl %s %s /Gz: %s"
+                                        % (target, language, (checked.stdout + checked.stderr)[-800:]))
     for failure in failures:
         print("FAIL: " + failure)
     print("package checked, %d failures" % len(failures))
