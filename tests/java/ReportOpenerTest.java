@@ -57,6 +57,31 @@ public final class ReportOpenerTest {
         }
         ServerSettings.parse(four + "dna_password = abcdefghijk\nenvelope_key_suffix = abcdefg\n");
 
+        // Keys of 1 to 56 bytes, the most either opener can do; the
+        // longest opens what it sealed (a vector sealed under a 56-byte key
+        // is no station's, so the constructor is what is checked here).
+        byte[] marker = {1, 2, 3, 4}, iv = new byte[8];
+        for (int length : new int[] {0, 57, 72}) {
+            for (int which = 0; which < 2; ++which) {
+                try {
+                    new ServerSettings(marker, iv, new byte[which == 0 ? length : 7], new byte[which == 1 ? length : 4]);
+                    check(false, "a key of " + length + " bytes accepted");
+                } catch (IllegalArgumentException e) {
+                    check(e.getMessage().contains("1 to 56"), "the message for a key of " + length + " bytes");
+                }
+            }
+        }
+        new ReportOpener(new ServerSettings(marker, iv, new byte[56], new byte[1]))
+                .open("AAAA");
+        check(ServerSettings.MAX_KEY_BYTES == 56, "the longest key");
+        // A setting's name from outside is quoted in the message.
+        try {
+            ServerSettings.parse(four + "\u001b]0;x\u0007 = 1\n");
+            check(false, "an unknown setting accepted");
+        } catch (IllegalArgumentException e) {
+            check(e.getMessage().equals("unknown setting '\\x1b]0;x\\x07'"), "quoted: " + e.getMessage());
+        }
+
         java.io.BufferedReader in = new java.io.BufferedReader(
                 new java.io.InputStreamReader(System.in, StandardCharsets.ISO_8859_1));
         String line;
