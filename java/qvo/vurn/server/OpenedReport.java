@@ -19,9 +19,10 @@ public final class OpenedReport {
 
     OpenStatus status = OpenStatus.NOT_A_REPORT;
     byte[] field = new byte[0];
-    final Map<String, byte[]> fields = new LinkedHashMap<>();
-    final Map<String, byte[]> request = new LinkedHashMap<>();
-    final Map<String, byte[]> hostRecord = new LinkedHashMap<>();
+    // Sized for every field of a report without growing.
+    final Map<String, byte[]> fields = new LinkedHashMap<>(32);
+    final Map<String, byte[]> request = new LinkedHashMap<>(8);
+    final Map<String, byte[]> hostRecord = new LinkedHashMap<>(32);
     boolean timeChecksumOk;
     boolean pathChecksumOk;
 

@@ -450,8 +450,10 @@ public final class ReportOpener {
      * @param from the index of its first byte
      * @param to the index after its last byte
      * @return the report as far as it opened, with its status; never null
+     * @throws IndexOutOfBoundsException when the range is not inside text
      */
     public OpenedReport open(byte[] text, int from, int to) {
+        java.util.Objects.checkFromToIndex(from, to, text.length);
         OpenedReport out = new OpenedReport();
         if (to - from > sizeLimit) {
             out.status = OpenStatus.TOO_LARGE;
