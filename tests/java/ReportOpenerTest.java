@@ -84,9 +84,31 @@ public final class ReportOpenerTest {
 
         java.io.BufferedReader in = new java.io.BufferedReader(
                 new java.io.InputStreamReader(System.in, StandardCharsets.ISO_8859_1));
-        String line;
+        java.util.List<String> lines = new java.util.ArrayList<>();
+        for (String l; (l = in.readLine()) != null; ) lines.add(l);
+
+        // One opener from many threads at once: each gets the JSON that one
+        // thread alone gets, report after report.
+        java.util.List<String> alone = new java.util.ArrayList<>();
+        for (String l : lines) alone.add(opener.open(l.split(" ", 3)[2]).toJson(1252, false));
+        java.util.concurrent.atomic.AtomicInteger differences = new java.util.concurrent.atomic.AtomicInteger();
+        Thread[] threads = new Thread[8];
+        for (int t = 0; t < threads.length; ++t) {
+            final int offset = t;
+            threads[t] = new Thread(() -> {
+                for (int round = 0; round < 200; ++round) {
+                    int i = (round + offset) % lines.size();
+                    String json = opener.open(lines.get(i).split(" ", 3)[2]).toJson(1252, false);
+                    if (!json.equals(alone.get(i))) differences.incrementAndGet();
+                }
+            });
+            threads[t].start();
+        }
+        for (Thread t : threads) t.join();
+        check(differences.get() == 0, differences.get() + " results differ between threads");
+
         int reports = 0;
-        while ((line = in.readLine()) != null) {
+        for (String line : lines) {
             String[] parts = line.split(" ", 3);
             OpenedReport r = opener.open(parts[2]);
             check(r.status().jsonName().equals(parts[0]), "status " + r.status().jsonName() + " for " + parts[2]);
@@ -97,6 +119,10 @@ public final class ReportOpenerTest {
                 byte[] k = r.hostRecord().get("K");
                 check(new String(r.hostRecord().get("L"), StandardCharsets.US_ASCII)
                         .equals(Integer.toString(ReportOpener.signedChecksum(k))), "L of " + parts[2]);
+                // A report inside a larger array opens as the same report.
+                byte[] inside = ("||" + parts[2] + "==").getBytes(StandardCharsets.ISO_8859_1);
+                check(opener.open(inside, 2, inside.length - 2).toJson(1252, true).equals(r.toJson(1252, true)),
+                        "a report inside an array");
                 // The size limit comes before anything else.
                 check(new ReportOpener(settings, parts[2].length() - 1).open(parts[2]).status() == OpenStatus.TOO_LARGE,
                         "size limit");
