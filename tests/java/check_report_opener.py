@@ -41,6 +41,29 @@ def run(cmd, stdin_path=None, env=None):
         return done.returncode, out.read(), err.read()
 
 
+def check_companion_jars(jar):
+    """The sources jar holds the source of every class of the jar, the
+    Javadoc jar a page for every public class."""
+    import zipfile
+    base = jar[:-len(".jar")]
+    try:
+        with zipfile.ZipFile(jar) as z:
+            classes = {n[:-len(".class")] for n in z.namelist() if n.endswith(".class") and "$" not in n}
+        with zipfile.ZipFile(base + "-sources.jar") as z:
+            sources = {n[:-len(".java")] for n in z.namelist() if n.endswith(".java")}
+        with zipfile.ZipFile(base + "-javadoc.jar") as z:
+            pages = set(z.namelist())
+    except (OSError, zipfile.BadZipFile) as e:
+        return ["the jars beside %s: %s" % (jar, e)]
+    failures = ["%s has no source in the sources jar" % c for c in sorted(classes - sources)]
+    for public in ("OpenStatus", "OpenedReport", "ReportOpener", "ServerSettings"):
+        if "qvo/vurn/server/%s.html" % public not in pages:
+            failures.append("the Javadoc jar has no page for %s" % public)
+    if "index.html" not in pages:
+        failures.append("the Javadoc jar has no index.html")
+    return failures
+
+
 def check_doc_example(page, jar, vectors_path, folder):
     """The Java example of the format page, compiled against the jar, on the
     test vectors: "opened", the station key and the host path for those that
@@ -204,6 +227,7 @@ def main():
 
         if a.doc:
             failures += check_doc_example(a.doc, a.jar, a.vectors, folder)
+            failures += check_companion_jars(a.jar)
 
         if a.api_test:
             classes = os.path.join(folder, "classes")
