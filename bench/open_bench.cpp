@@ -5,8 +5,8 @@
 // Blowfish CFB-64 and the split into fields, for the report and its host
 // record), the opener library, and vurn open --batch as a process (its CPU
 // time, start included, over a file of reports); and the Java opener the same
-// two ways: in process (bench/java/OpenBench.java in a JVM, timed there after
-// a warm-up of the JIT) and its command line as a process (the JVM's CPU
+// two ways: in process (bench/java/OpenBench.java in a JVM, its CPU time
+// after a warm-up of the JIT) and its command line as a process (the JVM's CPU
 // time, start and JIT included, over the same file). At the end the ratios
 // to the floor, and of each Java opener to its C++ counterpart, are printed.
 // Run it on a quiet core: taskset -c 0 build/host/bin/vurn_open_bench
@@ -206,7 +206,8 @@ BENCHMARK(BM_Batch)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 #ifdef VURN_SERVER_JAR
 // The Java opener in process: the JVM opens the reports in turn, first to
-// let the JIT compile it, then timed by the JVM's own clock.
+// let the JIT compile it, then timed by the JVM's CPU time (all its
+// threads), as the C++ benchmarks count theirs.
 void BM_JavaLibrary(benchmark::State& state) {
   const ReportFile file(Reports().size());
   if (file.path() == nullptr) {

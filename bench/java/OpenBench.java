@@ -10,8 +10,10 @@ import qvo.vurn.server.ServerSettings;
 /**
  * The Java opener in process, for bench/open_bench.cpp: opens the reports of
  * a file (one a line) in turn, first to let the JIT compile the opener, then
- * timed, and prints "REPORTS NANOSECONDS" of the timed part. Every report
- * must open.
+ * timed, and prints "REPORTS NANOSECONDS" of the timed part: the CPU time of
+ * the whole JVM (its collector and compiler threads included), the measure
+ * of the C++ benchmarks beside it, so that another program on the same core
+ * does not count. Every report must open.
  *
  * <p>usage: java -cp vurn-server.jar:vurn-open-bench.jar OpenBench SETTINGS REPORTS WARM_UP TIMED
  */
@@ -27,9 +29,11 @@ public final class OpenBench {
         ReportOpener opener = new ReportOpener(settings);
         long sink = 0;
         for (long i = 0; i < warmUp; ++i) sink += open(opener, reports.get((int) (i % reports.size())));
-        long start = System.nanoTime();
+        com.sun.management.OperatingSystemMXBean os = (com.sun.management.OperatingSystemMXBean)
+                java.lang.management.ManagementFactory.getOperatingSystemMXBean();
+        long start = os.getProcessCpuTime();
         for (long i = 0; i < timed; ++i) sink += open(opener, reports.get((int) (i % reports.size())));
-        long elapsed = System.nanoTime() - start;
+        long elapsed = os.getProcessCpuTime() - start;
         System.out.println(timed + " " + elapsed + " " + (sink == 0 ? "" : "."));
     }
 

@@ -10,6 +10,13 @@ import java.io.OutputStream;
 final class JsonSink {
     private static final byte[] HEX = "0123456789abcdef".getBytes(java.nio.charset.StandardCharsets.US_ASCII);
 
+    /** Bytes that stand in a JSON string as they are. */
+    private static final boolean[] PLAIN = new boolean[256];
+
+    static {
+        for (int c = 0x20; c < 0x80; ++c) PLAIN[c] = c != '"' && c != '\\';
+    }
+
     byte[] bytes = new byte[1 << 12];
     int length;
     /** The UTF-8 bytes of each byte 0x80 to 0xFF in the code page. */
@@ -50,24 +57,31 @@ final class JsonSink {
         }
         room(6 * v.length + 2);  // the longest a byte becomes: a control character escaped in six
         bytes[length++] = '"';
-        for (byte b : v) {
-            int c = b & 0xFF;
+        int i = 0;
+        while (i < v.length) {
+            // Runs of plain text in one piece: most values are nothing else.
+            int run = i;
+            while (run < v.length && PLAIN[v[run] & 0xFF]) ++run;
+            System.arraycopy(v, i, bytes, length, run - i);
+            length += run - i;
+            if (run == v.length) break;
+            int c = v[run] & 0xFF;
             if (c >= 0x80) {
                 byte[] u = upper[c - 0x80];
-                for (byte x : u) bytes[length++] = x;
+                System.arraycopy(u, 0, bytes, length, u.length);
+                length += u.length;
             } else if (c == '"' || c == '\\') {
                 bytes[length++] = '\\';
                 bytes[length++] = (byte) c;
-            } else if (c < 0x20) {
+            } else {
                 bytes[length++] = '\\';
                 bytes[length++] = 'u';
                 bytes[length++] = '0';
                 bytes[length++] = '0';
                 bytes[length++] = HEX[c >> 4];
                 bytes[length++] = HEX[c & 15];
-            } else {
-                bytes[length++] = (byte) c;
             }
+            i = run + 1;
         }
         bytes[length++] = '"';
     }
