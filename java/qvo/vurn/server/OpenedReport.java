@@ -3,7 +3,6 @@ package qvo.vurn.server;
 import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 import java.util.Collections;
-import java.util.LinkedHashMap;
 import java.util.Map;
 
 /**
@@ -20,9 +19,9 @@ public final class OpenedReport {
     OpenStatus status = OpenStatus.NOT_A_REPORT;
     byte[] field = new byte[0];
     // Sized for every field of a report without growing.
-    final Map<String, byte[]> fields = new LinkedHashMap<>(32);
-    final Map<String, byte[]> request = new LinkedHashMap<>(8);
-    final Map<String, byte[]> hostRecord = new LinkedHashMap<>(32);
+    final FieldMap fields = new FieldMap(16);
+    final FieldMap request = new FieldMap(4);
+    final FieldMap hostRecord = new FieldMap(13);
     boolean timeChecksumOk;
     boolean pathChecksumOk;
 
@@ -199,17 +198,15 @@ public final class OpenedReport {
         });
     }
 
-    private static void object(JsonSink out, Map<String, byte[]> map) {
+    private static void object(JsonSink out, FieldMap map) {
         out.put('{');
-        boolean first = true;
-        for (Map.Entry<String, byte[]> e : map.entrySet()) {
-            if (!first) out.put(',');
-            first = false;
+        for (int i = 0; i < map.size(); ++i) {
+            if (i > 0) out.put(',');
             // Keys are the report's own field names, in their forms: plain text.
             out.put('"');
-            out.ascii(e.getKey());
+            out.ascii(map.keyAt(i));
             out.ascii("\":");
-            out.value(e.getValue(), out.hex);
+            out.value(map.valueAt(i), out.hex);
         }
         out.put('}');
     }

@@ -311,8 +311,8 @@ public final class ReportOpener {
     private static boolean fail(OpenedReport out, byte[] key) {
         out.status = OpenStatus.FIELD_NOT_IN_FORM;
         out.field = key;
-        out.fields.clear();
-        out.request.clear();
+        out.fields.reset();
+        out.request.reset();
         return false;
     }
 
@@ -326,16 +326,16 @@ public final class ReportOpener {
         if (!startsWith(t, from, to, "6=") || bar < 0 || !isSignedDecimal(t, from + 2, bar)) return false;
         int rest = bar + 1;
         if (!startsWith(t, rest, to, "7=0|")) return false;
-        out.request.put("6", slice(t, from + 2, bar));
-        out.request.put("7", slice(t, rest + 2, rest + 3));
+        out.request.add("6", slice(t, from + 2, bar));
+        out.request.add("7", slice(t, rest + 2, rest + 3));
         rest += 4;
         if (!equalsText(t, rest, to, "32=0|")) {
             // What stands between "8=" and the closing "|32=0|" is the
             // caller's text, whatever bytes it holds.
             if (!startsWith(t, rest, to, "8=") || to - rest <= 8) return false;
-            out.request.put("8", slice(t, rest + 2, to - 6));
+            out.request.add("8", slice(t, rest + 2, to - 6));
         }
-        out.request.put("32", slice(t, to - 2, to - 1));
+        out.request.add("32", slice(t, to - 2, to - 1));
         return true;
     }
 
@@ -367,7 +367,7 @@ public final class ReportOpener {
                 if (!FORMS[form].test(t, eq + 1, valueEnd) || bar == end - 1) return fail(out, KEYS[form]);
                 pos = bar < 0 ? end : bar + 1;
             }
-            out.fields.put(KEYS[form], slice(t, eq + 1, valueEnd));
+            out.fields.add(KEYS[form], slice(t, eq + 1, valueEnd));
             next = form + 1;
         }
         for (int rest = next; rest < KEYS.length; ++rest) {
@@ -484,7 +484,7 @@ public final class ReportOpener {
             out.field = ("host_record." + bad).getBytes(StandardCharsets.ISO_8859_1);
             return out;
         }
-        for (int i = 0; i < 13; ++i) out.hostRecord.put(LETTERS[i], values[i]);
+        for (int i = 0; i < 13; ++i) out.hostRecord.add(LETTERS[i], values[i]);
         out.timeChecksumOk = checksumMatches(values[6], values[7]);
         out.pathChecksumOk = checksumMatches(values[10], values[11]);
         out.status = out.timeChecksumOk && out.pathChecksumOk ? OpenStatus.OPENED : OpenStatus.CHECK_FAILED;
