@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     if (command == "open") return Vurn::Cli::RunOpen(args);
     if (command == "probe") return Vurn::Cli::RunProbe(args);
     if (command == "state-file") return Vurn::Cli::RunStateFile(args);
+    if (command == "fleet") return Vurn::Cli::RunFleet(args);
   } catch (const std::exception& e) {
     return Vurn::Cli::Fail(command, e.what());
   } catch (...) {
