@@ -13,6 +13,9 @@ int RunOpen(const Args& args);
 int RunProbe(const Args& args);
 int RunStateFile(const Args& args);
 int RunFleet(const Args& args);
+// The recogniser (host build only).
+int RunRecognise(const Args& args);
+int RunStations(const Args& args);
 
 // Prints "vurn <command>: <message>" on stderr and returns 1.
 int Fail(const std::string& command, const std::string& message);
