@@ -1,6 +1,6 @@
 """vurn fleet on a small fleet: what its truth says agrees with the reports.
 
-Usage: check_fleet.py VURN TOOLS_FLEET_DIR
+Usage: check_fleet.py VURN TOOLS_FLEET_DIR [--recogniser default|adversarial]
 
 Checks, on reports opened by vurn open: every report opens; each honest
 report's counter value I is the one the report format page gives for the
@@ -8,8 +8,10 @@ n the truth names; a replay repeats an earlier report of its station
 byte for byte; churn events change the fields they must (a rename field 1,
 a browser update field 36, a disk clone keeps field 1 on other hardware);
 placeholder firmware gives every station of its models one UUID checksum.
-When this vurn has the recogniser, it also runs it on the fleet and holds
-it to the invariants every fleet must meet (measure.py --check-goals).
+With --recogniser it runs `vurn recognise` instead, on a small fleet of the
+default churn model or on the adversarial one above, and holds it to the
+invariants every fleet must meet (measure.py --check-goals: every replay
+flagged, none on the honest stream, no false merge).
 """
 import json
 import os
@@ -19,6 +21,7 @@ import tempfile
 from collections import defaultdict
 
 VURN, TOOLS = sys.argv[1], sys.argv[2]
+RECOGNISER = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == '--recogniser' else None
 sys.path.insert(0, TOOLS)
 import fleet_baselines  # noqa: E402
 
@@ -53,12 +56,37 @@ def counter_value(n):
     return v - (1 << 32) if v >= 1 << 31 else v
 
 
+ADVERSARIAL = ('replays_per_1000_reports=30', 'disk_clones_per_1000_stations=100', 'vm_clones_per_1000_stations=100',
+               'virtual_machine_fraction=0.2', 'rename_per_year=4', 'restore_per_year=4', 'new_user_per_year=4',
+               'windows7_fraction=0.5')
+
+
+def check_recogniser(tmp, settings, stations, days):
+    folder = os.path.join(tmp, 'r')
+    make_fleet(folder, *settings, stations=stations, days=days)
+    with open(os.path.join(folder, 'reports.txt'), 'rb') as r, \
+            open(os.path.join(folder, 'decisions.jsonl'), 'wb') as d:
+        subprocess.run([VURN, 'recognise', '--batch', '100', '--db', 'sqlite:' + os.path.join(folder, 'stations.db')],
+                       stdin=r, stdout=d, check=True)
+    measured = subprocess.run([sys.executable, os.path.join(TOOLS, 'measure.py'), '--fleet', folder,
+                               '--decisions', os.path.join(folder, 'decisions.jsonl'), '--no-baselines',
+                               '--check-goals'], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    check(measured.returncode == 0, 'the recogniser breaks an invariant: ' + measured.stderr.strip())
+    print(measured.stdout.split('\n\n')[1] if '\n\n' in measured.stdout else measured.stdout)
+
+
 with tempfile.TemporaryDirectory() as tmp:
+    if RECOGNISER == 'default':
+        # Replays at the default rate are rare on so small a fleet: a few more.
+        check_recogniser(tmp, ('replays_per_1000_reports=10',), stations=100, days=60)
+    elif RECOGNISER == 'adversarial':
+        check_recogniser(tmp, ADVERSARIAL, stations=40, days=40)
+    if RECOGNISER:
+        for f in failures[:20]:
+            print('check_fleet:', f)
+        sys.exit(1 if failures else 0)
     check(counter_value(0) == 2043925205 and counter_value(41) == 2103780965, 'counter formula against the page')
-    truth, reports, opened, events = make_fleet(
-        os.path.join(tmp, 'a'), 'replays_per_1000_reports=30', 'disk_clones_per_1000_stations=100',
-        'vm_clones_per_1000_stations=100', 'virtual_machine_fraction=0.2', 'rename_per_year=4',
-        'restore_per_year=4', 'new_user_per_year=4', 'windows7_fraction=0.5')
+    truth, reports, opened, events = make_fleet(os.path.join(tmp, 'a'), *ADVERSARIAL)
     check(len(truth) == len(reports) == len(opened) and len(truth) > 1000, f'{len(truth)} truths, {len(reports)} reports')
     check(all(o['status'] == 'opened' for o in opened), 'a report of the fleet does not open')
     check(all(truth[i]['t'] <= truth[i + 1]['t'] for i in range(len(truth) - 1)), 'reports out of arrival order')
@@ -110,17 +138,6 @@ with tempfile.TemporaryDirectory() as tmp:
     check(len({o['host_record']['C'] for o in opened}) == len({t['station'] for t in truth}),
           'stations of real firmware share a UUID')
 
-    usage = subprocess.run([VURN, '--help'], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    if 'recognise' in usage.stdout:
-        folder = os.path.join(tmp, 'a')
-        with open(os.path.join(folder, 'reports.txt'), 'rb') as r, \
-                open(os.path.join(folder, 'decisions.jsonl'), 'wb') as d:
-            subprocess.run([VURN, 'recognise', '--db', 'sqlite:' + os.path.join(folder, 'stations.db')],
-                           stdin=r, stdout=d, check=True)
-        measured = subprocess.run([sys.executable, os.path.join(TOOLS, 'measure.py'), '--fleet', folder,
-                                   '--decisions', os.path.join(folder, 'decisions.jsonl'), '--no-baselines',
-                                   '--check-goals'], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        check(measured.returncode == 0, 'the recogniser breaks an invariant: ' + measured.stderr.strip())
 
 for f in failures[:20]:
     print('check_fleet:', f)

@@ -15,6 +15,14 @@ def uncertain_label(index):
     return ('uncertain', index)
 
 
+def is_uncertain(label):
+    """An uncertain decision's label: uncertain_label's, or (for large runs
+    that keep labels as numbers) a negative number."""
+    if isinstance(label, tuple):
+        return bool(label) and label[0] == 'uncertain'
+    return isinstance(label, int) and label < 0
+
+
 def bcubed(truth, predicted, items=None):
     """B-cubed precision and recall (Bagga and Baldwin 1998; Amigo et al. 2009).
 
@@ -51,7 +59,7 @@ def false_merges(truth, predicted, ignore=lambda cluster, station, owner: False)
     seen = set()
     merges = []
     for t, p in zip(truth, predicted):
-        if isinstance(p, tuple) and p and p[0] == 'uncertain':
+        if is_uncertain(p):
             continue
         if p not in owner:
             owner[p] = t
@@ -68,7 +76,7 @@ def false_splits(truth, predicted):
     Returns the total."""
     clusters = defaultdict(set)
     for t, p in zip(truth, predicted):
-        if isinstance(p, tuple) and p and p[0] == 'uncertain':
+        if is_uncertain(p):
             continue
         clusters[t].add(p)
     return sum(len(c) - 1 for c in clusters.values())

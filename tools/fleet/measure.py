@@ -17,7 +17,8 @@ import os
 import statistics
 import subprocess
 import sys
-from collections import defaultdict
+from array import array
+from collections import Counter, defaultdict
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fleet_baselines  # noqa: E402
@@ -31,97 +32,161 @@ def read_jsonl(path):
         return [json.loads(line) for line in f if line.strip()]
 
 
-def open_reports(vurn, reports_path):
-    with open(reports_path, 'rb') as reports:
-        run = subprocess.run([vurn, 'open', '--batch'], stdin=reports, stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, check=False)
-    if run.returncode not in (0, 1):
-        raise SystemExit(f'measure: {vurn} open --batch failed ({run.returncode})')
-    return [json.loads(line) for line in run.stdout.decode('utf-8').splitlines() if line.strip()]
+class Truth:
+    """The truth of every report, kept compact: a fleet of two years holds
+    millions of reports."""
+
+    def __init__(self, path):
+        self.names = []
+        index = {}
+        self.station = array('i')
+        self.t = array('q')
+        self.user = array('i')
+        self.replay = bytearray()
+        self.first = bytearray()
+        self.reused = bytearray()
+        self.affected = bytearray()
+        self.events = {}
+        with open(path, encoding='utf-8') as f:
+            for i, line in enumerate(f):
+                j = json.loads(line)
+                name = j['station']
+                if name not in index:
+                    index[name] = len(self.names)
+                    self.names.append(name)
+                self.station.append(index[name])
+                self.t.append(j['t'])
+                self.user.append(j['user'])
+                self.replay.append(j['kind'] == 'replay')
+                self.first.append(bool(j['first']))
+                self.reused.append(bool(j.get('counter_reused')))
+                self.affected.append(bool(j.get('affected')))
+                if j['events']:
+                    self.events[i] = j['events']
+        self.index = index
+
+    def __len__(self):
+        return len(self.station)
+
+
+DECISIONS = {'matched': 0, 'new': 1, 'uncertain': 2}
+VERDICTS = {}
+FORKS = {}
+
+
+def code(table, name):
+    return table.setdefault(name, len(table))
 
 
 class Outcome:
-    """One method's decisions, as lists parallel to the truth."""
+    """One method's decisions, as arrays parallel to the truth: the decision,
+    the station as a number (-1 - i for report i without one), and for the
+    recogniser the counter's verdict and fork kind."""
 
-    def __init__(self, name, decisions, stations, verdicts=None, forks=None):
+    def __init__(self, name, counter):
         self.name = name
-        self.decisions = decisions
-        self.stations = stations
-        self.verdicts = verdicts
-        self.forks = forks
+        self.decisions = bytearray()
+        self.labels = array('q')
+        self.verdicts = bytearray() if counter else None
+        self.forks = bytearray() if counter else None
+        self._stations = {}
+
+    def add(self, decision, station, verdict='', fork=''):
+        i = len(self.decisions)
+        self.decisions.append(DECISIONS.get(decision, 2))
+        if decision in ('matched', 'new') and station:
+            self.labels.append(self._stations.setdefault(station, len(self._stations)))
+        else:
+            self.labels.append(-1 - i)
+        if self.verdicts is not None:
+            self.verdicts.append(code(VERDICTS, verdict))
+            self.forks.append(code(FORKS, fork))
 
 
 def recogniser_outcome(path):
-    decisions, stations, verdicts, forks = [], [], [], []
-    for d in read_jsonl(path):
-        if d.get('status') != 'recognised':
-            decisions.append('uncertain')
-            stations.append('')
-            verdicts.append('')
-            forks.append('')
-            continue
-        decisions.append(d.get('decision', 'uncertain'))
-        stations.append(d.get('station') or '')
-        counter = d.get('counter') or {}
-        verdicts.append(counter.get('verdict', ''))
-        forks.append(counter.get('fork', ''))
-    return Outcome('recogniser', decisions, stations, verdicts, forks)
+    outcome = Outcome('recogniser', counter=True)
+    with open(path, encoding='utf-8') as f:
+        for line in f:
+            d = json.loads(line)
+            if d.get('status') != 'recognised':
+                outcome.add('uncertain', '')
+                continue
+            counter = d.get('counter') or {}
+            outcome.add(d.get('decision', 'uncertain'), d.get('station') or '', counter.get('verdict', ''),
+                        counter.get('fork', ''))
+    return outcome
 
 
-def baseline_outcome(baseline, opened):
-    decisions, stations = [], []
-    for report in opened:
-        decision, station = baseline.decide(report)
-        decisions.append(decision)
-        stations.append(station or '')
-    return Outcome(baseline.name, decisions, stations)
+def baseline_outcomes(vurn, reports_path, baselines):
+    """Runs the baselines on the reports as `vurn open --batch` opens them,
+    one at a time."""
+    outcomes = [Outcome(b.name, counter=False) for b in baselines]
+    with open(reports_path, 'rb') as reports:
+        opener = subprocess.Popen([vurn, 'open', '--batch'], stdin=reports, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+        for line in opener.stdout:
+            opened = json.loads(line)
+            for baseline, outcome in zip(baselines, outcomes):
+                decision, station = baseline.decide(opened)
+                outcome.add(decision, station)
+        if opener.wait() not in (0, 1):
+            raise SystemExit(f'measure: {vurn} open --batch failed')
+    return outcomes
 
 
 def evaluate(truth, events, station_years, outcome):
     n = len(truth)
     if len(outcome.decisions) != n:
         raise SystemExit(f'measure: {outcome.name} gave {len(outcome.decisions)} decisions for {n} reports')
-    honest_items = [i for i in range(n) if truth[i]['kind'] != 'replay']
-    t_all = [truth[i]['station'] for i in honest_items]
-    p_all = [outcome.stations[i] if outcome.decisions[i] in ('matched', 'new') and outcome.stations[i]
-             else m.uncertain_label(i) for i in honest_items]
-    clone_pairs = set()
+    matched, new, uncertain_code = DECISIONS['matched'], DECISIONS['new'], DECISIONS['uncertain']
+    honest_items = [i for i in range(n) if not truth.replay[i]]
+    t_all = [truth.station[i] for i in honest_items]
+    p_all = [outcome.labels[i] for i in honest_items]
+    # Stations copied from one another (a clone of a clone too) form a
+    # family: merging two of them is a clone merge, not a false merge.
+    family = {}
+
+    def root(x):
+        while family.get(x, x) != x:
+            x = family[x]
+        return x
     for e in events:
         if e['event'] in ('disk_clone', 'vm_clone'):
-            clone_pairs.add((e['station'], e['copy']))
-            clone_pairs.add((e['copy'], e['station']))
+            a, b = truth.index.get(e['station']), truth.index.get(e['copy'])
+            if a is not None and b is not None:
+                family[root(b)] = root(a)
     merges = m.false_merges(t_all, p_all)
-    clone_merges = [x for x in merges if (x[1], x[2]) in clone_pairs]
-    other_merges = [x for x in merges if (x[1], x[2]) not in clone_pairs]
+    clone_merges = [x for x in merges if root(x[1]) == root(x[2])]
+    other_merges = [x for x in merges if root(x[1]) != root(x[2])]
     precision, recall = m.bcubed(t_all, p_all)
-    uncertain = sum(1 for i in honest_items if outcome.decisions[i] == 'uncertain')
-    first = [truth[i]['first'] for i in honest_items]
-    new_recall, new_precision = m.new_station_accuracy(first, [outcome.decisions[i] for i in honest_items])
+    uncertain = sum(1 for i in honest_items if outcome.decisions[i] == uncertain_code)
+    first = [truth.first[i] for i in honest_items]
+    names = {v: k for k, v in DECISIONS.items()}
+    new_recall, new_precision = m.new_station_accuracy(first, [names[outcome.decisions[i]] for i in honest_items])
+    splits = m.false_splits(t_all, p_all)
     row = {
         'reports': n, 'honest_reports': len(honest_items), 'station_years': station_years,
         'bcubed_precision': precision, 'bcubed_recall': recall,
         'false_merges': len(other_merges), 'false_merges_per_1000_station_years': 1000 * len(other_merges) / station_years,
         'clone_merges': len(clone_merges),
-        'false_splits': m.false_splits(t_all, p_all),
-        'false_splits_per_station_year': m.false_splits(t_all, p_all) / station_years,
-        'uncertain_per_station_year': uncertain / station_years,
+        'false_splits': splits, 'false_splits_per_station_year': splits / station_years,
+        'uncertain': uncertain, 'uncertain_per_station_year': uncertain / station_years,
         'new_station_recall': new_recall, 'new_station_precision': new_precision,
-        'merge_examples': [list(map(str, x)) for x in other_merges[:5]],
+        'merge_examples': [[truth.names[x[1]], truth.names[x[2]]] for x in other_merges[:10]],
     }
     # Per churn type: the first report after each event, and whether it kept
     # its station's predicted label; B-cubed over the stations the event touched.
-    position = {i: k for k, i in enumerate(honest_items)}
     previous_label = {}
     kept = defaultdict(lambda: [0, 0])
     touched = defaultdict(set)
     for k, i in enumerate(honest_items):
-        station = truth[i]['station']
+        station = truth.station[i]
         label = p_all[k]
-        for kind in truth[i]['events']:
+        for kind in truth.events.get(i, ()):
             touched[kind].add(station)
             if station in previous_label:
                 kept[kind][1] += 1
-                if label == previous_label[station] and outcome.decisions[i] == 'matched':
+                if label == previous_label[station] and outcome.decisions[i] == matched:
                     kept[kind][0] += 1
         previous_label[station] = label
     per_kind = {}
@@ -131,34 +196,39 @@ def evaluate(truth, events, station_years, outcome):
         per_kind[kind] = {'stations': len(touched[kind]), 'bcubed_precision': bp, 'bcubed_recall': br,
                           'after': kept[kind][1], 'kept': kept[kind][0]}
     row['per_churn'] = per_kind
-    del position
+    del new
     if outcome.verdicts is None:
         return row
-    verdicts, forks = outcome.verdicts, outcome.forks
-    honest_stream = [truth[i]['kind'] == 'honest' and not truth[i].get('counter_reused') and
-                     not truth[i].get('affected') for i in range(n)]
-    replayed = [truth[i]['kind'] == 'replay' for i in range(n)]
-    is_replay = [v == 'replay' for v in verdicts]
-    detected, positives, alarms, honest_count = m.detection(is_replay, replayed, honest_stream)
+    replay_code = VERDICTS.get('replay', -1)
+    fork_code = VERDICTS.get('fork', -1)
+    clone_kinds = {FORKS.get('clone', -1), FORKS.get('pending', -1)}
+    restore_kinds = {FORKS.get('restore', -1), FORKS.get('pending', -1)}
+    honest_stream = [not (truth.replay[i] or truth.reused[i] or truth.affected[i]) for i in range(n)]
+    is_replay = [v == replay_code for v in outcome.verdicts]
+    detected, positives, alarms, honest_count = m.detection(is_replay, truth.replay, honest_stream)
     row.update({'replays': positives, 'replays_flagged': detected, 'replay_false_alarms': alarms,
                 'honest_stream_reports': honest_count})
-    fork_flag = [v == 'fork' or f in ('clone', 'pending') for v, f in zip(verdicts, forks)]
-    restore_flag = [v == 'fork' or f in ('restore', 'pending') for v, f in zip(verdicts, forks)]
+    fork_flag = [v == fork_code or f in clone_kinds for v, f in zip(outcome.verdicts, outcome.forks)]
+    restore_flag = [v == fork_code or f in restore_kinds for v, f in zip(outcome.verdicts, outcome.forks)]
     _, _, fork_alarms, _ = m.detection(fork_flag, [False] * n, honest_stream)
     row['fork_false_alarms'] = fork_alarms
+    verdict_names = {v: k for k, v in VERDICTS.items()}
+    row['verdicts_on_honest_stream'] = dict(sorted(
+        (verdict_names[v], c) for v, c in Counter(outcome.verdicts[i] for i in range(n) if honest_stream[i]).items()))
     by_station = defaultdict(list)
     for i in range(n):
-        if truth[i]['kind'] == 'honest':
-            by_station[truth[i]['station']].append(i)
+        if not truth.replay[i]:
+            by_station[truth.station[i]].append(i)
     until = []
     restores = []
     for e in events:
         start = e['day'] * 86400
         if e['event'] in ('disk_clone', 'vm_clone'):
-            stream = sorted(i for s in (e['station'], e['copy']) for i in by_station[s] if truth[i]['t'] >= start)
+            stations = [truth.index.get(e['station']), truth.index.get(e['copy'])]
+            stream = sorted(i for s in stations if s is not None for i in by_station[s] if truth.t[i] >= start)
             until.append(m.reports_until_flagged(stream, fork_flag))
         elif e['event'] == 'restore':
-            stream = [i for i in by_station[e['station']] if truth[i]['t'] >= start]
+            stream = [i for i in by_station[truth.index.get(e['station'])] if truth.t[i] >= start]
             restores.append(m.reports_until_flagged(stream, restore_flag))
     flagged = [u for u in until if u is not None]
     row.update({
@@ -245,7 +315,7 @@ def main():
     parser.add_argument('--json')
     parser.add_argument('--check-goals', action='store_true')
     args = parser.parse_args()
-    truth = read_jsonl(os.path.join(args.fleet, 'truth.jsonl'))
+    truth = Truth(os.path.join(args.fleet, 'truth.jsonl'))
     events = read_jsonl(os.path.join(args.fleet, 'events.jsonl'))
     with open(os.path.join(args.fleet, 'summary.json'), encoding='utf-8') as f:
         summary = json.load(f)
@@ -254,10 +324,9 @@ def main():
     if args.decisions:
         rows.append(('recogniser', evaluate(truth, events, station_years, recogniser_outcome(args.decisions))))
     if not args.no_baselines:
-        opened = open_reports(args.vurn, os.path.join(args.fleet, 'reports.txt'))
-        for baseline in (fleet_baselines.ExactDigest41(), fleet_baselines.ActivationVotes(),
-                         fleet_baselines.EckersleyRule()):
-            rows.append((baseline.name, evaluate(truth, events, station_years, baseline_outcome(baseline, opened))))
+        baselines = [fleet_baselines.ExactDigest41(), fleet_baselines.ActivationVotes(), fleet_baselines.EckersleyRule()]
+        for outcome in baseline_outcomes(args.vurn, os.path.join(args.fleet, 'reports.txt'), baselines):
+            rows.append((outcome.name, evaluate(truth, events, station_years, outcome)))
     print(markdown(rows, summary))
     if args.json:
         with open(args.json, 'w', encoding='utf-8') as f:
