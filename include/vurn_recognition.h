@@ -159,6 +159,9 @@ struct ReportIdentity {
   // fields and every identifier): a report sent again has the same, a fork
   // another.
   std::uint64_t content = 0;
+  // A digest of the identifier values alone: which of a station's counter
+  // branches a report continues, where two machines share one counter.
+  std::uint64_t machine = 0;
 };
 
 // Placeholder texts: firmware defaults that many machines carry in place of
