@@ -210,7 +210,10 @@ def evaluate(truth, events, station_years, outcome):
                 'honest_stream_reports': honest_count})
     fork_flag = [v == fork_code or f in clone_kinds for v, f in zip(outcome.verdicts, outcome.forks)]
     restore_flag = [v == fork_code or f in restore_kinds for v, f in zip(outcome.verdicts, outcome.forks)]
-    _, _, fork_alarms, _ = m.detection(fork_flag, [False] * n, honest_stream)
+    # A false alarm is a fork said of an honest report; the fork kind the
+    # station carries afterwards is the same alarm, not a new one.
+    said_fork = [v == fork_code for v in outcome.verdicts]
+    _, _, fork_alarms, _ = m.detection(said_fork, [False] * n, honest_stream)
     row['fork_false_alarms'] = fork_alarms
     verdict_names = {v: k for k, v in VERDICTS.items()}
     row['verdicts_on_honest_stream'] = dict(sorted(
