@@ -156,6 +156,9 @@ def evaluate(truth, events, station_years, outcome):
             if a is not None and b is not None:
                 family[root(b)] = root(a)
     merges = m.false_merges(t_all, p_all)
+    # B-cubed once more with each clone family taken as one station: what
+    # the recogniser gets wrong beside telling copies apart.
+    family_precision, family_recall = m.bcubed([root(t) for t in t_all], p_all)
     clone_merges = [x for x in merges if root(x[1]) == root(x[2])]
     other_merges = [x for x in merges if root(x[1]) != root(x[2])]
     precision, recall = m.bcubed(t_all, p_all)
@@ -167,6 +170,8 @@ def evaluate(truth, events, station_years, outcome):
     row = {
         'reports': n, 'honest_reports': len(honest_items), 'station_years': station_years,
         'bcubed_precision': precision, 'bcubed_recall': recall,
+        'bcubed_precision_clone_families_as_one': family_precision,
+        'bcubed_recall_clone_families_as_one': family_recall,
         'false_merges': len(other_merges), 'false_merges_per_1000_station_years': 1000 * len(other_merges) / station_years,
         'clone_merges': len(clone_merges),
         'false_splits': splits, 'false_splits_per_station_year': splits / station_years,
