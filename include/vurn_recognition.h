@@ -79,7 +79,11 @@ struct Parameters {
   // matchMargin. A best candidate below these but with a score of at least
   // uncertainScore makes the decision uncertain instead of new.
   double matchScore = 4.0;
-  double matchFraction = 0.45;
+  // 0.35, not 0.45: a station that reads little (no disk serial, Wi-Fi
+  // only, no firmware table) loses more than half its weight when Windows
+  // moves the folder time, and stayed uncertain from then on (measured on
+  // a simulated fleet of 5,000 stations over two years, docs/recognition.md).
+  double matchFraction = 0.35;
   double matchMargin = 2.0;
   double uncertainScore = 2.5;
   // ... and a matched fraction of at least this: a station that shares a

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     if (command == "open") return Vurn::Cli::RunOpen(args);
     if (command == "probe") return Vurn::Cli::RunProbe(args);
     if (command == "state-file") return Vurn::Cli::RunStateFile(args);
+    if (command == "fleet") return Vurn::Cli::RunFleet(args);
 #ifdef VURN_HAS_RECOGNITION
     if (command == "recognise") return Vurn::Cli::RunRecognise(args);
     if (command == "stations") return Vurn::Cli::RunStations(args);

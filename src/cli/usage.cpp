@@ -86,6 +86,21 @@ const char* Usage(const std::string& command) {
            "  folder: ZlpPlugin\\NAME\\zlpmid3.zlp with --sub, vurn\\zlpmid3.zlp without.\n"
            "  For installations that have no other component to create it.\n";
   }
+  if (command == "fleet") {
+    return "usage: vurn fleet --out DIR [--stations N] [--days N] [--seed N] [--parameters FILE]\n"
+           "                  [--data DIR] [--set NAME=VALUE]... [--shard I/K]\n"
+           "  Host build only. Makes a fleet of simulated stations from real machines'\n"
+           "  hardware and the reports they send over simulated days, with the truth\n"
+           "  written apart, into DIR: reports.txt (one report a line, for a server),\n"
+           "  truth.jsonl (what is true of each report, line for line), events.jsonl\n"
+           "  (churn, clones, restores, replacements) and summary.json.\n"
+           "  --stations N      stations of the first fleet (default 100)\n"
+           "  --days N          simulated days (default 30)\n"
+           "  --parameters FILE the churn model (default: data/fleet/churn.json of the source)\n"
+           "  --data DIR        hardware.tsv.gz and mac-prefixes.tsv (default: data/fleet)\n"
+           "  --set NAME=VALUE  overrides one rate of the parameters file\n"
+           "  --shard I/K       makes only the stations i with i % K == I (merge by \"t\")\n";
+  }
   return "usage: vurn COMMAND [ARGS] [--help]\n"
          "commands:\n"
          "  identify                 print the station report\n"
@@ -94,6 +109,7 @@ const char* Usage(const std::string& command) {
          "  open [REPORT|-]          open a report as the server does (JSON)\n"
          "  probe                    show what this station reports (JSON)\n"
          "  state-file write NUMBER  write the station number where the library reads it\n"
+         "  fleet --out DIR          make a simulated fleet's reports and their truth\n"
          "  recognise                decide which station sent each report (host build)\n"
          "  stations [list|show ID]  the stations a recogniser keeps (host build)\n"
          "options: --settings FILE, --batch (open), --library PATH, --station PROFILE\n";
