@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
     if (command == "open") return Vurn::Cli::RunOpen(args);
     if (command == "probe") return Vurn::Cli::RunProbe(args);
     if (command == "state-file") return Vurn::Cli::RunStateFile(args);
+#ifndef _WIN32
+    if (command == "serve") return Vurn::Cli::RunServe(args);
+#endif
   } catch (const std::exception& e) {
     return Vurn::Cli::Fail(command, e.what());
   } catch (...) {
