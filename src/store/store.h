@@ -1,0 +1,119 @@
+// The storage interface of recognition: what a decision reads and writes,
+// behind which SQLite and PostgreSQL sit with one schema (schema.h).
+//
+// Every operation but Begin runs inside a transaction that Begin opened.
+// Failures are thrown as StoreFailure with a status the caller can act on;
+// the caller then calls Rollback and nothing of the transaction remains.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vurn_recognition.h"
+
+namespace Vurn::Storage {
+
+enum class FailureKind {
+  kBusy,   // locked by another writer past the wait; try again
+  kFull,   // no room left (disk, quota)
+  kRetry,  // a serialisation failure or deadlock: the transaction may be run again
+  kGone,   // the connection or file is gone, or any other failure
+};
+
+class StoreFailure : public std::runtime_error {
+ public:
+  StoreFailure(FailureKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  FailureKind kind() const { return kind_; }
+
+ private:
+  FailureKind kind_;
+};
+
+using StationId = std::int64_t;
+
+// A station's state as the recogniser keeps it; values and counterState are
+// the recogniser's own packed texts, opaque to the store.
+struct StationRecord {
+  StationId id = 0;
+  std::uint64_t reports = 0;
+  std::uint64_t firstDecision = 0;
+  std::uint64_t lastDecision = 0;
+  std::string values;
+  std::string counterState;
+};
+
+// One counter value a station has sent.
+struct CounterRecord {
+  std::uint32_t n = 0;
+  std::uint64_t content = 0;
+  std::uint32_t branch = 0;
+};
+
+// One decision as the history keeps it.
+struct DecisionRecord {
+  std::uint64_t id = 0;       // given by InsertDecision
+  StationId station = 0;      // 0: none (uncertain)
+  std::string decision;       // "matched", "new", "uncertain"
+  double score = 0;
+  std::string verdict;
+  std::optional<std::uint32_t> n;
+  std::optional<std::int32_t> counter;  // host record I
+  std::uint64_t content = 0;
+  std::uint32_t branch = 0;
+  std::string stationTime;
+  std::string detail;  // the decision's JSON
+};
+
+// One value of an indexed identifier: how many stations hold it now and,
+// when at most `limit` do, which.
+struct ValueHolders {
+  std::uint64_t holders = 0;
+  std::vector<StationId> stations;  // empty when holders > limit
+};
+
+class Database : public Recognition::Store {
+ public:
+  ~Database() override = default;
+
+  // Opens a transaction. Writers are serialised per value: LockValues takes
+  // a lock for each key (a hash of an identifier value, sorted, unique)
+  // until the transaction ends, so two decisions that share a value run one
+  // after the other, and decisions that share none cannot see each other.
+  virtual void Begin() = 0;
+  virtual void LockValues(const std::vector<std::int64_t>& sortedKeys) = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() noexcept = 0;
+
+  // key: the identifier's name, ':' and its value.
+  virtual ValueHolders Holders(std::string_view key, std::size_t limit) = 0;
+  // The station's state, locked for this transaction; nothing when no such
+  // station.
+  virtual std::optional<StationRecord> LoadStation(StationId id) = 0;
+  // Gives the station its id (a new one; never reused).
+  virtual StationId InsertStation(const StationRecord& station) = 0;
+  virtual void UpdateStation(const StationRecord& station) = 0;
+  // The station now holds (no longer holds) the value.
+  virtual void AddValue(std::string_view key, StationId station) = 0;
+  virtual void RemoveValue(std::string_view key, StationId station) = 0;
+
+  // The station's earliest decision with this counter value, if any.
+  virtual std::optional<CounterRecord> FindCounter(StationId station, std::int32_t counter) = 0;
+  // Records a decision and returns its id.
+  virtual std::uint64_t InsertDecision(const DecisionRecord& decision) = 0;
+
+  // Reading, outside a transaction of the caller's.
+  virtual std::vector<StationRecord> ListStations(StationId after, std::size_t limit) = 0;
+  virtual std::vector<DecisionRecord> History(StationId station, std::size_t limit) = 0;
+  virtual std::uint64_t StationCount() = 0;
+};
+
+// "sqlite:FILE" or "postgresql://..." / "postgres://...". Throws
+// StoreFailure with a one-line message naming no password.
+std::unique_ptr<Database> OpenDatabase(const std::string& url);
+
+}  // namespace Vurn::Storage
