@@ -90,6 +90,9 @@ struct Parameters {
   // A value that belongs to n below this on no known branch is a fresh
   // counter (restart), or a new station's first counter.
   std::uint32_t restartWindow = 65536;
+  // Such a value with n below this is a fresh counter (a new Windows user,
+  // a deleted key); one at or above, below a branch's latest, is a fork.
+  std::uint32_t restartBelow = 3;
   // Branches kept per station (a clone or restore adds one).
   std::uint32_t maxBranches = 8;
 };
@@ -194,6 +197,10 @@ struct CounterResult {
   std::uint32_t gap = 0;           // with kGap: reports missed
   std::uint32_t branch = 0;        // the branch the report went to
   ForkKind fork = ForkKind::kNone;  // the station's latest fork, as it now stands
+  // A new station whose counter continues that of a known one (a disk
+  // image copied onto other hardware): that station's id; the verdict is
+  // then kFork and fork kClone.
+  std::string forkOf;
 };
 
 // ---------------------------------------------------------------------------

@@ -71,11 +71,13 @@ bool AccessToken::Admits(std::string_view authorization) const {
   return CRYPTO_memcmp(digest.data(), digest_.data(), digest.size()) == 0 && schemeOk;
 }
 
-std::string ShortDigest(std::string_view bytes) {
+std::string ShortDigest(std::string_view bytes) { return ReportDigest(bytes).substr(0, 16); }
+
+std::string ReportDigest(std::string_view bytes) {
   static const char* hex = "0123456789abcdef";
   const std::string digest = Sha256(bytes);
   std::string out;
-  for (int i = 0; i < 8; ++i) {
+  for (std::size_t i = 0; i < digest.size(); ++i) {
     const auto b = static_cast<unsigned char>(digest[i]);
     out += hex[b >> 4];
     out += hex[b & 15];

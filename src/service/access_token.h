@@ -27,5 +27,8 @@ class AccessToken {
 // The first 16 hex digits of the SHA-256 of bytes: how the logs name a
 // report, a key or a token without holding it.
 std::string ShortDigest(std::string_view bytes);
+// The whole SHA-256 of bytes in hex: what an idempotency key's report is
+// known by.
+std::string ReportDigest(std::string_view bytes);
 
 }  // namespace Vurn::Service

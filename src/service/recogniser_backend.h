@@ -6,16 +6,17 @@
 #include <string>
 
 #include "service/decision_backend.h"
+#include "vurn_report_opener.h"
 
 namespace Vurn::Service {
 
 struct BackendSettings {
-  std::string database;      // "sqlite:FILE" or "postgresql://..."
-  std::string settingsPath;  // the settings file reports are opened with; empty: the built-in ones
+  std::string database;            // "sqlite:FILE" or "postgresql://..."
+  Server::ServerSettings settings;  // what reports are opened with
 };
 
-// Checks the settings and the database once (migrating its schema), so that
-// a wrong --db fails at start rather than at the first report. False with
+// Opens the database once (creating or migrating its schema), so that a
+// wrong --db fails at start rather than at the first report. False with
 // *error (naming no secret) when it cannot.
 bool PrepareBackends(const BackendSettings& settings, std::string* error);
 

@@ -1,0 +1,264 @@
+// The counter's verdict. A value ahead of a branch continues it; a value the
+// station already sent is a replay when the report says the same as then,
+// else a fork (the registry copied to another machine, or restored); a
+// value of a fresh counter on a known station is a restart.
+#include "recognition/counter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace Vurn::Recognition {
+namespace {
+
+constexpr std::uint32_t kStopped = 4294967295u;
+
+std::uint32_t Step(std::uint32_t n, std::uint32_t k) {
+  const std::uint64_t v = static_cast<std::uint64_t>(n) + k;
+  return v >= kStopped ? kStopped : static_cast<std::uint32_t>(v);
+}
+
+}  // namespace
+
+ForkKind CounterState::Kind() const {
+  if (!forked) return ForkKind::kNone;
+  if (cloneSeen || (oldAdvances >= 1 && newAdvances >= 1)) return ForkKind::kClone;
+  if (newAdvances >= 2) return ForkKind::kRestore;
+  return ForkKind::kPending;
+}
+
+std::string PackCounterState(const CounterState& s) {
+  std::string out;
+  for (const CounterBranch& b : s.branches) {
+    out += std::to_string(b.lastN) + ',' + std::to_string(b.lastUse) + ';';
+  }
+  if (s.forked) {
+    out += 'f' + std::to_string(s.forkOld) + ',' + std::to_string(s.forkNew) + ',' + std::to_string(s.oldAdvances) +
+           ',' + std::to_string(s.newAdvances) + ',' + (s.cloneSeen ? '1' : '0');
+  }
+  return out;
+}
+
+bool UnpackCounterState(std::string_view text, CounterState* s) {
+  *s = CounterState();
+  auto number = [&](std::uint64_t* v) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    std::uint64_t n = 0;
+    while (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+      n = n * 10 + static_cast<std::uint64_t>(text[0] - '0');
+      if (n > (1ull << 62)) return false;
+      text.remove_prefix(1);
+    }
+    *v = n;
+    return true;
+  };
+  auto expect = [&](char c) {
+    if (text.empty() || text[0] != c) return false;
+    text.remove_prefix(1);
+    return true;
+  };
+  while (!text.empty() && text[0] != 'f') {
+    std::uint64_t n = 0, use = 0;
+    if (!number(&n) || n > kStopped || !expect(',') || !number(&use) || !expect(';')) return false;
+    s->branches.push_back({static_cast<std::uint32_t>(n), use});
+  }
+  if (!text.empty()) {
+    text.remove_prefix(1);
+    std::uint64_t v[5];
+    for (int i = 0; i < 5; ++i) {
+      if (!number(&v[i]) || (i < 4 && !expect(','))) return false;
+    }
+    if (v[0] >= s->branches.size() || v[1] >= s->branches.size()) return false;
+    s->forked = true;
+    s->forkOld = static_cast<std::uint32_t>(v[0]);
+    s->forkNew = static_cast<std::uint32_t>(v[1]);
+    s->oldAdvances = static_cast<std::uint32_t>(std::min<std::uint64_t>(v[2], 1u << 30));
+    s->newAdvances = static_cast<std::uint32_t>(std::min<std::uint64_t>(v[3], 1u << 30));
+    s->cloneSeen = v[4] != 0;
+  }
+  return text.empty();
+}
+
+CounterTable::CounterTable(std::uint32_t limit) {
+  table_.reserve(static_cast<std::size_t>(limit) + 1);
+  // The lowest n wins where two values collide.
+  for (std::uint32_t n = limit; n-- > 0;) table_[Server::SequenceValue(n)] = n;
+  table_.emplace(Server::SequenceValue(kStopped), kStopped);
+}
+
+std::optional<std::uint32_t> CounterTable::Find(std::int32_t value) const {
+  auto it = table_.find(value);
+  if (it == table_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> AheadOnBranch(const CounterState& state, std::int32_t value,
+                                                                     std::uint32_t window) {
+  std::vector<std::uint32_t> order(state.branches.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return state.branches[a].lastUse != state.branches[b].lastUse ? state.branches[a].lastUse > state.branches[b].lastUse
+                                                                  : a < b;
+  });
+  // The next value of every branch first: the common case costs one
+  // checksum per branch.
+  for (std::uint32_t b : order) {
+    const std::uint32_t n = Step(state.branches[b].lastN, 1);
+    if (Server::SequenceValue(n) == value) return std::make_pair(b, n);
+  }
+  for (std::uint32_t b : order) {
+    const std::uint32_t last = state.branches[b].lastN;
+    for (std::uint32_t k = 2; k <= window; ++k) {
+      const std::uint32_t n = Step(last, k);
+      if (n == kStopped && last == kStopped) break;
+      if (Server::SequenceValue(n) == value) return std::make_pair(b, n);
+      if (n == kStopped) break;
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+void Advance(CounterState* s, std::uint32_t branch, std::uint32_t n, std::uint64_t reportNumber) {
+  s->branches[branch].lastN = std::max(s->branches[branch].lastN, n);
+  s->branches[branch].lastUse = reportNumber;
+  if (s->forked) {
+    if (branch == s->forkOld) ++s->oldAdvances;
+    if (branch == s->forkNew) ++s->newAdvances;
+    if (s->oldAdvances >= 1 && s->newAdvances >= 1) s->cloneSeen = true;
+  }
+}
+
+// A new branch at n; the least recently used goes when the station has as
+// many as it keeps. Returns its index.
+std::uint32_t AddBranch(const Parameters& p, CounterState* s, std::uint32_t n, std::uint64_t reportNumber) {
+  if (s->branches.size() < p.maxBranches) {
+    s->branches.push_back({n, reportNumber});
+    return static_cast<std::uint32_t>(s->branches.size() - 1);
+  }
+  std::uint32_t oldest = 0;
+  for (std::uint32_t i = 1; i < s->branches.size(); ++i) {
+    if (s->branches[i].lastUse < s->branches[oldest].lastUse) oldest = i;
+  }
+  s->branches[oldest] = {n, reportNumber};
+  return oldest;
+}
+
+}  // namespace
+
+CounterResult FollowCounter(const Parameters& p, const CounterTable& table, std::int32_t value, std::uint64_t content, std::uint64_t reportNumber,
+                            const FindSent& findSent, CounterState* s) {
+  CounterResult r;
+  if (auto ahead = AheadOnBranch(*s, value, p.counterWindow)) {
+    const std::uint32_t last = s->branches[ahead->first].lastN;
+    r.n = ahead->second;
+    r.branch = ahead->first;
+    const std::uint32_t missed = ahead->second - last - 1;
+    r.verdict = missed == 0 ? CounterVerdict::kNext : CounterVerdict::kGap;
+    r.gap = missed;
+    Advance(s, ahead->first, ahead->second, reportNumber);
+    r.fork = s->Kind();
+    return r;
+  }
+  if (std::optional<SentValue> sent = findSent(value)) {
+    r.n = sent->n;
+    if (sent->content == content) {
+      r.verdict = CounterVerdict::kReplay;
+      r.branch = sent->branch;
+    } else if (sent->n == kStopped) {
+      // A counter that has stopped repeats its last value on every report.
+      r.verdict = CounterVerdict::kNext;
+      r.branch = sent->branch < s->branches.size() ? sent->branch : 0;
+      if (r.branch < s->branches.size()) Advance(s, r.branch, kStopped, reportNumber);
+    } else if (sent->n < p.restartBelow) {
+      r.verdict = CounterVerdict::kRestart;
+      r.branch = AddBranch(p, s, sent->n, reportNumber);
+    } else {
+      r.verdict = CounterVerdict::kFork;
+      const std::uint32_t from = sent->branch < s->branches.size() ? sent->branch : 0;
+      r.branch = AddBranch(p, s, sent->n, reportNumber);
+      s->forked = true;
+      s->forkOld = from;
+      s->forkNew = r.branch;
+      s->oldAdvances = 0;
+      s->newAdvances = 1;
+      s->cloneSeen = false;
+    }
+    r.fork = s->Kind();
+    return r;
+  }
+  if (std::optional<std::uint32_t> n = table.Find(value)) {
+    r.n = *n;
+    std::uint32_t highest = 0;
+    std::optional<std::uint32_t> below;  // the branch just below n, if any
+    for (std::uint32_t b = 0; b < s->branches.size(); ++b) {
+      highest = std::max(highest, s->branches[b].lastN);
+      if (s->branches[b].lastN < *n && (!below || s->branches[b].lastN > s->branches[*below].lastN)) below = b;
+    }
+    if (*n < p.restartBelow || s->branches.empty()) {
+      r.verdict = CounterVerdict::kRestart;
+      r.branch = AddBranch(p, s, *n, reportNumber);
+    } else if (*n <= highest && below) {
+      // An older value not received before: the counter went back.
+      r.verdict = CounterVerdict::kFork;
+      r.branch = AddBranch(p, s, *n, reportNumber);
+      s->forked = true;
+      s->forkOld = *below;
+      s->forkNew = r.branch;
+      s->oldAdvances = 0;
+      s->newAdvances = 1;
+      s->cloneSeen = false;
+    } else if (below) {
+      // Far ahead of a branch, past the window.
+      r.verdict = CounterVerdict::kGap;
+      r.gap = *n - s->branches[*below].lastN - 1;
+      r.branch = *below;
+      Advance(s, *below, *n, reportNumber);
+    } else {
+      r.verdict = CounterVerdict::kFork;
+      r.branch = AddBranch(p, s, *n, reportNumber);
+    }
+    r.fork = s->Kind();
+    return r;
+  }
+  r.verdict = CounterVerdict::kUnknown;
+  r.fork = s->Kind();
+  return r;
+}
+
+CounterResult FirstCounter(const CounterTable& table, std::int32_t value, CounterState* s) {
+  CounterResult r;
+  r.verdict = CounterVerdict::kFirst;
+  *s = CounterState();
+  if (std::optional<std::uint32_t> n = table.Find(value)) {
+    r.n = *n;
+    s->branches.push_back({*n, 1});
+  }
+  return r;
+}
+
+const char* VerdictName(CounterVerdict verdict) {
+  switch (verdict) {
+    case CounterVerdict::kFirst: return "first";
+    case CounterVerdict::kNext: return "next";
+    case CounterVerdict::kGap: return "gap";
+    case CounterVerdict::kReplay: return "replay";
+    case CounterVerdict::kFork: return "fork";
+    case CounterVerdict::kRestart: return "restart";
+    case CounterVerdict::kUnknown: return "unknown";
+    case CounterVerdict::kNone: return "none";
+  }
+  return "?";
+}
+
+const char* ForkKindName(ForkKind kind) {
+  switch (kind) {
+    case ForkKind::kNone: return "none";
+    case ForkKind::kPending: return "pending";
+    case ForkKind::kClone: return "clone";
+    case ForkKind::kRestore: return "restore";
+  }
+  return "?";
+}
+
+}  // namespace Vurn::Recognition

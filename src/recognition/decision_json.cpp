@@ -1,0 +1,125 @@
+// A decision as one line of JSON.
+#include <cstdio>
+#include <string>
+
+#include "vurn_recognition.h"
+
+namespace Vurn::Recognition {
+namespace {
+
+void Quoted(std::string_view s, std::string* out) {
+  out->push_back('"');
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out->push_back('\\');
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out->append(esc);
+    } else if (c >= 0x80) {
+      out->push_back('?');  // messages are ASCII; anything else is shown, not passed on
+    } else {
+      out->push_back(static_cast<char>(c));
+    }
+  }
+  out->push_back('"');
+}
+
+void Number(double v, std::string* out) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  out->append(text);
+}
+
+}  // namespace
+
+const char* DecisionName(DecisionKind kind) {
+  switch (kind) {
+    case DecisionKind::kMatched: return "matched";
+    case DecisionKind::kNew: return "new";
+    case DecisionKind::kUncertain: return "uncertain";
+  }
+  return "?";
+}
+
+const char* RecogniseStatusName(RecogniseStatus status, Server::OpenStatus openStatus) {
+  switch (status) {
+    case RecogniseStatus::kRecognised: return "recognised";
+    case RecogniseStatus::kNotOpened: return Server::StatusName(openStatus);
+    case RecogniseStatus::kStoreBusy: return "store_busy";
+    case RecogniseStatus::kStoreFull: return "store_full";
+    case RecogniseStatus::kStoreError: return "store_error";
+  }
+  return "?";
+}
+
+std::string DecisionToJson(const Decision& d, bool explain) {
+  std::string out = "{\"status\":";
+  Quoted(RecogniseStatusName(d.status, d.openStatus), &out);
+  if (!d.ok()) {
+    out += ",\"error\":";
+    Quoted(d.error, &out);
+    out += '}';
+    return out;
+  }
+  out += ",\"decision\":";
+  Quoted(DecisionName(d.kind), &out);
+  out += ",\"station\":";
+  if (d.station.empty()) {
+    out += "null";
+  } else {
+    Quoted(d.station, &out);
+  }
+  out += ",\"candidates\":[";
+  for (std::size_t i = 0; i < d.candidates.size(); ++i) {
+    if (i) out += ',';
+    out += "{\"station\":";
+    Quoted(d.candidates[i].station, &out);
+    out += ",\"score\":";
+    Number(d.candidates[i].score, &out);
+    out += ",\"matched_fraction\":";
+    Number(d.candidates[i].matchedFraction, &out);
+    out += '}';
+  }
+  out += "],\"score\":";
+  Number(d.score, &out);
+  out += ",\"counter\":{\"verdict\":";
+  Quoted(VerdictName(d.counter.verdict), &out);
+  out += ",\"n\":";
+  out += d.counter.n ? std::to_string(*d.counter.n) : "null";
+  if (d.counter.verdict == CounterVerdict::kGap) out += ",\"gap\":" + std::to_string(d.counter.gap);
+  out += ",\"branch\":" + std::to_string(d.counter.branch);
+  out += ",\"fork\":";
+  Quoted(ForkKindName(d.counter.fork), &out);
+  if (!d.counter.forkOf.empty()) {
+    out += ",\"fork_of\":";
+    Quoted(d.counter.forkOf, &out);
+  }
+  out += "},\"identifiers\":{";
+  for (std::size_t i = 0; i < kIdentifierCount; ++i) {
+    if (i) out += ',';
+    Quoted(IdentifierName(static_cast<Identifier>(i)), &out);
+    out += ':';
+    Quoted(OutcomeName(d.identifiers[i]), &out);
+  }
+  out += '}';
+  if (explain) {
+    out += ",\"runner_up\":";
+    Number(d.runnerUp, &out);
+    out += ",\"margin\":";
+    Number(d.score - d.runnerUp, &out);
+    out += ",\"weights\":{";
+    for (std::size_t i = 0; i < kIdentifierCount; ++i) {
+      if (i) out += ',';
+      Quoted(IdentifierName(static_cast<Identifier>(i)), &out);
+      out += ':';
+      Number(d.weights[i], &out);
+    }
+    out += '}';
+  }
+  out += '}';
+  return out;
+}
+
+}  // namespace Vurn::Recognition

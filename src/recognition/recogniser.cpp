@@ -1,0 +1,417 @@
+// The decision. Candidates are the stations that hold one of the report's
+// values, looked up only through values few stations hold, so a decision
+// reads the same few rows in any store. Each candidate scores the weights
+// of the identifiers it shares with the report, a value weighing less the
+// more stations hold it; the best must clear a score, a share of what it
+// could have matched and a lead over the runner-up, or the decision is not
+// clear. A false merge costs more than a false split: what is not clear is
+// uncertain, and an uncertain report changes no station.
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "recognition/counter.h"
+#include "recognition/identity.h"
+#include "store/open/open_database.h"
+#include "store/store.h"
+#include "vurn_recognition.h"
+
+namespace Vurn::Recognition {
+namespace {
+
+using Storage::Database;
+using Storage::FailureKind;
+using Storage::StationId;
+using Storage::StoreFailure;
+
+// A store failure that may pass if the transaction runs again (a deadlock
+// between two decisions' locks) is retried this many times.
+constexpr int kRetries = 4;
+// Candidates' counters are searched only this far ahead when scoring.
+constexpr std::uint32_t kScoringCounterWindow = 16;
+
+bool Indexed(std::size_t i) { return i < kIndexedIdentifierCount; }
+
+struct Scored {
+  StationId id = 0;
+  Storage::StationRecord record;
+  std::string values[kIdentifierCount];
+  bool identity[kIdentifierCount] = {};
+  CounterState counter;
+  double matched = 0;
+  double changed = 0;
+  double score = 0;
+  double fraction = 0;
+  IdentifierOutcome outcomes[kIdentifierCount] = {};
+};
+
+RecogniseStatus StatusOf(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::kBusy:
+    case FailureKind::kRetry: return RecogniseStatus::kStoreBusy;
+    case FailureKind::kFull: return RecogniseStatus::kStoreFull;
+    case FailureKind::kGone: return RecogniseStatus::kStoreError;
+  }
+  return RecogniseStatus::kStoreError;
+}
+
+StationId ParseStationId(const std::string& text) {
+  if (text.empty() || text.size() > 18) return 0;
+  StationId v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+StationSummary SummaryOf(const Storage::StationRecord& r) {
+  StationSummary s;
+  s.station = std::to_string(r.id);
+  s.reports = r.reports;
+  s.firstDecision = r.firstDecision;
+  s.lastDecision = r.lastDecision;
+  bool identity[kIdentifierCount];
+  UnpackValues(r.values, s.values, identity);
+  CounterState c;
+  if (UnpackCounterState(r.counterState, &c)) {
+    s.fork = c.Kind();
+    s.branches = static_cast<std::uint32_t>(c.branches.size());
+  }
+  return s;
+}
+
+}  // namespace
+
+struct Recogniser::Impl {
+  Impl(Store& store, Parameters p)
+      : db(dynamic_cast<Database&>(store)), parameters(p), table(p.restartWindow) {}
+
+  Database& db;
+  Parameters parameters;
+  CounterTable table;
+
+  double ShareFactor(std::uint64_t holders) const {
+    const double others = holders > 1 ? static_cast<double>(holders - 1) : 0.0;
+    return 1.0 / (1.0 + others / parameters.sharedHalfWeight);
+  }
+
+  Decision Decide(const ReportIdentity& id);
+};
+
+Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
+  const Parameters& p = parameters;
+  Decision d;
+  d.status = RecogniseStatus::kRecognised;
+
+  // Lock every value of the report first, in one order, so that decisions
+  // that share a value run one after the other.
+  std::string keys[kIndexedIdentifierCount];
+  std::vector<std::int64_t> locks;
+  for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
+    if (!id.identity[i]) continue;
+    keys[i] = ValueKey(static_cast<Identifier>(i), id.values[i]);
+    locks.push_back(static_cast<std::int64_t>(Hash64(keys[i])));
+  }
+  std::sort(locks.begin(), locks.end());
+  locks.erase(std::unique(locks.begin(), locks.end()), locks.end());
+  db.LockValues(locks);
+
+  std::uint64_t holders[kIndexedIdentifierCount] = {};
+  std::unordered_map<StationId, unsigned> hits;
+  for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
+    if (!id.identity[i]) continue;
+    Storage::ValueHolders h = db.Holders(keys[i], p.candidateValueLimit);
+    holders[i] = h.holders;
+    for (StationId s : h.stations) ++hits[s];
+  }
+  for (std::size_t i = 0; i < kIdentifierCount; ++i) {
+    if (!id.identity[i]) continue;
+    const double base = BaseWeight(p, static_cast<Identifier>(i));
+    d.weights[i] = Indexed(i) ? base * ShareFactor(holders[i]) : base;
+  }
+
+  std::vector<std::pair<StationId, unsigned>> found(hits.begin(), hits.end());
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  if (found.size() > p.maxCandidates) found.resize(p.maxCandidates);
+  std::sort(found.begin(), found.end());  // lock stations in id order
+
+  std::vector<Scored> scored;
+  for (const auto& f : found) {
+    std::optional<Storage::StationRecord> record = db.LoadStation(f.first);
+    if (!record) continue;
+    Scored s;
+    s.id = f.first;
+    s.record = std::move(*record);
+    if (!UnpackValues(s.record.values, s.values, s.identity)) continue;
+    UnpackCounterState(s.record.counterState, &s.counter);
+    for (std::size_t i = 0; i < kIdentifierCount; ++i) {
+      if (!id.identity[i] || !s.identity[i]) {
+        s.outcomes[i] = IdentifierOutcome::kNoIdentity;
+      } else if (s.values[i] == id.values[i]) {
+        s.outcomes[i] = IdentifierOutcome::kMatched;
+        s.matched += d.weights[i];
+      } else {
+        s.outcomes[i] = IdentifierOutcome::kChanged;
+        s.changed += d.weights[i];
+      }
+    }
+    s.score = s.matched;
+    s.fraction = s.matched + s.changed > 0 ? s.matched / (s.matched + s.changed) : 0;
+    if (id.hasCounter && p.counterNextWeight > 0 && s.matched > 0 &&
+        AheadOnBranch(s.counter, id.counter, std::min(p.counterWindow, kScoringCounterWindow))) {
+      s.score += p.counterNextWeight;
+    }
+    scored.push_back(std::move(s));
+  }
+  std::sort(scored.begin(), scored.end(),
+            [](const Scored& a, const Scored& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; });
+  for (const Scored& s : scored) d.candidates.push_back({std::to_string(s.id), s.score, s.fraction});
+
+  Scored* best = scored.empty() ? nullptr : &scored[0];
+  d.score = best ? best->score : 0;
+  d.runnerUp = scored.size() > 1 ? scored[1].score : 0;
+  const bool clear = best && best->score >= p.matchScore && best->fraction >= p.matchFraction &&
+                     best->score - d.runnerUp >= p.matchMargin;
+  if (clear) {
+    d.kind = DecisionKind::kMatched;
+  } else if (best && best->score >= p.uncertainScore) {
+    d.kind = DecisionKind::kUncertain;
+  } else {
+    d.kind = DecisionKind::kNew;
+  }
+
+  Storage::DecisionRecord record;
+  record.content = id.content;
+  record.stationTime = id.stationTime;
+  if (id.hasCounter) record.counter = id.counter;
+
+  if (d.kind == DecisionKind::kMatched) {
+    Scored& s = *best;
+    std::copy(std::begin(s.outcomes), std::end(s.outcomes), d.identifiers);
+    d.station = std::to_string(s.id);
+    const std::uint64_t reportNumber = s.record.reports + 1;
+    if (id.hasCounter) {
+      const StationId station = s.id;
+      d.counter = FollowCounter(
+          p, table, id.counter, id.content, reportNumber,
+          [&](std::int32_t value) -> std::optional<SentValue> {
+            std::optional<Storage::CounterRecord> c = db.FindCounter(station, value);
+            if (!c) return std::nullopt;
+            return SentValue{c->n, c->content, c->branch};
+          },
+          &s.counter);
+    }
+    if (d.counter.verdict != CounterVerdict::kReplay) {
+      std::string values[kIdentifierCount];
+      bool identity[kIdentifierCount];
+      std::vector<std::pair<std::size_t, std::string>> removed;
+      for (std::size_t i = 0; i < kIdentifierCount; ++i) {
+        // A value with no identity this time (a serial that could not be
+        // read) leaves the one the station had.
+        const bool take = id.identity[i] || !s.identity[i];
+        values[i] = take ? id.values[i] : s.values[i];
+        identity[i] = take ? id.identity[i] : s.identity[i];
+        if (Indexed(i) && s.identity[i] && (values[i] != s.values[i] || !identity[i])) {
+          removed.emplace_back(i, ValueKey(static_cast<Identifier>(i), s.values[i]));
+        }
+      }
+      if (!removed.empty()) {
+        std::vector<std::int64_t> more;
+        for (const auto& r : removed) more.push_back(static_cast<std::int64_t>(Hash64(r.second)));
+        std::sort(more.begin(), more.end());
+        more.erase(std::unique(more.begin(), more.end()), more.end());
+        db.LockValues(more);
+        for (const auto& r : removed) db.RemoveValue(r.second, s.id);
+      }
+      for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
+        if (identity[i] && (!s.identity[i] || values[i] != s.values[i])) db.AddValue(keys[i], s.id);
+      }
+      s.record.values = PackValues(values, identity);
+    }
+    s.record.reports = reportNumber;
+    s.record.counterState = PackCounterState(s.counter);
+    db.UpdateStation(s.record);
+    record.station = s.id;
+  } else if (d.kind == DecisionKind::kNew) {
+    for (std::size_t i = 0; i < kIdentifierCount; ++i) {
+      d.identifiers[i] = id.identity[i] ? IdentifierOutcome::kNew : IdentifierOutcome::kNoIdentity;
+    }
+    CounterState counter;
+    if (id.hasCounter) {
+      d.counter = FirstCounter(table, id.counter, &counter);
+      // A counter that goes on from a candidate's: the candidate's disk or
+      // registry was copied onto this other machine.
+      if (best && d.counter.n && *d.counter.n >= p.restartBelow) {
+        const bool sent = db.FindCounter(best->id, id.counter).has_value();
+        if (sent || AheadOnBranch(best->counter, id.counter, p.counterWindow)) {
+          d.counter.verdict = CounterVerdict::kFork;
+          d.counter.fork = ForkKind::kClone;
+          d.counter.forkOf = std::to_string(best->id);
+        }
+      }
+    }
+    Storage::StationRecord station;
+    station.reports = 1;
+    station.values = PackValues(id.values, id.identity);
+    station.counterState = PackCounterState(counter);
+    station.id = db.InsertStation(station);
+    for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
+      if (id.identity[i]) db.AddValue(keys[i], station.id);
+    }
+    d.station = std::to_string(station.id);
+    record.station = station.id;
+  } else {
+    std::copy(std::begin(best->outcomes), std::end(best->outcomes), d.identifiers);
+    d.counter.verdict = CounterVerdict::kNone;
+  }
+  record.decision = DecisionName(d.kind);
+  record.score = d.score;
+  record.verdict = VerdictName(d.counter.verdict);
+  record.n = d.counter.n;
+  record.branch = d.counter.branch;
+  record.detail = DecisionToJson(d);
+  d.decisionId = db.InsertDecision(record);
+  return d;
+}
+
+Recogniser::Recogniser(Store& store, Parameters parameters) : impl_(std::make_unique<Impl>(store, parameters)) {}
+Recogniser::~Recogniser() = default;
+
+const Parameters& Recogniser::parameters() const { return impl_->parameters; }
+
+namespace {
+
+Decision NotOpened(const Server::OpenedReport& report) {
+  Decision d;
+  d.status = RecogniseStatus::kNotOpened;
+  d.openStatus = report.status;
+  d.error = report.Message();
+  return d;
+}
+
+}  // namespace
+
+Decision Recogniser::Recognise(const Server::OpenedReport& report) {
+  if (!report.ok()) return NotOpened(report);
+  const ReportIdentity id = IdentityOf(report);
+  for (int attempt = 0;; ++attempt) {
+    try {
+      impl_->db.Begin();
+      Decision d = impl_->Decide(id);
+      impl_->db.Commit();
+      return d;
+    } catch (const StoreFailure& f) {
+      impl_->db.Rollback();
+      if (f.kind() == FailureKind::kRetry && attempt < kRetries) continue;
+      Decision d;
+      d.status = StatusOf(f.kind());
+      d.error = f.what();
+      return d;
+    } catch (const std::exception& e) {
+      impl_->db.Rollback();
+      Decision d;
+      d.status = RecogniseStatus::kStoreError;
+      d.error = e.what();
+      return d;
+    }
+  }
+}
+
+std::vector<Decision> Recogniser::RecogniseBatch(const std::vector<Server::OpenedReport>& reports) {
+  std::vector<ReportIdentity> ids(reports.size());
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    if (reports[i].ok()) ids[i] = IdentityOf(reports[i]);
+  }
+  for (int attempt = 0;; ++attempt) {
+    std::vector<Decision> out;
+    out.reserve(reports.size());
+    try {
+      impl_->db.Begin();
+      for (std::size_t i = 0; i < reports.size(); ++i) {
+        out.push_back(reports[i].ok() ? impl_->Decide(ids[i]) : NotOpened(reports[i]));
+      }
+      impl_->db.Commit();
+      return out;
+    } catch (const std::exception& e) {
+      impl_->db.Rollback();
+      const auto* f = dynamic_cast<const StoreFailure*>(&e);
+      if (f && f->kind() == FailureKind::kRetry && attempt < kRetries) continue;
+      out.clear();
+      for (const Server::OpenedReport& r : reports) {
+        if (!r.ok()) {
+          out.push_back(NotOpened(r));
+          continue;
+        }
+        Decision d;
+        d.status = f ? StatusOf(f->kind()) : RecogniseStatus::kStoreError;
+        d.error = e.what();
+        out.push_back(std::move(d));
+      }
+      return out;
+    }
+  }
+}
+
+std::vector<StationSummary> Recogniser::ListStations(const std::string& after, std::size_t limit, std::string* error) {
+  std::vector<StationSummary> out;
+  try {
+    for (const auto& r : impl_->db.ListStations(after.empty() ? 0 : ParseStationId(after), limit)) {
+      out.push_back(SummaryOf(r));
+    }
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    out.clear();
+  }
+  return out;
+}
+
+std::optional<StationSummary> Recogniser::GetStation(const std::string& station, std::string* error) {
+  const StationId id = ParseStationId(station);
+  if (id <= 0) return std::nullopt;
+  try {
+    auto list = impl_->db.ListStations(id - 1, 1);
+    if (list.empty() || list[0].id != id) return std::nullopt;
+    return SummaryOf(list[0]);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
+  }
+}
+
+std::vector<HistoryEntry> Recogniser::History(const std::string& station, std::size_t limit, std::string* error) {
+  std::vector<HistoryEntry> out;
+  const StationId id = ParseStationId(station);
+  if (id <= 0) return out;
+  try {
+    for (const auto& r : impl_->db.History(id, limit)) {
+      HistoryEntry h;
+      h.decisionId = r.id;
+      h.decision = r.decision;
+      h.station = station;
+      h.score = r.score;
+      h.verdict = r.verdict;
+      h.n = r.n;
+      h.stationTime = r.stationTime;
+      h.detail = r.detail;
+      out.push_back(std::move(h));
+    }
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    out.clear();
+  }
+  return out;
+}
+
+std::unique_ptr<Store> OpenStore(const std::string& url, std::string* error) {
+  try {
+    return Storage::OpenDatabase(url);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return nullptr;
+  }
+}
+
+}  // namespace Vurn::Recognition

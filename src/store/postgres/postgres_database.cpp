@@ -1,0 +1,334 @@
+// PostgreSQL behind the storage interface: one connection, statements
+// prepared on first use, every value passed as a parameter.
+#include "store/postgres/postgres_database.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "store/schema.h"
+
+namespace Vurn::Storage {
+namespace {
+
+// Migrations of processes that open one database at once run one by one.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7652061339475423001)";
+
+std::string FirstLine(const char* text) {
+  std::string s = text ? text : "";
+  const std::size_t nl = s.find('\n');
+  if (nl != std::string::npos) s.resize(nl);
+  return s;
+}
+
+FailureKind KindOf(const char* sqlstate) {
+  if (!sqlstate) return FailureKind::kGone;
+  const std::string s = sqlstate;
+  if (s == "40001" || s == "40P01") return FailureKind::kRetry;
+  if (s.compare(0, 2, "53") == 0) return FailureKind::kFull;  // insufficient resources: disk full, memory, connections
+  if (s == "55P03" || s == "57014") return FailureKind::kBusy;  // lock not available, statement timeout
+  return FailureKind::kGone;
+}
+
+class Result {
+ public:
+  explicit Result(PGresult* r) : r_(r) {}
+  ~Result() { PQclear(r_); }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  int Rows() const { return PQntuples(r_); }
+  bool IsNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
+  std::string Text(int row, int col) const {
+    return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
+  }
+  std::int64_t Int(int row, int col) const { return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
+  double Real(int row, int col) const { return std::strtod(PQgetvalue(r_, row, col), nullptr); }
+
+ private:
+  PGresult* r_;
+};
+
+// Parameters as texts; a null one is SQL NULL.
+class Params {
+ public:
+  Params& Add(std::string_view v) {
+    texts_.emplace_back(v);
+    null_.push_back(false);
+    return *this;
+  }
+  Params& Add(std::int64_t v) { return Add(std::to_string(v)); }
+  Params& Add(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return Add(std::string_view(text));
+  }
+  Params& Null() {
+    texts_.emplace_back();
+    null_.push_back(true);
+    return *this;
+  }
+  int Count() const { return static_cast<int>(texts_.size()); }
+  std::vector<const char*> Values() const {
+    std::vector<const char*> v;
+    for (std::size_t i = 0; i < texts_.size(); ++i) v.push_back(null_[i] ? nullptr : texts_[i].c_str());
+    return v;
+  }
+  std::vector<int> Lengths() const {
+    std::vector<int> v;
+    for (const std::string& t : texts_) v.push_back(static_cast<int>(t.size()));
+    return v;
+  }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<bool> null_;
+};
+
+class PostgresDatabase final : public Database {
+ public:
+  explicit PostgresDatabase(const std::string& uri) {
+    conn_ = PQconnectdb(uri.c_str());
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+      const std::string message = conn_ ? FirstLine(PQerrorMessage(conn_)) : "out of memory";
+      PQfinish(conn_);
+      conn_ = nullptr;
+      throw StoreFailure(FailureKind::kGone, "postgresql: cannot connect: " + message);
+    }
+    Exec("SET client_min_messages = warning");
+    Migrate();
+  }
+  ~PostgresDatabase() override { PQfinish(conn_); }
+
+  const char* Kind() const override { return "postgresql"; }
+
+  void Begin() override { Exec("BEGIN ISOLATION LEVEL READ COMMITTED"); }
+  void LockValues(const std::vector<std::int64_t>& keys) override {
+    for (std::int64_t k : keys) Run("lock", "SELECT pg_advisory_xact_lock($1::bigint)", Params().Add(k));
+  }
+  void Commit() override { Exec("COMMIT"); }
+  void Rollback() noexcept override {
+    if (conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+      PQclear(PQexec(conn_, "ROLLBACK"));
+    }
+  }
+
+  ValueHolders Holders(std::string_view key, std::size_t limit) override {
+    ValueHolders out;
+    {
+      Result r(Run("holders", "SELECT holders FROM value_holders WHERE value_key = $1", Params().Add(key)));
+      if (r.Rows() > 0) out.holders = static_cast<std::uint64_t>(r.Int(0, 0));
+    }
+    if (out.holders > 0 && out.holders <= limit) {
+      Result r(Run("holding", "SELECT station_id FROM station_values WHERE value_key = $1 ORDER BY station_id",
+                   Params().Add(key)));
+      for (int i = 0; i < r.Rows(); ++i) out.stations.push_back(r.Int(i, 0));
+    }
+    return out;
+  }
+
+  std::optional<StationRecord> LoadStation(StationId id) override {
+    Result r(Run("load", "SELECT reports, identifier_values, counter_state FROM stations WHERE id = $1 FOR UPDATE",
+                 Params().Add(id)));
+    if (r.Rows() == 0) return std::nullopt;
+    StationRecord s;
+    s.id = id;
+    s.reports = static_cast<std::uint64_t>(r.Int(0, 0));
+    s.values = r.Text(0, 1);
+    s.counterState = r.Text(0, 2);
+    return s;
+  }
+
+  StationId InsertStation(const StationRecord& s) override {
+    Result r(Run("insert_station",
+                 "INSERT INTO stations (reports, identifier_values, counter_state) VALUES ($1, $2, $3) RETURNING id",
+                 Params().Add(static_cast<std::int64_t>(s.reports)).Add(s.values).Add(s.counterState)));
+    return r.Int(0, 0);
+  }
+
+  void UpdateStation(const StationRecord& s) override {
+    Run("update_station", "UPDATE stations SET reports = $2, identifier_values = $3, counter_state = $4 WHERE id = $1",
+        Params().Add(s.id).Add(static_cast<std::int64_t>(s.reports)).Add(s.values).Add(s.counterState));
+  }
+
+  void AddValue(std::string_view key, StationId station) override {
+    Result r(Run("add_value",
+                 "WITH added AS (INSERT INTO station_values (value_key, station_id) VALUES ($1, $2)"
+                 " ON CONFLICT DO NOTHING RETURNING value_key)"
+                 " INSERT INTO value_holders (value_key, holders) SELECT value_key, 1 FROM added"
+                 " ON CONFLICT (value_key) DO UPDATE SET holders = value_holders.holders + 1",
+                 Params().Add(key).Add(station)));
+  }
+
+  void RemoveValue(std::string_view key, StationId station) override {
+    Result r(Run("remove_value",
+                 "WITH removed AS (DELETE FROM station_values WHERE value_key = $1 AND station_id = $2"
+                 " RETURNING value_key)"
+                 " UPDATE value_holders SET holders = holders - 1 WHERE value_key IN (SELECT value_key FROM removed)",
+                 Params().Add(key).Add(station)));
+  }
+
+  std::optional<CounterRecord> FindCounter(StationId station, std::int32_t counter) override {
+    Result r(Run("find_counter",
+                 "SELECT counter_n, content, branch FROM decisions WHERE station_id = $1 AND counter_value = $2"
+                 " AND counter_n IS NOT NULL ORDER BY id LIMIT 1",
+                 Params().Add(station).Add(static_cast<std::int64_t>(counter))));
+    if (r.Rows() == 0) return std::nullopt;
+    CounterRecord c;
+    c.n = static_cast<std::uint32_t>(r.Int(0, 0));
+    c.content = static_cast<std::uint64_t>(r.Int(0, 1));
+    c.branch = static_cast<std::uint32_t>(r.Int(0, 2));
+    return c;
+  }
+
+  std::uint64_t InsertDecision(const DecisionRecord& d) override {
+    Params p;
+    if (d.station) p.Add(d.station); else p.Null();
+    p.Add(d.decision).Add(d.score).Add(d.verdict);
+    if (d.n) p.Add(static_cast<std::int64_t>(*d.n)); else p.Null();
+    if (d.counter) p.Add(static_cast<std::int64_t>(*d.counter)); else p.Null();
+    p.Add(static_cast<std::int64_t>(d.content)).Add(static_cast<std::int64_t>(d.branch)).Add(d.stationTime).Add(d.detail);
+    Result r(Run("insert_decision",
+                 "INSERT INTO decisions (station_id, decision, score, verdict, counter_n, counter_value, content,"
+                 " branch, station_time, detail) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
+                 p));
+    return static_cast<std::uint64_t>(r.Int(0, 0));
+  }
+
+  std::vector<StationRecord> ListStations(StationId after, std::size_t limit) override {
+    Result r(Run("list_stations",
+                 "SELECT id, reports, identifier_values, counter_state,"
+                 " (SELECT MIN(id) FROM decisions WHERE station_id = stations.id),"
+                 " (SELECT MAX(id) FROM decisions WHERE station_id = stations.id)"
+                 " FROM stations WHERE id > $1 ORDER BY id LIMIT $2",
+                 Params().Add(after).Add(static_cast<std::int64_t>(limit))));
+    std::vector<StationRecord> out;
+    for (int i = 0; i < r.Rows(); ++i) {
+      StationRecord s;
+      s.id = r.Int(i, 0);
+      s.reports = static_cast<std::uint64_t>(r.Int(i, 1));
+      s.values = r.Text(i, 2);
+      s.counterState = r.Text(i, 3);
+      s.firstDecision = r.IsNull(i, 4) ? 0 : static_cast<std::uint64_t>(r.Int(i, 4));
+      s.lastDecision = r.IsNull(i, 5) ? 0 : static_cast<std::uint64_t>(r.Int(i, 5));
+      out.push_back(std::move(s));
+    }
+    return out;
+  }
+
+  std::vector<DecisionRecord> History(StationId station, std::size_t limit) override {
+    Result r(Run("history",
+                 "SELECT id, decision, score, verdict, counter_n, counter_value, content, branch, station_time, detail"
+                 " FROM decisions WHERE station_id = $1 ORDER BY id LIMIT $2",
+                 Params().Add(station).Add(static_cast<std::int64_t>(limit))));
+    std::vector<DecisionRecord> out;
+    for (int i = 0; i < r.Rows(); ++i) {
+      DecisionRecord d;
+      d.id = static_cast<std::uint64_t>(r.Int(i, 0));
+      d.station = station;
+      d.decision = r.Text(i, 1);
+      d.score = r.Real(i, 2);
+      d.verdict = r.Text(i, 3);
+      if (!r.IsNull(i, 4)) d.n = static_cast<std::uint32_t>(r.Int(i, 4));
+      if (!r.IsNull(i, 5)) d.counter = static_cast<std::int32_t>(r.Int(i, 5));
+      d.content = static_cast<std::uint64_t>(r.Int(i, 6));
+      d.branch = static_cast<std::uint32_t>(r.Int(i, 7));
+      d.stationTime = r.Text(i, 8);
+      d.detail = r.Text(i, 9);
+      out.push_back(std::move(d));
+    }
+    return out;
+  }
+
+  std::uint64_t StationCount() override {
+    Result r(Run("station_count", "SELECT COUNT(*) FROM stations", Params()));
+    return static_cast<std::uint64_t>(r.Int(0, 0));
+  }
+
+  std::optional<IdempotencyRecord> FindIdempotencyKey(std::string_view key) override {
+    Result r(Run("find_key", "SELECT report_digest, decision_id, answer FROM idempotency_keys WHERE key = $1",
+                 Params().Add(key)));
+    if (r.Rows() == 0) return std::nullopt;
+    IdempotencyRecord k;
+    k.reportDigest = r.Text(0, 0);
+    k.decisionId = static_cast<std::uint64_t>(r.Int(0, 1));
+    k.answer = r.Text(0, 2);
+    return k;
+  }
+
+  void InsertIdempotencyKey(std::string_view key, const IdempotencyRecord& k) override {
+    Result r(Run("insert_key",
+                 "INSERT INTO idempotency_keys (key, report_digest, decision_id, answer) VALUES ($1, $2, $3, $4)",
+                 Params().Add(key).Add(k.reportDigest).Add(static_cast<std::int64_t>(k.decisionId)).Add(k.answer)));
+  }
+
+ private:
+  [[noreturn]] void Fail(PGresult* res, const std::string& what) {
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    FailureKind kind = PQstatus(conn_) != CONNECTION_OK ? FailureKind::kGone : KindOf(state);
+    std::string message = FirstLine(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_));
+    if (message.empty()) message = FirstLine(PQerrorMessage(conn_));
+    PQclear(res);
+    throw StoreFailure(kind, "postgresql: " + what + ": " + message);
+  }
+
+  void Exec(const char* sql) {
+    PGresult* res = PQexec(conn_, sql);
+    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(res, "statement");
+    PQclear(res);
+  }
+
+  PGresult* Run(const char* name, const char* sql, const Params& params) {
+    if (!prepared_.count(name)) {
+      PGresult* res = PQprepare(conn_, name, sql, params.Count(), nullptr);
+      if (!res || PQresultStatus(res) != PGRES_COMMAND_OK) Fail(res, "prepare");
+      PQclear(res);
+      prepared_.insert(name);
+    }
+    const std::vector<const char*> values = params.Values();
+    const std::vector<int> lengths = params.Lengths();
+    PGresult* res = PQexecPrepared(conn_, name, params.Count(), values.data(), lengths.data(), nullptr, 0);
+    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(res, name);
+    return res;
+  }
+
+  void Migrate() {
+    Exec("BEGIN");
+    try {
+      Exec(kMigrationLock);
+      Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+      int version = 0;
+      {
+        Result r(PQexec(conn_, "SELECT MAX(version) FROM schema_version"));
+        if (r.Rows() > 0 && !r.IsNull(0, 0)) version = static_cast<int>(r.Int(0, 0));
+      }
+      if (version > LatestSchemaVersion()) {
+        throw StoreFailure(FailureKind::kGone, "postgresql: the store is of a newer schema (" +
+                                                   std::to_string(version) + ") than this program knows");
+      }
+      for (int v = version + 1; v <= LatestSchemaVersion(); ++v) {
+        for (const std::string& sql : MigrationStatements(Dialect::kPostgres, v)) Exec(sql.c_str());
+        Result r(Run("set_version", "INSERT INTO schema_version (version) VALUES ($1)",
+                     Params().Add(static_cast<std::int64_t>(v))));
+      }
+      Exec("COMMIT");
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  }
+
+  PGconn* conn_ = nullptr;
+  std::unordered_set<std::string> prepared_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> OpenPostgresDatabase(const std::string& uri) {
+  return std::make_unique<PostgresDatabase>(uri);
+}
+
+}  // namespace Vurn::Storage

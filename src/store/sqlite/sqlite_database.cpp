@@ -1,0 +1,371 @@
+// SQLite behind the storage interface. One connection, its statements
+// prepared once; writers take the database's write lock at Begin (BEGIN
+// IMMEDIATE), so a decision reads what it writes over without interference.
+#include "store/sqlite/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <unordered_map>
+
+#include "store/schema.h"
+
+namespace Vurn::Storage {
+namespace {
+
+// How long a writer waits for another's lock before the store reports busy.
+constexpr int kBusyTimeoutMs = 5000;
+
+[[noreturn]] void Throw(sqlite3* db, int rc, const std::string& what) {
+  const int primary = rc & 0xFF;
+  FailureKind kind = FailureKind::kGone;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) kind = FailureKind::kBusy;
+  if (primary == SQLITE_FULL) kind = FailureKind::kFull;
+  const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  throw StoreFailure(kind, "sqlite: " + what + ": " + (message ? message : "failure"));
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+    if (rc != SQLITE_OK) Throw(db, rc, "prepare");
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int i, std::int64_t v) {
+    Check(sqlite3_bind_int64(stmt_, i, v));
+    return *this;
+  }
+  Statement& Bind(int i, double v) {
+    Check(sqlite3_bind_double(stmt_, i, v));
+    return *this;
+  }
+  Statement& Bind(int i, std::string_view v) {
+    Check(sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& BindNull(int i) {
+    Check(sqlite3_bind_null(stmt_, i));
+    return *this;
+  }
+  // True while a row is there.
+  bool Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(stmt_);
+    Throw(db_, rc, "step");
+  }
+  void Run() {
+    while (Step()) {
+    }
+    Reset();
+  }
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+  double Real(int col) const { return sqlite3_column_double(stmt_, col); }
+  bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+  std::string Text(int col) const {
+    const unsigned char* t = sqlite3_column_text(stmt_, col);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
+             : std::string();
+  }
+
+ private:
+  void Check(int rc) {
+    if (rc != SQLITE_OK) Throw(db_, rc, "bind");
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Resets a statement however the block is left.
+struct Using {
+  explicit Using(Statement& s) : s(s) {}
+  ~Using() { s.Reset(); }
+  Statement& s;
+};
+
+class SqliteDatabase final : public Database {
+ public:
+  SqliteDatabase(const std::string& path, bool synchronousFull) {
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+      std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw StoreFailure(FailureKind::kGone, "sqlite: cannot open " + path + ": " + message);
+    }
+    try {
+      sqlite3_extended_result_codes(db_, 1);
+      sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+      Exec("PRAGMA journal_mode=WAL");
+      Exec(synchronousFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+      Exec("PRAGMA foreign_keys=ON");
+      Migrate();
+    } catch (...) {
+      statements_.clear();
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw;
+    }
+  }
+  ~SqliteDatabase() override {
+    statements_.clear();
+    if (db_) sqlite3_close(db_);
+  }
+
+  const char* Kind() const override { return "sqlite"; }
+
+  void Begin() override { Exec("BEGIN IMMEDIATE"); }
+  // BEGIN IMMEDIATE already holds the one write lock of the file.
+  void LockValues(const std::vector<std::int64_t>&) override {}
+  void Commit() override { Exec("COMMIT"); }
+  void Rollback() noexcept override {
+    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+
+  ValueHolders Holders(std::string_view key, std::size_t limit) override {
+    ValueHolders out;
+    {
+      Statement& s = Get("SELECT holders FROM value_holders WHERE value_key = ?1");
+      Using u(s);
+      s.Bind(1, key);
+      if (s.Step()) out.holders = static_cast<std::uint64_t>(s.Int(0));
+    }
+    if (out.holders > 0 && out.holders <= limit) {
+      Statement& s = Get("SELECT station_id FROM station_values WHERE value_key = ?1 ORDER BY station_id");
+      Using u(s);
+      s.Bind(1, key);
+      while (s.Step()) out.stations.push_back(s.Int(0));
+    }
+    return out;
+  }
+
+  std::optional<StationRecord> LoadStation(StationId id) override {
+    Statement& s = Get("SELECT reports, identifier_values, counter_state FROM stations WHERE id = ?1");
+    Using u(s);
+    s.Bind(1, id);
+    if (!s.Step()) return std::nullopt;
+    StationRecord r;
+    r.id = id;
+    r.reports = static_cast<std::uint64_t>(s.Int(0));
+    r.values = s.Text(1);
+    r.counterState = s.Text(2);
+    return r;
+  }
+
+  StationId InsertStation(const StationRecord& r) override {
+    Statement& s = Get("INSERT INTO stations (reports, identifier_values, counter_state) VALUES (?1, ?2, ?3) RETURNING id");
+    Using u(s);
+    s.Bind(1, static_cast<std::int64_t>(r.reports)).Bind(2, r.values).Bind(3, r.counterState);
+    if (!s.Step()) throw StoreFailure(FailureKind::kGone, "sqlite: no id for a new station");
+    const StationId id = s.Int(0);
+    while (s.Step()) {
+    }
+    return id;
+  }
+
+  void UpdateStation(const StationRecord& r) override {
+    Statement& s = Get("UPDATE stations SET reports = ?2, identifier_values = ?3, counter_state = ?4 WHERE id = ?1");
+    Using u(s);
+    s.Bind(1, r.id).Bind(2, static_cast<std::int64_t>(r.reports)).Bind(3, r.values).Bind(4, r.counterState);
+    s.Run();
+  }
+
+  void AddValue(std::string_view key, StationId station) override {
+    Statement& s = Get("INSERT INTO station_values (value_key, station_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+    Using u(s);
+    s.Bind(1, key).Bind(2, station);
+    s.Run();
+    if (sqlite3_changes(db_) == 0) return;
+    Statement& h = Get(
+        "INSERT INTO value_holders (value_key, holders) VALUES (?1, 1)"
+        " ON CONFLICT (value_key) DO UPDATE SET holders = value_holders.holders + 1");
+    Using uh(h);
+    h.Bind(1, key);
+    h.Run();
+  }
+
+  void RemoveValue(std::string_view key, StationId station) override {
+    Statement& s = Get("DELETE FROM station_values WHERE value_key = ?1 AND station_id = ?2");
+    Using u(s);
+    s.Bind(1, key).Bind(2, station);
+    s.Run();
+    if (sqlite3_changes(db_) == 0) return;
+    Statement& h = Get("UPDATE value_holders SET holders = holders - 1 WHERE value_key = ?1");
+    Using uh(h);
+    h.Bind(1, key);
+    h.Run();
+  }
+
+  std::optional<CounterRecord> FindCounter(StationId station, std::int32_t counter) override {
+    Statement& s = Get(
+        "SELECT counter_n, content, branch FROM decisions WHERE station_id = ?1 AND counter_value = ?2"
+        " AND counter_n IS NOT NULL ORDER BY id LIMIT 1");
+    Using u(s);
+    s.Bind(1, station).Bind(2, static_cast<std::int64_t>(counter));
+    if (!s.Step()) return std::nullopt;
+    CounterRecord r;
+    r.n = static_cast<std::uint32_t>(s.Int(0));
+    r.content = static_cast<std::uint64_t>(s.Int(1));
+    r.branch = static_cast<std::uint32_t>(s.Int(2));
+    return r;
+  }
+
+  std::uint64_t InsertDecision(const DecisionRecord& d) override {
+    Statement& s = Get(
+        "INSERT INTO decisions (station_id, decision, score, verdict, counter_n, counter_value, content, branch,"
+        " station_time, detail) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) RETURNING id");
+    Using u(s);
+    if (d.station) s.Bind(1, d.station); else s.BindNull(1);
+    s.Bind(2, d.decision).Bind(3, d.score).Bind(4, d.verdict);
+    if (d.n) s.Bind(5, static_cast<std::int64_t>(*d.n)); else s.BindNull(5);
+    if (d.counter) s.Bind(6, static_cast<std::int64_t>(*d.counter)); else s.BindNull(6);
+    s.Bind(7, static_cast<std::int64_t>(d.content)).Bind(8, static_cast<std::int64_t>(d.branch));
+    s.Bind(9, d.stationTime).Bind(10, d.detail);
+    if (!s.Step()) throw StoreFailure(FailureKind::kGone, "sqlite: no id for a decision");
+    const auto id = static_cast<std::uint64_t>(s.Int(0));
+    while (s.Step()) {
+    }
+    return id;
+  }
+
+  std::vector<StationRecord> ListStations(StationId after, std::size_t limit) override {
+    Statement& s = Get(
+        "SELECT id, reports, identifier_values, counter_state,"
+        " (SELECT MIN(id) FROM decisions WHERE station_id = stations.id),"
+        " (SELECT MAX(id) FROM decisions WHERE station_id = stations.id)"
+        " FROM stations WHERE id > ?1 ORDER BY id LIMIT ?2");
+    Using u(s);
+    s.Bind(1, after).Bind(2, static_cast<std::int64_t>(limit));
+    std::vector<StationRecord> out;
+    while (s.Step()) {
+      StationRecord r;
+      r.id = s.Int(0);
+      r.reports = static_cast<std::uint64_t>(s.Int(1));
+      r.values = s.Text(2);
+      r.counterState = s.Text(3);
+      r.firstDecision = static_cast<std::uint64_t>(s.Int(4));
+      r.lastDecision = static_cast<std::uint64_t>(s.Int(5));
+      out.push_back(std::move(r));
+    }
+    return out;
+  }
+
+  std::vector<DecisionRecord> History(StationId station, std::size_t limit) override {
+    Statement& s = Get(
+        "SELECT id, decision, score, verdict, counter_n, counter_value, content, branch, station_time, detail"
+        " FROM decisions WHERE station_id = ?1 ORDER BY id LIMIT ?2");
+    Using u(s);
+    s.Bind(1, station).Bind(2, static_cast<std::int64_t>(limit));
+    std::vector<DecisionRecord> out;
+    while (s.Step()) {
+      DecisionRecord d;
+      d.id = static_cast<std::uint64_t>(s.Int(0));
+      d.station = station;
+      d.decision = s.Text(1);
+      d.score = s.Real(2);
+      d.verdict = s.Text(3);
+      if (!s.IsNull(4)) d.n = static_cast<std::uint32_t>(s.Int(4));
+      if (!s.IsNull(5)) d.counter = static_cast<std::int32_t>(s.Int(5));
+      d.content = static_cast<std::uint64_t>(s.Int(6));
+      d.branch = static_cast<std::uint32_t>(s.Int(7));
+      d.stationTime = s.Text(8);
+      d.detail = s.Text(9);
+      out.push_back(std::move(d));
+    }
+    return out;
+  }
+
+  std::uint64_t StationCount() override {
+    Statement& s = Get("SELECT COUNT(*) FROM stations");
+    Using u(s);
+    return s.Step() ? static_cast<std::uint64_t>(s.Int(0)) : 0;
+  }
+
+  std::optional<IdempotencyRecord> FindIdempotencyKey(std::string_view key) override {
+    Statement& s = Get("SELECT report_digest, decision_id, answer FROM idempotency_keys WHERE key = ?1");
+    Using u(s);
+    s.Bind(1, key);
+    if (!s.Step()) return std::nullopt;
+    IdempotencyRecord r;
+    r.reportDigest = s.Text(0);
+    r.decisionId = static_cast<std::uint64_t>(s.Int(1));
+    r.answer = s.Text(2);
+    return r;
+  }
+
+  void InsertIdempotencyKey(std::string_view key, const IdempotencyRecord& r) override {
+    Statement& s = Get("INSERT INTO idempotency_keys (key, report_digest, decision_id, answer) VALUES (?1, ?2, ?3, ?4)");
+    Using u(s);
+    s.Bind(1, key).Bind(2, r.reportDigest).Bind(3, static_cast<std::int64_t>(r.decisionId)).Bind(4, r.answer);
+    s.Run();
+  }
+
+ private:
+  void Exec(const char* sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+      const std::string text = message ? message : sqlite3_errstr(rc);
+      sqlite3_free(message);
+      const int primary = rc & 0xFF;
+      FailureKind kind = FailureKind::kGone;
+      if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) kind = FailureKind::kBusy;
+      if (primary == SQLITE_FULL) kind = FailureKind::kFull;
+      throw StoreFailure(kind, std::string("sqlite: ") + text);
+    }
+  }
+
+  Statement& Get(const char* sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) it = statements_.emplace(sql, std::make_unique<Statement>(db_, sql)).first;
+    return *it->second;
+  }
+
+  void Migrate() {
+    Exec("BEGIN IMMEDIATE");
+    try {
+      Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+      int version = 0;
+      {
+        Statement s(db_, "SELECT MAX(version) FROM schema_version");
+        if (s.Step() && !s.IsNull(0)) version = static_cast<int>(s.Int(0));
+      }
+      if (version > LatestSchemaVersion()) {
+        throw StoreFailure(FailureKind::kGone, "sqlite: the store is of a newer schema (" + std::to_string(version) +
+                                                   ") than this program knows");
+      }
+      for (int v = version + 1; v <= LatestSchemaVersion(); ++v) {
+        for (const std::string& sql : MigrationStatements(Dialect::kSqlite, v)) Exec(sql.c_str());
+        Statement s(db_, "INSERT INTO schema_version (version) VALUES (?1)");
+        s.Bind(1, static_cast<std::int64_t>(v));
+        s.Run();
+      }
+      Exec("COMMIT");
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  }
+
+  sqlite3* db_ = nullptr;
+  // By the address of the statement's text: every text is a literal.
+  std::unordered_map<const char*, std::unique_ptr<Statement>> statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> OpenSqliteDatabase(const std::string& path, bool synchronousFull) {
+  return std::make_unique<SqliteDatabase>(path, synchronousFull);
+}
+
+}  // namespace Vurn::Storage
