@@ -13,6 +13,7 @@ int RunOpen(const Args& args);
 int RunProbe(const Args& args);
 int RunStateFile(const Args& args);
 int RunServe(const Args& args);  // host build only
+int RunFleet(const Args& args);
 
 // Prints "vurn <command>: <message>" on stderr and returns 1.
 int Fail(const std::string& command, const std::string& message);

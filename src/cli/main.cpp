@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
     if (command == "serve") return Vurn::Cli::RunServe(args);
 #endif
+    if (command == "fleet") return Vurn::Cli::RunFleet(args);
   } catch (const std::exception& e) {
     return Vurn::Cli::Fail(command, e.what());
   } catch (...) {

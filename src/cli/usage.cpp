@@ -71,6 +71,20 @@ const char* Usage(const std::string& command) {
            "  --max-body BYTES   a request body at most (default 8388608), else 413\n"
            "  --max-line BYTES   one report at most (default 65536), else 413\n"
            "  --max-reports N    reports in one request at most (default 1000), else 413\n";
+  if (command == "fleet") {
+    return "usage: vurn fleet --out DIR [--stations N] [--days N] [--seed N] [--parameters FILE]\n"
+           "                  [--data DIR] [--set NAME=VALUE]... [--shard I/K]\n"
+           "  Host build only. Makes a fleet of simulated stations from real machines'\n"
+           "  hardware and the reports they send over simulated days, with the truth\n"
+           "  written apart, into DIR: reports.txt (one report a line, for a server),\n"
+           "  truth.jsonl (what is true of each report, line for line), events.jsonl\n"
+           "  (churn, clones, restores, replacements) and summary.json.\n"
+           "  --stations N      stations of the first fleet (default 100)\n"
+           "  --days N          simulated days (default 30)\n"
+           "  --parameters FILE the churn model (default: data/fleet/churn.json of the source)\n"
+           "  --data DIR        hardware.tsv.gz and mac-prefixes.tsv (default: data/fleet)\n"
+           "  --set NAME=VALUE  overrides one rate of the parameters file\n"
+           "  --shard I/K       makes only the stations i with i % K == I (merge by \"t\")\n";
   }
   return "usage: vurn COMMAND [ARGS] [--help]\n"
          "commands:\n"
@@ -81,6 +95,7 @@ const char* Usage(const std::string& command) {
          "  probe                    show what this station reports (JSON)\n"
          "  state-file write NUMBER  write the station number where the library reads it\n"
          "  serve --token-file FILE  the recognition service over HTTP (host build)\n"
+         "  fleet --out DIR          make a simulated fleet's reports and their truth\n"
          "options: --settings FILE, --batch (open), --library PATH, --station PROFILE\n";
 }
 

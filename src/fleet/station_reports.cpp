@@ -1,0 +1,34 @@
+#include "fleet/station_reports.h"
+
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "../../include/vurnmsb.h"
+#include "options/vurn_option.h"
+#include "platform/clock.h"
+#include "platform/process_caches.h"
+#include "platform/sim/station.h"
+
+namespace Vurn::Fleet {
+
+std::string MakeStationReport(const nlohmann::json& profile, const StationReportInput& input) {
+  Sim::ScopedStation scope(Sim::LoadStationProfile(profile));
+  QV::Platform::ResetProcessCachesForTesting();
+  const std::time_t clock = input.clock;
+  QV::Platform::SetClockForTesting([clock] { return clock; });
+  if (input.counter != 0) {
+    // Written by the library's own store, where it keeps the counter; what
+    // the store learnt of the station on the way is forgotten again.
+    Vurn::OptionStore()->Set("SequentialNumber", std::to_string(input.counter));
+    QV::Platform::ResetProcessCachesForTesting();
+  }
+  const char* report = input.request ? PegaSolicitacao(input.requestText.c_str(), "", "", "", "") : IdentificaEstacao();
+  std::string text = report != nullptr ? std::string(report) : std::string();
+  QV::Platform::SetClockForTesting(nullptr);
+  QV::Platform::ResetProcessCachesForTesting();
+  if (text.empty()) throw std::runtime_error("the library made no report for a station");
+  return text;
+}
+
+}  // namespace Vurn::Fleet

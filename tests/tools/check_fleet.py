@@ -1,0 +1,128 @@
+"""vurn fleet on a small fleet: what its truth says agrees with the reports.
+
+Usage: check_fleet.py VURN TOOLS_FLEET_DIR
+
+Checks, on reports opened by vurn open: every report opens; each honest
+report's counter value I is the one the report format page gives for the
+n the truth names; a replay repeats an earlier report of its station
+byte for byte; churn events change the fields they must (a rename field 1,
+a browser update field 36, a disk clone keeps field 1 on other hardware);
+placeholder firmware gives every station of its models one UUID checksum.
+When this vurn has the recogniser, it also runs it on the fleet and holds
+it to the invariants every fleet must meet (measure.py --check-goals).
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+from collections import defaultdict
+
+VURN, TOOLS = sys.argv[1], sys.argv[2]
+sys.path.insert(0, TOOLS)
+import fleet_baselines  # noqa: E402
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def make_fleet(folder, *settings, stations=40, days=40):
+    os.makedirs(folder, exist_ok=True)
+    command = [VURN, 'fleet', '--out', folder, '--stations', str(stations), '--days', str(days), '--seed', '7']
+    for s in settings:
+        command += ['--set', s]
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+    with open(os.path.join(folder, 'truth.jsonl')) as f:
+        truth = [json.loads(line) for line in f]
+    with open(os.path.join(folder, 'reports.txt'), 'rb') as f:
+        reports = f.read().decode('ascii').splitlines()
+    run = subprocess.run([VURN, 'open', '--batch', os.path.join(folder, 'reports.txt')], stdout=subprocess.PIPE)
+    opened = [json.loads(line) for line in run.stdout.decode('utf-8').splitlines()]
+    with open(os.path.join(folder, 'events.jsonl')) as f:
+        events = [json.loads(line) for line in f]
+    return truth, reports, opened, events
+
+
+def counter_value(n):
+    # I = signed(checksum(decimal n) XOR (n + 1)), from the report format page.
+    v = int(fleet_baselines.checksum(str(n).encode()), 16) ^ ((n + 1) & 0xFFFFFFFF)
+    return v - (1 << 32) if v >= 1 << 31 else v
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    check(counter_value(0) == 2043925205 and counter_value(41) == 2103780965, 'counter formula against the page')
+    truth, reports, opened, events = make_fleet(
+        os.path.join(tmp, 'a'), 'replays_per_1000_reports=30', 'disk_clones_per_1000_stations=100',
+        'vm_clones_per_1000_stations=100', 'virtual_machine_fraction=0.2', 'rename_per_year=4',
+        'restore_per_year=4', 'new_user_per_year=4', 'windows7_fraction=0.5')
+    check(len(truth) == len(reports) == len(opened) and len(truth) > 1000, f'{len(truth)} truths, {len(reports)} reports')
+    check(all(o['status'] == 'opened' for o in opened), 'a report of the fleet does not open')
+    check(all(truth[i]['t'] <= truth[i + 1]['t'] for i in range(len(truth) - 1)), 'reports out of arrival order')
+    sent = defaultdict(dict)
+    last = {}
+    kinds = defaultdict(int)
+    for i, (t, text, o) in enumerate(zip(truth, reports, opened)):
+        station = t['station']
+        if t['kind'] == 'replay':
+            kinds['replay'] += 1
+            check(sent[station].get((t['user'], t['n'])) == text, f'report {i}: a replay that repeats nothing')
+            continue
+        check(int(o['host_record']['I']) == counter_value(t['n']), f'report {i}: I is not the value of n={t["n"]}')
+        sent[station][(t['user'], t['n'])] = text
+        before = last.get(station)
+        for kind in t['events']:
+            kinds[kind] += 1
+            if before is None:
+                continue
+            if kind == 'rename':
+                check(o['fields']['1'] != before['fields']['1'], f'report {i}: renamed, field 1 kept')
+            if kind == 'browser_update':
+                check(o['fields']['36'] != before['fields']['36'], f'report {i}: browser updated, field 36 kept')
+        if t['first'] and 'clone_of' in t:
+            original = last.get(t['clone_of'])
+            if original is not None:
+                check(o['fields']['1'] == original['fields']['1'], f'report {i}: a clone with another field 1')
+                # Another machine, unless it reads as little as the
+                # original (no disk serial, Wi-Fi only, one processor model).
+                kinds['clone on other hardware'] += o['fields']['44'] != original['fields']['44']
+        last[station] = o
+    for kind in ('replay', 'rename', 'browser_update', 'restore', 'new_user', 'clone on other hardware'):
+        check(kinds[kind] > 0, f'no {kind} in the fleet')
+    check(any(e['event'] == 'disk_clone' for e in events) and any(e['event'] == 'vm_clone' for e in events),
+          'no clone in the fleet')
+
+    # Placeholder firmware on every model: on Windows 7, where the library
+    # reads SMBIOS, all stations share the few placeholder UUIDs' checksums
+    # (the all-F UUID means "none" and reads as the empty text).
+    placeholder = {'FFFFFFFF'} | {fleet_baselines.checksum(u.encode()) for u in (
+        '03000200-0400-0500-0006-000700080009', 'FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF',
+        '00000000-0000-0000-0000-000000000000')}
+    truth, _, opened, _ = make_fleet(os.path.join(tmp, 'b'), 'placeholder_firmware_rate=1', 'windows7_fraction=1',
+                                     'virtual_machine_fraction=0', stations=30, days=2)
+    uuids = {o['host_record']['C'] for o in opened}
+    check(uuids <= placeholder, f'placeholder firmware gave UUID checksums {sorted(uuids - placeholder)[:3]}')
+    truth, _, opened, _ = make_fleet(os.path.join(tmp, 'c'), 'placeholder_firmware_rate=0', 'windows7_fraction=1',
+                                     stations=30, days=1)
+    check(len({o['host_record']['C'] for o in opened}) == len({t['station'] for t in truth}),
+          'stations of real firmware share a UUID')
+
+    usage = subprocess.run([VURN, '--help'], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    if 'recognise' in usage.stdout:
+        folder = os.path.join(tmp, 'a')
+        with open(os.path.join(folder, 'reports.txt'), 'rb') as r, \
+                open(os.path.join(folder, 'decisions.jsonl'), 'wb') as d:
+            subprocess.run([VURN, 'recognise', '--db', 'sqlite:' + os.path.join(folder, 'stations.db')],
+                           stdin=r, stdout=d, check=True)
+        measured = subprocess.run([sys.executable, os.path.join(TOOLS, 'measure.py'), '--fleet', folder,
+                                   '--decisions', os.path.join(folder, 'decisions.jsonl'), '--no-baselines',
+                                   '--check-goals'], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        check(measured.returncode == 0, 'the recogniser breaks an invariant: ' + measured.stderr.strip())
+
+for f in failures[:20]:
+    print('check_fleet:', f)
+print(f'check_fleet: {len(failures)} failures')
+sys.exit(1 if failures else 0)
