@@ -71,6 +71,7 @@ const char* Usage(const std::string& command) {
            "  --max-body BYTES   a request body at most (default 8388608), else 413\n"
            "  --max-line BYTES   one report at most (default 65536), else 413\n"
            "  --max-reports N    reports in one request at most (default 1000), else 413\n";
+  }
   if (command == "fleet") {
     return "usage: vurn fleet --out DIR [--stations N] [--days N] [--seed N] [--parameters FILE]\n"
            "                  [--data DIR] [--set NAME=VALUE]... [--shard I/K]\n"
