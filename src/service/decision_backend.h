@@ -35,8 +35,8 @@ class DecisionBackend {
   // The station as JSON (its identifiers and history), nothing when unknown;
   // throws std::runtime_error when the database fails.
   virtual std::optional<std::string> StationJson(std::string_view stationId) = 0;
-  // A JSON array of the stations that carry, or carried, this identifier
-  // value (or whose id it is); throws std::runtime_error on a database error.
+  // A JSON array of the stations that hold this identifier value now, with
+  // the identifier's name; throws std::runtime_error on a database error.
   virtual std::string SearchJson(std::string_view identifier) = 0;
   // Whether the database answers now.
   virtual bool Healthy() = 0;

@@ -49,6 +49,9 @@ ReportService::ReportService(const ServiceOptions& options, AccessToken token, B
   s.set_read_timeout(options_.readTimeoutSeconds, 0);
   s.set_write_timeout(options_.readTimeoutSeconds, 0);
   s.set_keep_alive_max_count(1000);
+  // An answer goes out in two writes (head and body): without this the
+  // second waits for the client's delayed acknowledgement.
+  s.set_tcp_nodelay(true);
 
   // Every route but the health check and the page's own document asks for
   // the token; the page holds no data and asks for the token itself.

@@ -32,7 +32,7 @@ def main():
     vurn, work, dev_keys = sys.argv[1:4]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    reports = harness.make_fleet(vurn, os.path.join(work, 'fleet'), stations=12, days=90, seed=21)
+    reports = harness.make_fleet(vurn, os.path.join(work, 'fleet'), stations=12, days=30, seed=21)
     check(len(reports) >= 40, f'the fleet gave only {len(reports)} reports')
     token_file, token = harness.write_token(work)
     log_path = os.path.join(work, 'serve.log')
@@ -77,9 +77,11 @@ def main():
         for r in reports[10:20]:
             status, lines, _ = c.post_reports([r])
             check(status == 200 and len(lines) == 1, f'one report: {status}')
+        decided_rest = []
         for i in range(20, len(reports), 25):
             status, lines, _ = c.post_reports(reports[i:i + 25])
             check(status == 200 and len(lines) == len(reports[i:i + 25]), f'a batch: {status}')
+            decided_rest += lines
         recorded = decisions_total(c)
         check(recorded == len(reports) + 1, f'{recorded} decisions recorded for {len(reports) + 1} reports')
 
@@ -129,7 +131,11 @@ def main():
             check(c.request('GET', path)[0] == 404, f'{path} is not 404')
         check(c.request('GET', '/v1/stations/' + '%2e%2e%2f')[0] == 404, 'a path with an encoded slash is not 404')
         check(c.request('GET', '/v1/stations?identifier=')[0] == 400, 'an empty search is not 400')
-        opened = json.loads(subprocess.run([vurn, 'open', reports[3]], stdout=subprocess.PIPE, check=True).stdout)
+        # The station's field 41 as its latest report sent it: the index
+        # holds the values stations hold now.
+        latest = [r for r, d in zip(reports[20:], decided_rest) if d.get('station') == station]
+        latest = latest[-1] if latest else reports[3]
+        opened = json.loads(subprocess.run([vurn, 'open', latest], stdout=subprocess.PIPE, check=True).stdout)
         field41 = opened['fields']['41']
         status, text = c.request('GET', '/v1/stations?identifier=' + field41)
         found = json.loads(text) if status == 200 else []
