@@ -57,10 +57,12 @@ int RunServe(const Args& given) {
   std::string error, listen = "127.0.0.1:8080", tokenFile, settingsPath;
   Service::BackendSettings backend;
   Service::ServiceOptions options;
+  std::size_t connections = 0;
   if (!TakeValue(args, "--db", &backend.database, &error) || !TakeValue(args, "--listen", &listen, &error) ||
       !TakeValue(args, "--token-file", &tokenFile, &error) ||
       !TakeValue(args, "--settings", &settingsPath, &error) ||
       !TakeCount(args, "--threads", 1, &options.threads, &error) ||
+      !TakeCount(args, "--connections", 1, &connections, &error) ||
       !TakeCount(args, "--max-body", 1, &options.limits.maxBodyBytes, &error) ||
       !TakeCount(args, "--max-line", 1, &options.limits.maxLineBytes, &error) ||
       !TakeCount(args, "--max-reports", 1, &options.limits.maxReports, &error)) {
@@ -69,6 +71,9 @@ int RunServe(const Args& given) {
   const bool allowRemote = TakeFlag(args, "--allow-remote");
   if (!args.empty()) return Fail("serve", "unexpected argument '" + args.front() + "' (see vurn serve --help)");
   if (backend.database.empty()) backend.database = "sqlite:vurn-stations.db";
+  // SQLite takes one writer at a time: more connections would only wait on
+  // its lock.
+  if (connections == 0) connections = backend.database.rfind("sqlite:", 0) == 0 ? 1 : 8;
   if (tokenFile.empty()) return Fail("serve", "--token-file is required: every route but /healthz asks for it");
   auto address = Service::ParseListenAddress(listen, &error);
   if (!address) return Fail("serve", error);
@@ -101,7 +106,7 @@ int RunServe(const Args& given) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  Service::BackendPool pool(options.threads, [&backend] { return Service::MakeRecogniserBackend(backend); });
+  Service::BackendPool pool(connections, [&backend] { return Service::MakeRecogniserBackend(backend); });
   Service::ReportService service(options, *token, &pool);
   if (!service.Bind(&error)) return Fail("serve", error);
   std::printf("listening %s:%d\n", options.listen.host.c_str(), service.port());

@@ -55,8 +55,8 @@ const char* Usage(const std::string& command) {
   }
   if (command == "serve") {
     return "usage: vurn serve --token-file FILE [--db sqlite:FILE|postgresql://...] [--listen ADDRESS:PORT]\n"
-           "                  [--settings FILE] [--threads N] [--max-body BYTES] [--max-line BYTES]\n"
-           "                  [--max-reports N] [--allow-remote]\n"
+           "                  [--settings FILE] [--threads N] [--connections N] [--max-body BYTES]\n"
+           "                  [--max-line BYTES] [--max-reports N] [--allow-remote]\n"
            "  Host build: the recognition service over HTTP/1.1 and JSON. POST /v1/reports\n"
            "  (one report, or many one a line; an Idempotency-Key makes a retry safe),\n"
            "  GET /v1/stations/ID, GET /v1/stations?identifier=VALUE, GET /metrics, and\n"
@@ -67,7 +67,9 @@ const char* Usage(const std::string& command) {
            "                     serves one process, PostgreSQL any number of them\n"
            "  --listen A:P       default 127.0.0.1:8080; port 0 takes a free port\n"
            "  --allow-remote     listen on an address beyond loopback (put TLS in front)\n"
-           "  --threads N        request threads and database connections (default 8)\n"
+           "  --threads N        request threads (default 64); a kept-alive connection holds one\n"
+           "  --connections N    database connections shared by the request threads\n"
+           "                     (default 8 on PostgreSQL, 1 on SQLite)\n"
            "  --max-body BYTES   a request body at most (default 8388608), else 413\n"
            "  --max-line BYTES   one report at most (default 65536), else 413\n"
            "  --max-reports N    reports in one request at most (default 1000), else 413\n";

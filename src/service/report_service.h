@@ -18,7 +18,9 @@ namespace Vurn::Service {
 struct ServiceOptions {
   ListenAddress listen;
   BatchLimits limits;
-  std::size_t threads = 8;
+  // Request threads: a kept-alive connection holds one while it is open,
+  // so there are more of them than database connections.
+  std::size_t threads = 64;
   int readTimeoutSeconds = 10;
 };
 

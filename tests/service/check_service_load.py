@@ -112,7 +112,8 @@ def main():
     ap.add_argument('--days', type=int, default=60)
     ap.add_argument('--processes', type=int, default=4)
     ap.add_argument('--clients', type=int, default=64)
-    ap.add_argument('--threads', type=int, default=16)
+    ap.add_argument('--threads', type=int, default=96)
+    ap.add_argument('--connections', type=int, default=8)
     ap.add_argument('--bench', action='store_true')
     a = ap.parse_args()
     shutil.rmtree(a.work, ignore_errors=True)
@@ -129,7 +130,7 @@ def main():
         token_file, token = harness.write_token(a.work)
         services = [harness.Service(a.vurn, pg.url(), token_file, env=pg.env,
                                     log_path=os.path.join(a.work, f'serve-{i}.log'),
-                                    args=['--threads', str(a.threads)])
+                                    args=['--threads', str(a.threads), '--connections', str(a.connections)])
                     for i in range(a.processes)]
         answers, latencies, errors, seconds = run_clients(services, token, reports, a.clients)
         sent = len(reports)
@@ -177,7 +178,7 @@ def main():
             if status != 200 or json.loads(text).get('reports') != n:
                 lost_updates += 1
         check(lost_updates == 0, f'{lost_updates} stations do not count all their decisions')
-        recorded = int(pg.sql('SELECT count(*) FROM service_idempotency_keys', 'vurn') or 0)
+        recorded = int(pg.sql('SELECT count(*) FROM idempotency_keys', 'vurn') or 0)
         print(f'sent {sent}, recorded {recorded}, errors {len(errors)}, lost {sent - recorded - len(errors)}, '
               f'duplicated {max(0, len(ids) - len(set(ids)))}, stations {len(made)}')
         check(recorded == answered, f'{recorded} reports recorded, {answered} answered')

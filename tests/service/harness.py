@@ -44,7 +44,7 @@ class PgCluster:
     """A PostgreSQL 15 of the test's own."""
 
     def __init__(self, root, tablespace_dir=None):
-        self.root = root
+        self.root = root = os.path.abspath(root)
         self.data = os.path.join(root, 'pgdata')
         self.user = _unprivileged_user()
         self.port = None
