@@ -81,6 +81,9 @@ struct Parameters {
   double matchFraction = 0.45;
   double matchMargin = 2.0;
   double uncertainScore = 2.5;
+  // ... and a matched fraction of at least this: a station that shares a
+  // few values but has changed most is another machine (new).
+  double uncertainFraction = 0.35;
   // The counter's next value on a candidate's branch adds this to its
   // score (a random value hits a window of 1000 once in four million).
   double counterNextWeight = 2.0;
@@ -152,9 +155,13 @@ struct ReportIdentity {
   bool hasCounter = false;
   std::int32_t counter = 0;  // host record I
   std::string stationTime;   // host record G
-  // A digest of what the report says beside its counter (G and every
-  // identifier): a report sent again has the same, a fork another.
+  // A digest of what the report says beside its counter (G, the request
+  // fields and every identifier): a report sent again has the same, a fork
+  // another.
   std::uint64_t content = 0;
+  // A digest of the identifier values alone: which of a station's counter
+  // branches a report continues, where two machines share one counter.
+  std::uint64_t machine = 0;
 };
 
 // Placeholder texts: firmware defaults that many machines carry in place of

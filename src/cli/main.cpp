@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
     if (command == "serve") return Vurn::Cli::RunServe(args);
 #endif
     if (command == "fleet") return Vurn::Cli::RunFleet(args);
+#ifdef VURN_HAS_RECOGNITION
+    if (command == "recognise") return Vurn::Cli::RunRecognise(args);
+    if (command == "stations") return Vurn::Cli::RunStations(args);
+#endif
   } catch (const std::exception& e) {
     return Vurn::Cli::Fail(command, e.what());
   } catch (...) {

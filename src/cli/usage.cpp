@@ -46,6 +46,33 @@ const char* Usage(const std::string& command) {
            "  Prints, as one JSON object, what this station reports through the\n"
            "  collectors: a local diagnostic that never shows a key.\n";
   }
+  if (command == "recognise") {
+    return "usage: vurn recognise [--db sqlite:FILE|postgresql://...] [--settings FILE] [--parameters FILE]\n"
+           "                      [--explain] [--batch N]\n"
+           "  The server side (host build): reads reports, one a line, from standard\n"
+           "  input, decides for each in order which station sent it and records the\n"
+           "  decision, and prints one JSON object a line: status, decision (matched,\n"
+           "  new or uncertain), station, candidates, score, counter (verdict first,\n"
+           "  next, gap, replay, fork, restart or unknown) and what each identifier did.\n"
+           "  A report that does not open, or a store that is busy, full or gone, gives\n"
+           "  its status and an error; nothing already recorded is lost.\n"
+           "  Exit status 0 when every report was recognised, 1 otherwise, 2 for a\n"
+           "  usage error.\n"
+           "  --db URL          the store: sqlite:FILE (created when missing) or a\n"
+           "                    PostgreSQL URI (default sqlite:vurn-stations.db here)\n"
+           "  --settings FILE   the server settings the reports were made with\n"
+           "                    (default: the settings this program was built with)\n"
+           "  --parameters FILE the recogniser's weights and thresholds, name = value\n"
+           "  --explain         also each identifier's weight, the runner-up and the margin\n"
+           "  --batch N         record N decisions a transaction (bulk loading)\n";
+  }
+  if (command == "stations") {
+    return "usage: vurn stations [list] [--db URL] [--after STATION] [--limit N]\n"
+           "       vurn stations show STATION [--db URL] [--limit N]\n"
+           "  The stations of a store (host build): list prints one JSON object a\n"
+           "  station (reports, counter branches, fork); show prints one station with\n"
+           "  its identifiers and the history of its decisions, oldest first.\n";
+  }
   if (command == "state-file") {
     return "usage: vurn state-file write NUMBER [--sub NAME]\n"
            "  Writes the station number (8 hexadecimal digits), sealed under this\n"
@@ -99,6 +126,8 @@ const char* Usage(const std::string& command) {
          "  state-file write NUMBER  write the station number where the library reads it\n"
          "  serve --token-file FILE  the recognition service over HTTP (host build)\n"
          "  fleet --out DIR          make a simulated fleet's reports and their truth\n"
+         "  recognise                decide which station sent each report (host build)\n"
+         "  stations [list|show ID]  the stations a recogniser keeps (host build)\n"
          "options: --settings FILE, --batch (open), --library PATH, --station PROFILE\n";
 }
 

@@ -29,7 +29,7 @@ ForkKind CounterState::Kind() const {
 std::string PackCounterState(const CounterState& s) {
   std::string out;
   for (const CounterBranch& b : s.branches) {
-    out += std::to_string(b.lastN) + ',' + std::to_string(b.lastUse) + ';';
+    out += std::to_string(b.lastN) + ',' + std::to_string(b.lastUse) + ',' + std::to_string(b.machine) + ';';
   }
   if (s.forked) {
     out += 'f' + std::to_string(s.forkOld) + ',' + std::to_string(s.forkNew) + ',' + std::to_string(s.oldAdvances) +
@@ -43,9 +43,10 @@ bool UnpackCounterState(std::string_view text, CounterState* s) {
   auto number = [&](std::uint64_t* v) {
     if (text.empty() || text[0] < '0' || text[0] > '9') return false;
     std::uint64_t n = 0;
+    int digits = 0;
     while (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+      if (++digits > 20) return false;
       n = n * 10 + static_cast<std::uint64_t>(text[0] - '0');
-      if (n > (1ull << 62)) return false;
       text.remove_prefix(1);
     }
     *v = n;
@@ -57,9 +58,12 @@ bool UnpackCounterState(std::string_view text, CounterState* s) {
     return true;
   };
   while (!text.empty() && text[0] != 'f') {
-    std::uint64_t n = 0, use = 0;
-    if (!number(&n) || n > kStopped || !expect(',') || !number(&use) || !expect(';')) return false;
-    s->branches.push_back({static_cast<std::uint32_t>(n), use});
+    std::uint64_t n = 0, use = 0, machine = 0;
+    if (!number(&n) || n > kStopped || !expect(',') || !number(&use) || !expect(',') || !number(&machine) ||
+        !expect(';')) {
+      return false;
+    }
+    s->branches.push_back({static_cast<std::uint32_t>(n), use, machine});
   }
   if (!text.empty()) {
     text.remove_prefix(1);
@@ -92,12 +96,14 @@ std::optional<std::uint32_t> CounterTable::Find(std::int32_t value) const {
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> AheadOnBranch(const CounterState& state, std::int32_t value,
-                                                                     std::uint32_t window) {
+                                                                     std::uint64_t machine, std::uint32_t window) {
   std::vector<std::uint32_t> order(state.branches.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return state.branches[a].lastUse != state.branches[b].lastUse ? state.branches[a].lastUse > state.branches[b].lastUse
-                                                                  : a < b;
+    const CounterBranch& x = state.branches[a];
+    const CounterBranch& y = state.branches[b];
+    if ((x.machine == machine) != (y.machine == machine)) return x.machine == machine;
+    return x.lastUse != y.lastUse ? x.lastUse > y.lastUse : a < b;
   });
   // The next value of every branch first: the common case costs one
   // checksum per branch.
@@ -119,9 +125,10 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> AheadOnBranch(const Count
 
 namespace {
 
-void Advance(CounterState* s, std::uint32_t branch, std::uint32_t n, std::uint64_t reportNumber) {
+void Advance(CounterState* s, std::uint32_t branch, std::uint32_t n, std::uint64_t reportNumber, std::uint64_t machine) {
   s->branches[branch].lastN = std::max(s->branches[branch].lastN, n);
   s->branches[branch].lastUse = reportNumber;
+  s->branches[branch].machine = machine;
   if (s->forked) {
     if (branch == s->forkOld) ++s->oldAdvances;
     if (branch == s->forkNew) ++s->newAdvances;
@@ -131,32 +138,37 @@ void Advance(CounterState* s, std::uint32_t branch, std::uint32_t n, std::uint64
 
 // A new branch at n; the least recently used goes when the station has as
 // many as it keeps. Returns its index.
-std::uint32_t AddBranch(const Parameters& p, CounterState* s, std::uint32_t n, std::uint64_t reportNumber) {
+std::uint32_t AddBranch(const Parameters& p, CounterState* s, std::uint32_t n, std::uint64_t reportNumber,
+                        std::uint64_t machine) {
   if (s->branches.size() < p.maxBranches) {
-    s->branches.push_back({n, reportNumber});
+    s->branches.push_back({n, reportNumber, machine});
     return static_cast<std::uint32_t>(s->branches.size() - 1);
   }
   std::uint32_t oldest = 0;
   for (std::uint32_t i = 1; i < s->branches.size(); ++i) {
     if (s->branches[i].lastUse < s->branches[oldest].lastUse) oldest = i;
   }
-  s->branches[oldest] = {n, reportNumber};
+  s->branches[oldest] = {n, reportNumber, machine};
   return oldest;
 }
 
 }  // namespace
 
-CounterResult FollowCounter(const Parameters& p, const CounterTable& table, std::int32_t value, std::uint64_t content, std::uint64_t reportNumber,
-                            const FindSent& findSent, CounterState* s) {
+CounterResult FollowCounter(const Parameters& p, const CounterTable& table, const ReportIdentity& report,
+                            std::uint64_t reportNumber, const FindSent& findSent, CounterState* s) {
+  const std::int32_t value = report.counter;
+  const std::uint64_t content = report.content;
+  const std::uint64_t machine = report.machine;
   CounterResult r;
-  if (auto ahead = AheadOnBranch(*s, value, p.counterWindow)) {
+  if (auto ahead = AheadOnBranch(*s, value, machine, p.counterWindow)) {
     const std::uint32_t last = s->branches[ahead->first].lastN;
     r.n = ahead->second;
     r.branch = ahead->first;
-    const std::uint32_t missed = ahead->second - last - 1;
+    // A stopped counter repeats its last value: that is its next.
+    const std::uint32_t missed = ahead->second > last ? ahead->second - last - 1 : 0;
     r.verdict = missed == 0 ? CounterVerdict::kNext : CounterVerdict::kGap;
     r.gap = missed;
-    Advance(s, ahead->first, ahead->second, reportNumber);
+    Advance(s, ahead->first, ahead->second, reportNumber, machine);
     r.fork = s->Kind();
     return r;
   }
@@ -169,14 +181,14 @@ CounterResult FollowCounter(const Parameters& p, const CounterTable& table, std:
       // A counter that has stopped repeats its last value on every report.
       r.verdict = CounterVerdict::kNext;
       r.branch = sent->branch < s->branches.size() ? sent->branch : 0;
-      if (r.branch < s->branches.size()) Advance(s, r.branch, kStopped, reportNumber);
+      if (r.branch < s->branches.size()) Advance(s, r.branch, kStopped, reportNumber, machine);
     } else if (sent->n < p.restartBelow) {
       r.verdict = CounterVerdict::kRestart;
-      r.branch = AddBranch(p, s, sent->n, reportNumber);
+      r.branch = AddBranch(p, s, sent->n, reportNumber, machine);
     } else {
       r.verdict = CounterVerdict::kFork;
       const std::uint32_t from = sent->branch < s->branches.size() ? sent->branch : 0;
-      r.branch = AddBranch(p, s, sent->n, reportNumber);
+      r.branch = AddBranch(p, s, sent->n, reportNumber, machine);
       s->forked = true;
       s->forkOld = from;
       s->forkNew = r.branch;
@@ -189,34 +201,33 @@ CounterResult FollowCounter(const Parameters& p, const CounterTable& table, std:
   }
   if (std::optional<std::uint32_t> n = table.Find(value)) {
     r.n = *n;
-    std::uint32_t highest = 0;
-    std::optional<std::uint32_t> below;  // the branch just below n, if any
+    // The nearest branch that went past n (the counter went back from it)
+    // and the nearest below n (a long gap on it).
+    std::optional<std::uint32_t> past, below;
     for (std::uint32_t b = 0; b < s->branches.size(); ++b) {
-      highest = std::max(highest, s->branches[b].lastN);
-      if (s->branches[b].lastN < *n && (!below || s->branches[b].lastN > s->branches[*below].lastN)) below = b;
+      const std::uint32_t last = s->branches[b].lastN;
+      if (last >= *n && (!past || last < s->branches[*past].lastN)) past = b;
+      if (last < *n && (!below || last > s->branches[*below].lastN)) below = b;
     }
     if (*n < p.restartBelow || s->branches.empty()) {
       r.verdict = CounterVerdict::kRestart;
-      r.branch = AddBranch(p, s, *n, reportNumber);
-    } else if (*n <= highest && below) {
+      r.branch = AddBranch(p, s, *n, reportNumber, machine);
+    } else if (past) {
       // An older value not received before: the counter went back.
       r.verdict = CounterVerdict::kFork;
-      r.branch = AddBranch(p, s, *n, reportNumber);
+      r.branch = AddBranch(p, s, *n, reportNumber, machine);
       s->forked = true;
-      s->forkOld = *below;
+      s->forkOld = *past;
       s->forkNew = r.branch;
       s->oldAdvances = 0;
       s->newAdvances = 1;
       s->cloneSeen = false;
-    } else if (below) {
-      // Far ahead of a branch, past the window.
+    } else {
+      // Far ahead of every branch, past the window.
       r.verdict = CounterVerdict::kGap;
       r.gap = *n - s->branches[*below].lastN - 1;
       r.branch = *below;
-      Advance(s, *below, *n, reportNumber);
-    } else {
-      r.verdict = CounterVerdict::kFork;
-      r.branch = AddBranch(p, s, *n, reportNumber);
+      Advance(s, *below, *n, reportNumber, machine);
     }
     r.fork = s->Kind();
     return r;
@@ -226,13 +237,13 @@ CounterResult FollowCounter(const Parameters& p, const CounterTable& table, std:
   return r;
 }
 
-CounterResult FirstCounter(const CounterTable& table, std::int32_t value, CounterState* s) {
+CounterResult FirstCounter(const CounterTable& table, const ReportIdentity& report, CounterState* s) {
   CounterResult r;
   r.verdict = CounterVerdict::kFirst;
   *s = CounterState();
-  if (std::optional<std::uint32_t> n = table.Find(value)) {
+  if (std::optional<std::uint32_t> n = table.Find(report.counter)) {
     r.n = *n;
-    s->branches.push_back({*n, 1});
+    s->branches.push_back({*n, 1, report.machine});
   }
   return r;
 }

@@ -19,6 +19,7 @@ namespace Vurn::Recognition {
 struct CounterBranch {
   std::uint32_t lastN = 0;
   std::uint64_t lastUse = 0;  // the station's report number that last advanced it
+  std::uint64_t machine = 0;  // ReportIdentity::machine of the report that last advanced it
 };
 
 struct CounterState {
@@ -58,17 +59,18 @@ struct SentValue {
 using FindSent = std::function<std::optional<SentValue>(std::int32_t value)>;
 
 // The step forward a value is on some branch within the window: the branch
-// and n. Branches most recently advanced are tried first.
+// and n. Branches last advanced by the same machine are tried first, then
+// the most recently advanced.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> AheadOnBranch(const CounterState& state, std::int32_t value,
-                                                                     std::uint32_t window);
+                                                                     std::uint64_t machine, std::uint32_t window);
 
 // The verdict on a report's counter value for a known station, and the
 // station's state after it. reportNumber: the station's count of reports
 // including this one.
-CounterResult FollowCounter(const Parameters& p, const CounterTable& table, std::int32_t value, std::uint64_t content, std::uint64_t reportNumber,
-                            const FindSent& findSent, CounterState* state);
+CounterResult FollowCounter(const Parameters& p, const CounterTable& table, const ReportIdentity& report,
+                            std::uint64_t reportNumber, const FindSent& findSent, CounterState* state);
 
 // A new station's first counter value.
-CounterResult FirstCounter(const CounterTable& table, std::int32_t value, CounterState* state);
+CounterResult FirstCounter(const CounterTable& table, const ReportIdentity& report, CounterState* state);
 
 }  // namespace Vurn::Recognition

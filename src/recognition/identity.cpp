@@ -197,7 +197,11 @@ ReportIdentity IdentityOf(const Server::OpenedReport& report) {
     }
   }
   if (const std::string* g = report.HostField("G")) r.stationTime = *g;
+  std::uint64_t m = Hash64("");
+  for (const std::string& v : r.values) m = Hash64(v, Hash64(std::string_view("\x1f", 1), m));
+  r.machine = m;
   std::uint64_t h = Hash64(r.stationTime);
+  if (const std::string* request = report.Field("50")) h = Hash64(*request, Hash64("\x1e", h));
   for (const std::string& v : r.values) {
     h = Hash64(std::string_view("\x1f", 1), h);
     h = Hash64(v, h);

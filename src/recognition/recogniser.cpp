@@ -161,7 +161,7 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     s.score = s.matched;
     s.fraction = s.matched + s.changed > 0 ? s.matched / (s.matched + s.changed) : 0;
     if (id.hasCounter && p.counterNextWeight > 0 && s.matched > 0 &&
-        AheadOnBranch(s.counter, id.counter, std::min(p.counterWindow, kScoringCounterWindow))) {
+        AheadOnBranch(s.counter, id.counter, id.machine, std::min(p.counterWindow, kScoringCounterWindow))) {
       s.score += p.counterNextWeight;
     }
     scored.push_back(std::move(s));
@@ -177,7 +177,7 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
                      best->score - d.runnerUp >= p.matchMargin;
   if (clear) {
     d.kind = DecisionKind::kMatched;
-  } else if (best && best->score >= p.uncertainScore) {
+  } else if (best && best->score >= p.uncertainScore && best->fraction >= p.uncertainFraction) {
     d.kind = DecisionKind::kUncertain;
   } else {
     d.kind = DecisionKind::kNew;
@@ -196,7 +196,7 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     if (id.hasCounter) {
       const StationId station = s.id;
       d.counter = FollowCounter(
-          p, table, id.counter, id.content, reportNumber,
+          p, table, id, reportNumber,
           [&](std::int32_t value) -> std::optional<SentValue> {
             std::optional<Storage::CounterRecord> c = db.FindCounter(station, value);
             if (!c) return std::nullopt;
@@ -241,12 +241,12 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     }
     CounterState counter;
     if (id.hasCounter) {
-      d.counter = FirstCounter(table, id.counter, &counter);
+      d.counter = FirstCounter(table, id, &counter);
       // A counter that goes on from a candidate's: the candidate's disk or
       // registry was copied onto this other machine.
       if (best && d.counter.n && *d.counter.n >= p.restartBelow) {
         const bool sent = db.FindCounter(best->id, id.counter).has_value();
-        if (sent || AheadOnBranch(best->counter, id.counter, p.counterWindow)) {
+        if (sent || AheadOnBranch(best->counter, id.counter, id.machine, p.counterWindow)) {
           d.counter.verdict = CounterVerdict::kFork;
           d.counter.fork = ForkKind::kClone;
           d.counter.forkOf = std::to_string(best->id);

@@ -13,9 +13,6 @@
 namespace Vurn::Storage {
 namespace {
 
-// How long a writer waits for another's lock before the store reports busy.
-constexpr int kBusyTimeoutMs = 5000;
-
 [[noreturn]] void Throw(sqlite3* db, int rc, const std::string& what) {
   const int primary = rc & 0xFF;
   FailureKind kind = FailureKind::kGone;
@@ -94,7 +91,8 @@ struct Using {
 
 class SqliteDatabase final : public Database {
  public:
-  SqliteDatabase(const std::string& path, bool synchronousFull) {
+  explicit SqliteDatabase(const SqliteOptions& o) {
+    const std::string& path = o.path;
     const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
@@ -105,9 +103,10 @@ class SqliteDatabase final : public Database {
     }
     try {
       sqlite3_extended_result_codes(db_, 1);
-      sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+      sqlite3_busy_timeout(db_, o.busyTimeoutMs);
       Exec("PRAGMA journal_mode=WAL");
-      Exec(synchronousFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+      Exec(o.synchronousFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+      if (o.maxPages) Exec(("PRAGMA max_page_count=" + std::to_string(o.maxPages)).c_str());
       Exec("PRAGMA foreign_keys=ON");
       Migrate();
     } catch (...) {
@@ -364,8 +363,8 @@ class SqliteDatabase final : public Database {
 
 }  // namespace
 
-std::unique_ptr<Database> OpenSqliteDatabase(const std::string& path, bool synchronousFull) {
-  return std::make_unique<SqliteDatabase>(path, synchronousFull);
+std::unique_ptr<Database> OpenSqliteDatabase(const SqliteOptions& options) {
+  return std::make_unique<SqliteDatabase>(options);
 }
 
 }  // namespace Vurn::Storage

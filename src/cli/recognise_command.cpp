@@ -1,0 +1,289 @@
+// vurn recognise and vurn stations: the recogniser over a store, on the
+// host build.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "server/built_in_settings.h"
+#include "vurn_recognition.h"
+#include "vurn_report_opener.h"
+
+namespace Vurn::Cli {
+namespace {
+
+using Recognition::Decision;
+
+constexpr const char* kDefaultDb = "sqlite:vurn-stations.db";
+
+int Usage(const char* command, const std::string& message) {
+  std::fprintf(stderr, "vurn %s: %s (see vurn %s --help)\n", command, message.c_str(), command);
+  return 2;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  *text = s.str();
+  return !in.bad();
+}
+
+bool ParseCount(const std::string& text, unsigned long long max, unsigned long long* value) {
+  if (text.empty() || text.size() > 12) return false;
+  unsigned long long n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (n == 0 || n > max) return false;
+  *value = n;
+  return true;
+}
+
+// Reads lines of at most limit bytes; a longer one is read past and given
+// as too long, so memory stays bounded whatever the input holds.
+bool NextLine(std::FILE* in, std::size_t limit, std::string* line, bool* tooLong) {
+  line->clear();
+  *tooLong = false;
+  bool any = false;
+  int c;
+  while ((c = std::getc(in)) != EOF) {
+    any = true;
+    if (c == '\n') return true;
+    if (*tooLong) continue;
+    if (line->size() >= limit) {
+      *tooLong = true;
+      line->clear();
+      continue;
+    }
+    line->push_back(static_cast<char>(c));
+  }
+  return any;
+}
+
+std::string_view Trimmed(const std::string& s) {
+  const char* const kBlanks = " \t\r\n";
+  const std::size_t b = s.find_first_not_of(kBlanks);
+  if (b == std::string::npos) return std::string_view();
+  return std::string_view(s).substr(b, s.find_last_not_of(kBlanks) - b + 1);
+}
+
+// A station's text as JSON: decoded from its code page, control bytes escaped.
+void JsonText(std::string_view bytes, std::string* out) {
+  const std::string text = Server::DecodeCodePage(bytes, 1252);
+  out->push_back('"');
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out->push_back('\\');
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out->append(esc);
+    } else {
+      out->push_back(static_cast<char>(c));
+    }
+  }
+  out->push_back('"');
+}
+
+struct StoreOptions {
+  std::string db = kDefaultDb;
+  std::string settingsPath;
+  std::string parametersPath;
+};
+
+std::unique_ptr<Recognition::Store> Open(const char* command, const StoreOptions& o, int* status) {
+  std::string error;
+  auto store = Recognition::OpenStore(o.db, &error);
+  if (!store) *status = Fail(command, error);
+  return store;
+}
+
+bool LoadParameters(const char* command, const StoreOptions& o, Recognition::Parameters* p, int* status) {
+  if (o.parametersPath.empty()) return true;
+  std::string text, error;
+  if (!ReadWholeFile(o.parametersPath, &text)) {
+    *status = Fail(command, "cannot read parameters file " + o.parametersPath);
+    return false;
+  }
+  auto parsed = Recognition::ParseParameters(text, &error);
+  if (!parsed) {
+    *status = Fail(command, o.parametersPath + ": " + error);
+    return false;
+  }
+  *p = *parsed;
+  return true;
+}
+
+}  // namespace
+
+int RunRecognise(const Args& args) {
+  StoreOptions o;
+  bool explain = false;
+  unsigned long long batch = 1;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string* v) {
+      if (i + 1 >= args.size()) return false;
+      *v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--db") {
+      if (!value(&o.db)) return Usage("recognise", "--db needs sqlite:FILE or postgresql://...");
+    } else if (a == "--settings") {
+      if (!value(&o.settingsPath)) return Usage("recognise", "--settings needs a file");
+    } else if (a == "--parameters") {
+      if (!value(&o.parametersPath)) return Usage("recognise", "--parameters needs a file");
+    } else if (a == "--explain") {
+      explain = true;
+    } else if (a == "--batch") {
+      if (!value(&v) || !ParseCount(v, 1000000, &batch)) return Usage("recognise", "--batch needs a number from 1 to 1000000");
+    } else {
+      return Usage("recognise", "unknown argument " + a.substr(0, 40));
+    }
+  }
+  Server::ServerSettings settings = Server::BuiltInSettings();
+  if (!o.settingsPath.empty()) {
+    std::string text, error;
+    if (!ReadWholeFile(o.settingsPath, &text)) return Fail("recognise", "cannot read settings file " + o.settingsPath);
+    auto parsed = Server::ParseServerSettings(text, &error);
+    if (!parsed) return Fail("recognise", o.settingsPath + ": " + error);
+    settings = *parsed;
+  }
+  int status = 0;
+  Recognition::Parameters parameters;
+  if (!LoadParameters("recognise", o, &parameters, &status)) return status;
+  auto store = Open("recognise", o, &status);
+  if (!store) return status;
+  Recognition::Recogniser recogniser(*store, parameters);
+  const Server::ReportOpener opener(settings);
+
+  std::vector<Server::OpenedReport> pending;
+  unsigned long long lines = 0, failed = 0;
+  auto flush = [&]() {
+    if (pending.empty()) return;
+    std::vector<Decision> decisions;
+    if (pending.size() == 1) {
+      decisions.push_back(recogniser.Recognise(pending[0]));
+    } else {
+      decisions = recogniser.RecogniseBatch(pending);
+    }
+    std::string out;
+    for (const Decision& d : decisions) {
+      if (!d.ok()) ++failed;
+      out += Recognition::DecisionToJson(d, explain);
+      out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    pending.clear();
+  };
+  std::string line;
+  bool tooLong = false;
+  while (NextLine(stdin, opener.sizeLimit() + 16, &line, &tooLong)) {
+    const std::string_view report = Trimmed(line);
+    if (report.empty() && !tooLong) continue;
+    ++lines;
+    Server::OpenedReport opened;
+    if (tooLong) {
+      opened.status = Server::OpenStatus::kTooLarge;
+    } else {
+      opener.Open(report, &opened);
+    }
+    pending.push_back(std::move(opened));
+    if (pending.size() >= batch) flush();
+  }
+  flush();
+  if (std::ferror(stdin)) return Fail("recognise", "the input could not be read to its end");
+  if (failed == 0) return 0;
+  return Fail("recognise", std::to_string(failed) + " of " + std::to_string(lines) + " reports were not recognised");
+}
+
+int RunStations(const Args& given) {
+  StoreOptions o;
+  Args args;
+  unsigned long long limit = 100;
+  std::string after;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const std::string& a = given[i];
+    std::string v;
+    if (a == "--db" || a == "--limit" || a == "--after") {
+      if (i + 1 >= given.size()) return Usage("stations", a + " needs a value");
+      v = given[++i];
+      if (a == "--db") o.db = v;
+      if (a == "--after") after = v;
+      if (a == "--limit" && !ParseCount(v, 1000000, &limit)) return Usage("stations", "--limit needs a number from 1 to 1000000");
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Usage("stations", "unknown option " + a.substr(0, 40));
+    } else {
+      args.push_back(a);
+    }
+  }
+  const std::string action = args.empty() ? "list" : args[0];
+  if (!(action == "list" && args.size() <= 1) && !(action == "show" && args.size() == 2)) {
+    return Usage("stations", "takes list, or show STATION");
+  }
+  int status = 0;
+  auto store = Open("stations", o, &status);
+  if (!store) return status;
+  Recognition::Recogniser recogniser(*store);
+  std::string error;
+  auto summary = [](const Recognition::StationSummary& s, std::string* out) {
+    *out += "{\"station\":";
+    JsonText(s.station, out);
+    *out += ",\"reports\":" + std::to_string(s.reports) + ",\"first_decision\":" + std::to_string(s.firstDecision) +
+            ",\"last_decision\":" + std::to_string(s.lastDecision) + ",\"branches\":" + std::to_string(s.branches) +
+            ",\"fork\":\"" + Recognition::ForkKindName(s.fork) + "\"";
+  };
+  if (action == "list") {
+    auto list = recogniser.ListStations(after, static_cast<std::size_t>(limit), &error);
+    if (!error.empty()) return Fail("stations", error);
+    std::string out;
+    for (const auto& s : list) {
+      summary(s, &out);
+      out += "}\n";
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+  }
+  auto station = recogniser.GetStation(args[1], &error);
+  if (!error.empty()) return Fail("stations", error);
+  if (!station) return Fail("stations", "no station " + args[1].substr(0, 40));
+  auto history = recogniser.History(args[1], static_cast<std::size_t>(limit), &error);
+  if (!error.empty()) return Fail("stations", error);
+  std::string out;
+  summary(*station, &out);
+  out += ",\"identifiers\":{";
+  for (std::size_t i = 0; i < Recognition::kIdentifierCount; ++i) {
+    if (i) out += ',';
+    out += '"';
+    out += Recognition::IdentifierName(static_cast<Recognition::Identifier>(i));
+    out += "\":";
+    JsonText(station->values[i], &out);
+  }
+  out += "},\"history\":[";
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    const auto& h = history[i];
+    if (i) out += ',';
+    out += "{\"decision_id\":" + std::to_string(h.decisionId) + ",\"decision\":";
+    JsonText(h.decision, &out);
+    out += ",\"verdict\":";
+    JsonText(h.verdict, &out);
+    out += ",\"n\":" + (h.n ? std::to_string(*h.n) : std::string("null")) + ",\"station_time\":";
+    JsonText(h.stationTime, &out);
+    // The decision's own JSON, as it was written then.
+    out += ",\"detail\":" + (h.detail.empty() ? std::string("null") : h.detail) + "}";
+  }
+  out += "]}\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+}  // namespace Vurn::Cli
