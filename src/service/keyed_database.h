@@ -29,6 +29,9 @@ class KeyedDatabase final : public Storage::Database {
     bool withKey = false;
     std::uint64_t decisionId = 0;
   };
+  // Whether the last transaction failed in its commit, when its outcome is
+  // not known.
+  bool commitFailed() const { return commitFailed_; }
   Recorded Disarm() {
     Recorded r = recorded_;
     key_.clear();
@@ -42,6 +45,7 @@ class KeyedDatabase final : public Storage::Database {
   const char* Kind() const override { return inner_->Kind(); }
   void Begin() override {
     pending_.reset();
+    commitFailed_ = false;
     inner_->Begin();
   }
   void LockValues(const std::vector<std::int64_t>& sortedKeys) override { inner_->LockValues(sortedKeys); }
@@ -53,7 +57,11 @@ class KeyedDatabase final : public Storage::Database {
       record.answer = pending_->second;
       inner_->InsertIdempotencyKey(key_, record);
     }
+    // A commit that fails may still have happened (the connection broke
+    // after the server committed): only the key can tell later.
+    commitFailed_ = true;
     inner_->Commit();
+    commitFailed_ = false;
     if (pending_) recorded_ = Recorded{!key_.empty(), pending_->first};
     pending_.reset();
   }
@@ -97,6 +105,7 @@ class KeyedDatabase final : public Storage::Database {
   std::string reportDigest_;
   std::optional<std::pair<std::uint64_t, std::string>> pending_;
   Recorded recorded_;
+  bool commitFailed_ = false;
 };
 
 }  // namespace Vurn::Service

@@ -109,16 +109,28 @@ class RecogniserBackend final : public DecisionBackend {
       default:
         break;
     }
-    // The store failed, and nothing of this decision stands. Under a key,
-    // another process may have recorded the same report meanwhile (its key
-    // row made ours fail): that is the answer.
+    // The store failed. Before the commit nothing of the decision stands;
+    // in the commit the outcome is unknown until the key is read again on a
+    // new connection. Under a key, another process may also have recorded
+    // the same report meanwhile (its key row made ours fail).
+    const bool commitUnknown = db_->commitFailed();
+    if (d.status != RecogniseStatus::kStoreBusy) Drop();
     if (!key.empty()) {
       Decision again;
+      again.outcome = DecideOutcome::kDecided;
       if (auto stored = Stored(key, digest, &again)) return *stored;
+      if (again.outcome != DecideOutcome::kDatabaseError) {
+        // The key is not there: the commit did not happen.
+        out.outcome = DecideOutcome::kDatabaseError;
+        out.json = Recognition::DecisionToJson(d);
+        return out;
+      }
     }
-    if (d.status != RecogniseStatus::kStoreBusy) Drop();
     out.outcome = DecideOutcome::kDatabaseError;
-    out.json = Recognition::DecisionToJson(d);
+    out.json = commitUnknown ? ErrorJson("commit_unknown",
+                                         "the database failed while committing and cannot say whether the "
+                                         "decision was recorded; send the report again under its key")
+                             : Recognition::DecisionToJson(d);
     return out;
   }
 

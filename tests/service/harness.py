@@ -141,6 +141,7 @@ class Client:
     def __init__(self, port, token, timeout=30):
         self.port, self.token, self.timeout = port, token, timeout
         self.conn = None
+        self.reconnects = 0
 
     def request(self, method, path, body=None, key=None, token=None, headers=None):
         h = {'Authorization': 'Bearer ' + (self.token if token is None else token)}
@@ -151,7 +152,11 @@ class Client:
         if body is not None:
             h['Content-Type'] = 'text/plain'
         h.update(headers or {})
-        for attempt in (0, 1):
+        # A kept-alive connection the server closed meanwhile is opened
+        # again. A request that may have reached the server is sent again
+        # only when sending it twice is safe: a read, or under its key.
+        retry_safe = method == 'GET' or key is not None
+        for attempt in range(3):
             if self.conn is None:
                 self.conn = http.client.HTTPConnection('127.0.0.1', self.port, timeout=self.timeout)
             try:
@@ -162,10 +167,9 @@ class Client:
                     self.close()
                 return res.status, data.decode('utf-8', 'replace')
             except (http.client.RemoteDisconnected, BrokenPipeError, ConnectionResetError) as e:
-                # A kept-alive connection the server closed meanwhile: only
-                # a request that never reached it is sent again.
                 self.close()
-                if attempt == 1 or not isinstance(e, http.client.RemoteDisconnected):
+                self.reconnects += 1
+                if attempt == 2 or not retry_safe:
                     raise
         raise AssertionError('unreachable')
 
