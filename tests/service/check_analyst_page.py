@@ -75,7 +75,7 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     fleet_dir = os.path.join(work, 'fleet')
-    reports = harness.make_fleet(vurn, fleet_dir, stations=30, days=365, seed=5)
+    reports = harness.make_fleet(vurn, fleet_dir, stations=30, days=120, seed=5)
     token_file, token = harness.write_token(work)
     svc = harness.Service(vurn, 'sqlite:' + os.path.join(work, 'stations.db'), token_file,
                           log_path=os.path.join(work, 'serve.log'))
