@@ -115,6 +115,7 @@ def main():
     ap.add_argument('--threads', type=int, default=96)
     ap.add_argument('--connections', type=int, default=8)
     ap.add_argument('--bench', action='store_true')
+    ap.add_argument('--sqlite', action='store_true', help='one process on SQLite instead of PostgreSQL')
     a = ap.parse_args()
     shutil.rmtree(a.work, ignore_errors=True)
     os.makedirs(a.work)
@@ -122,15 +123,21 @@ def main():
     reports = harness.make_fleet(a.vurn, os.path.join(a.work, 'fleet'), a.stations, a.days, seed=20)
     print(f'fleet: {a.stations} stations, {a.days} days, {len(reports)} reports')
 
-    pg = harness.PgCluster(os.path.join(a.work, 'pg'))
-    pg.start()
+    pg = None if a.sqlite else harness.PgCluster(os.path.join(a.work, 'pg'))
+    if a.sqlite:
+        a.processes = 1
+        db, env = 'sqlite:' + os.path.join(a.work, 'service.db'), None
+    else:
+        pg.start()
+        db, env = pg.url(), pg.env
     services = []
     try:
-        pg.create_database('vurn')
+        if pg:
+            pg.create_database('vurn')
         token_file, token = harness.write_token(a.work)
-        services = [harness.Service(a.vurn, pg.url(), token_file, env=pg.env,
+        services = [harness.Service(a.vurn, db, token_file, env=env,
                                     log_path=os.path.join(a.work, f'serve-{i}.log'),
-                                    args=['--threads', str(a.threads), '--connections', str(a.connections)])
+                                    args=['--threads', str(a.threads)] + ([] if a.sqlite else ['--connections', str(a.connections)]))
                     for i in range(a.processes)]
         answers, latencies, errors, seconds = run_clients(services, token, reports, a.clients)
         sent = len(reports)
@@ -178,7 +185,11 @@ def main():
             if status != 200 or json.loads(text).get('reports') != n:
                 lost_updates += 1
         check(lost_updates == 0, f'{lost_updates} stations do not count all their decisions')
-        recorded = int(pg.sql('SELECT count(*) FROM idempotency_keys', 'vurn') or 0)
+        if pg:
+            recorded = int(pg.sql('SELECT count(*) FROM idempotency_keys', 'vurn') or 0)
+        else:
+            recorded = int(subprocess.run(['sqlite3', db[len('sqlite:'):], 'SELECT count(*) FROM idempotency_keys'],
+                                          stdout=subprocess.PIPE, text=True).stdout.strip() or 0)
         print(f'sent {sent}, recorded {recorded}, errors {len(errors)}, lost {sent - recorded - len(errors)}, '
               f'duplicated {max(0, len(ids) - len(set(ids)))}, stations {len(made)}')
         check(recorded == answered, f'{recorded} reports recorded, {answered} answered')
@@ -192,7 +203,8 @@ def main():
     finally:
         for s in services:
             s.stop()
-        pg.stop()
+        if pg:
+            pg.stop()
     for f in failures:
         print('FAIL:', f)
     print(f'{len(failures)} failure(s)')
