@@ -87,6 +87,8 @@ def main():
         # tablespace, when this run may mount one.
         if os.geteuid() == 0:
             mounted = subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=48m,mode=0700', 'tmpfs', small]).returncode == 0
+        if not mounted:
+            print('no tmpfs could be mounted (not root?): the full disk is left out')
         ts_dir = os.path.join(small, 'ts')
         os.makedirs(ts_dir)
         pg.chown_for_server(ts_dir)
