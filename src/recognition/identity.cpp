@@ -71,11 +71,17 @@ std::uint64_t Hash64(std::string_view bytes, std::uint64_t seed) {
   return h;
 }
 
-std::string ValueKey(Identifier id, std::string_view value) {
+std::int64_t ValueDigest(Identifier id, std::string_view value) {
   std::string key = kNames[static_cast<std::size_t>(id)];
   key += ':';
   key.append(value);
-  return key;
+  // FNV-1a alone keeps similar keys' digests close; a final mix spreads them
+  // over the index.
+  std::uint64_t h = Hash64(key);
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return static_cast<std::int64_t>(h);
 }
 
 const char* IdentifierName(Identifier id) {

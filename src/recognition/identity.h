@@ -17,8 +17,9 @@ std::string ChecksumHex(std::string_view bytes);
 // identity, only compared).
 std::uint64_t Hash64(std::string_view bytes, std::uint64_t seed = 1469598103934665603ull);
 
-// The key an indexed identifier's value has in the store: name, ':', value.
-std::string ValueKey(Identifier id, std::string_view value);
+// The key an indexed identifier's value has in the store (and the lock a
+// decision takes on it): a 64-bit digest of its name, ':' and the value.
+std::int64_t ValueDigest(Identifier id, std::string_view value);
 
 // The base weight of each identifier under the parameters.
 double BaseWeight(const Parameters& p, Identifier id);

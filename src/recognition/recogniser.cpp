@@ -106,12 +106,12 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
 
   // Lock every value of the report first, in one order, so that decisions
   // that share a value run one after the other.
-  std::string keys[kIndexedIdentifierCount];
+  std::int64_t keys[kIndexedIdentifierCount] = {};
   std::vector<std::int64_t> locks;
   for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
     if (!id.identity[i]) continue;
-    keys[i] = ValueKey(static_cast<Identifier>(i), id.values[i]);
-    locks.push_back(static_cast<std::int64_t>(Hash64(keys[i])));
+    keys[i] = ValueDigest(static_cast<Identifier>(i), id.values[i]);
+    locks.push_back(keys[i]);
   }
   std::sort(locks.begin(), locks.end());
   locks.erase(std::unique(locks.begin(), locks.end()), locks.end());
@@ -119,11 +119,19 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
 
   std::uint64_t holders[kIndexedIdentifierCount] = {};
   std::unordered_map<StationId, unsigned> hits;
-  for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
-    if (!id.identity[i]) continue;
-    Storage::ValueHolders h = db.Holders(keys[i], p.candidateValueLimit);
-    holders[i] = h.holders;
-    for (StationId s : h.stations) ++hits[s];
+  {
+    std::vector<std::int64_t> asked;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
+      if (!id.identity[i]) continue;
+      asked.push_back(keys[i]);
+      which.push_back(i);
+    }
+    const std::vector<Storage::ValueHolders> found = db.Holders(asked, p.candidateValueLimit);
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      holders[which[k]] = found[k].holders;
+      for (StationId s : found[k].stations) ++hits[s];
+    }
   }
   for (std::size_t i = 0; i < kIdentifierCount; ++i) {
     if (!id.identity[i]) continue;
@@ -207,7 +215,7 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     if (d.counter.verdict != CounterVerdict::kReplay) {
       std::string values[kIdentifierCount];
       bool identity[kIdentifierCount];
-      std::vector<std::pair<std::size_t, std::string>> removed;
+      std::vector<std::int64_t> removed;
       for (std::size_t i = 0; i < kIdentifierCount; ++i) {
         // A value with no identity this time (a serial that could not be
         // read) leaves the one the station had.
@@ -215,16 +223,15 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
         values[i] = take ? id.values[i] : s.values[i];
         identity[i] = take ? id.identity[i] : s.identity[i];
         if (Indexed(i) && s.identity[i] && (values[i] != s.values[i] || !identity[i])) {
-          removed.emplace_back(i, ValueKey(static_cast<Identifier>(i), s.values[i]));
+          removed.push_back(ValueDigest(static_cast<Identifier>(i), s.values[i]));
         }
       }
       if (!removed.empty()) {
-        std::vector<std::int64_t> more;
-        for (const auto& r : removed) more.push_back(static_cast<std::int64_t>(Hash64(r.second)));
+        std::vector<std::int64_t> more = removed;
         std::sort(more.begin(), more.end());
         more.erase(std::unique(more.begin(), more.end()), more.end());
         db.LockValues(more);
-        for (const auto& r : removed) db.RemoveValue(r.second, s.id);
+        for (std::int64_t r : removed) db.RemoveValue(r, s.id);
       }
       for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
         if (identity[i] && (!s.identity[i] || values[i] != s.values[i])) db.AddValue(keys[i], s.id);

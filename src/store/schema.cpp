@@ -2,6 +2,8 @@
 //   stations        one row a station: its current identifier values and
 //                   counter branches, packed by the recogniser
 //   value_holders   how many stations hold each value of an indexed identifier
+//                   (keyed by a 64-bit digest of the identifier and value)
+//                   and, while few do, which (holder_list.h)
 //   station_values  which stations hold it (the candidate index)
 //   decisions       every decision, with the counter value it saw
 //   idempotency_keys  the service's keys, each with the decision recorded
@@ -18,10 +20,11 @@ const char* const kVersion1[] = {
     " identifier_values TEXT NOT NULL,"
     " counter_state TEXT NOT NULL)",
     "CREATE TABLE value_holders ("
-    " value_key TEXT NOT NULL PRIMARY KEY,"
-    " holders BIGINT NOT NULL){WITHOUT_ROWID}",
+    " value_key BIGINT NOT NULL PRIMARY KEY,"
+    " holders BIGINT NOT NULL,"
+    " stations TEXT){WITHOUT_ROWID}",
     "CREATE TABLE station_values ("
-    " value_key TEXT NOT NULL,"
+    " value_key BIGINT NOT NULL,"
     " station_id BIGINT NOT NULL,"
     " PRIMARY KEY (value_key, station_id)){WITHOUT_ROWID}",
     "CREATE TABLE decisions ("

@@ -89,7 +89,7 @@ class Database : public Recognition::Store {
   ~Database() override = default;
 
   // Opens a transaction. Writers are serialised per value: LockValues takes
-  // a lock for each key (a hash of an identifier value, sorted, unique)
+  // a lock for each key (the digest of an identifier value, sorted, unique)
   // until the transaction ends, so two decisions that share a value run one
   // after the other, and decisions that share none cannot see each other.
   virtual void Begin() = 0;
@@ -97,8 +97,12 @@ class Database : public Recognition::Store {
   virtual void Commit() = 0;
   virtual void Rollback() noexcept = 0;
 
-  // key: the identifier's name, ':' and its value.
-  virtual ValueHolders Holders(std::string_view key, std::size_t limit) = 0;
+  // For each key (a 64-bit digest of an identifier and its value; at most
+  // kMaxHolderKeys of them), in the same order, in one query. Two values
+  // whose digests collide share a row: that can add a candidate, never a
+  // match, since candidates are scored on their values.
+  static constexpr std::size_t kMaxHolderKeys = 16;
+  virtual std::vector<ValueHolders> Holders(const std::vector<std::int64_t>& keys, std::size_t limit) = 0;
   // The station's state, locked for this transaction; nothing when no such
   // station.
   virtual std::optional<StationRecord> LoadStation(StationId id) = 0;
@@ -106,8 +110,8 @@ class Database : public Recognition::Store {
   virtual StationId InsertStation(const StationRecord& station) = 0;
   virtual void UpdateStation(const StationRecord& station) = 0;
   // The station now holds (no longer holds) the value.
-  virtual void AddValue(std::string_view key, StationId station) = 0;
-  virtual void RemoveValue(std::string_view key, StationId station) = 0;
+  virtual void AddValue(std::int64_t key, StationId station) = 0;
+  virtual void RemoveValue(std::int64_t key, StationId station) = 0;
 
   // The station's earliest decision with this counter value, if any.
   virtual std::optional<CounterRecord> FindCounter(StationId station, std::int32_t counter) = 0;

@@ -4,10 +4,12 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
+#include "store/holder_list.h"
 #include "store/schema.h"
 
 namespace Vurn::Storage {
@@ -45,6 +47,7 @@ class Result {
   }
   std::int64_t Int(int row, int col) const { return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
   double Real(int row, int col) const { return std::strtod(PQgetvalue(r_, row, col), nullptr); }
+  PGresult* raw() const { return r_; }
 
  private:
   PGresult* r_;
@@ -86,6 +89,8 @@ class Params {
   std::vector<bool> null_;
 };
 
+PGresult* Raw(const Result& r) { return r.raw(); }
+
 class PostgresDatabase final : public Database {
  public:
   explicit PostgresDatabase(const std::string& uri) {
@@ -105,7 +110,7 @@ class PostgresDatabase final : public Database {
 
   void Begin() override { Exec("BEGIN ISOLATION LEVEL READ COMMITTED"); }
   void LockValues(const std::vector<std::int64_t>& keys) override {
-    for (std::int64_t k : keys) Run("lock", "SELECT pg_advisory_xact_lock($1::bigint)", Params().Add(k));
+    for (std::int64_t k : keys) Result r(Run("lock", "SELECT pg_advisory_xact_lock($1::bigint)", Params().Add(k)));
   }
   void Commit() override { Exec("COMMIT"); }
   void Rollback() noexcept override {
@@ -114,17 +119,35 @@ class PostgresDatabase final : public Database {
     }
   }
 
-  ValueHolders Holders(std::string_view key, std::size_t limit) override {
-    ValueHolders out;
+  std::vector<ValueHolders> Holders(const std::vector<std::int64_t>& keys, std::size_t limit) override {
+    std::string array = "{";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (i) array += ',';
+      array += std::to_string(keys[i]);
+    }
+    array += '}';
+    std::vector<ValueHolders> out(keys.size());
+    std::vector<std::size_t> unlisted;
     {
-      Result r(Run("holders", "SELECT holders FROM value_holders WHERE value_key = $1", Params().Add(key)));
-      if (r.Rows() > 0) out.holders = static_cast<std::uint64_t>(r.Int(0, 0));
+      Result r(Run("holders", "SELECT value_key, holders, stations FROM value_holders WHERE value_key = ANY ($1::bigint[])",
+                   Params().Add(array)));
+      for (int row = 0; row < r.Rows(); ++row) {
+        const std::int64_t key = r.Int(row, 0);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          if (keys[i] != key) continue;
+          out[i].holders = static_cast<std::uint64_t>(r.Int(row, 1));
+          if (out[i].holders == 0 || out[i].holders > limit) continue;
+          std::optional<std::vector<std::int64_t>> ids;
+          if (!r.IsNull(row, 2)) ids = ParseHolderList(r.Text(row, 2));
+          if (ids) {
+            out[i].stations = std::move(*ids);
+          } else {
+            unlisted.push_back(i);
+          }
+        }
+      }
     }
-    if (out.holders > 0 && out.holders <= limit) {
-      Result r(Run("holding", "SELECT station_id FROM station_values WHERE value_key = $1 ORDER BY station_id",
-                   Params().Add(key)));
-      for (int i = 0; i < r.Rows(); ++i) out.stations.push_back(r.Int(i, 0));
-    }
+    for (std::size_t i : unlisted) out[i].stations = AllHolders(keys[i]);
     return out;
   }
 
@@ -148,25 +171,42 @@ class PostgresDatabase final : public Database {
   }
 
   void UpdateStation(const StationRecord& s) override {
-    Run("update_station", "UPDATE stations SET reports = $2, identifier_values = $3, counter_state = $4 WHERE id = $1",
-        Params().Add(s.id).Add(static_cast<std::int64_t>(s.reports)).Add(s.values).Add(s.counterState));
+    Result r(Run("update_station",
+                 "UPDATE stations SET reports = $2, identifier_values = $3, counter_state = $4 WHERE id = $1",
+                 Params().Add(s.id).Add(static_cast<std::int64_t>(s.reports)).Add(s.values).Add(s.counterState)));
   }
 
-  void AddValue(std::string_view key, StationId station) override {
-    Result r(Run("add_value",
-                 "WITH added AS (INSERT INTO station_values (value_key, station_id) VALUES ($1, $2)"
-                 " ON CONFLICT DO NOTHING RETURNING value_key)"
-                 " INSERT INTO value_holders (value_key, holders) SELECT value_key, 1 FROM added"
-                 " ON CONFLICT (value_key) DO UPDATE SET holders = value_holders.holders + 1",
-                 Params().Add(key).Add(station)));
+  void AddValue(std::int64_t key, StationId station) override {
+    {
+      Result r(Run("add_value",
+                   "INSERT INTO station_values (value_key, station_id) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                   Params().Add(key).Add(station)));
+      if (std::strcmp(PQcmdTuples(Raw(r)), "1") != 0) return;
+    }
+    HolderRow row = ReadHolders(key);
+    ++row.holders;
+    if (row.ids && row.holders <= kInlineHolders) {
+      row.ids->insert(std::upper_bound(row.ids->begin(), row.ids->end(), station), station);
+    } else {
+      row.ids.reset();
+    }
+    WriteHolders(key, row);
   }
 
-  void RemoveValue(std::string_view key, StationId station) override {
-    Result r(Run("remove_value",
-                 "WITH removed AS (DELETE FROM station_values WHERE value_key = $1 AND station_id = $2"
-                 " RETURNING value_key)"
-                 " UPDATE value_holders SET holders = holders - 1 WHERE value_key IN (SELECT value_key FROM removed)",
-                 Params().Add(key).Add(station)));
+  void RemoveValue(std::int64_t key, StationId station) override {
+    {
+      Result r(Run("remove_value", "DELETE FROM station_values WHERE value_key = $1 AND station_id = $2",
+                   Params().Add(key).Add(station)));
+      if (std::strcmp(PQcmdTuples(Raw(r)), "1") != 0) return;
+    }
+    HolderRow row = ReadHolders(key);
+    if (row.holders > 0) --row.holders;
+    if (row.ids) {
+      row.ids->erase(std::remove(row.ids->begin(), row.ids->end(), station), row.ids->end());
+    } else if (row.holders <= kInlineHolders) {
+      row.ids = AllHolders(key);
+    }
+    WriteHolders(key, row);
   }
 
   std::optional<CounterRecord> FindCounter(StationId station, std::int32_t counter) override {
@@ -264,6 +304,42 @@ class PostgresDatabase final : public Database {
   }
 
  private:
+  struct HolderRow {
+    std::uint64_t holders = 0;
+    std::optional<std::vector<std::int64_t>> ids = std::vector<std::int64_t>();
+  };
+
+  // The row is locked for the transaction: its value's lock is held too,
+  // but a row lock keeps the count right whatever a caller locked.
+  HolderRow ReadHolders(std::int64_t key) {
+    Result r(Run("read_holders", "SELECT holders, stations FROM value_holders WHERE value_key = $1 FOR UPDATE",
+                 Params().Add(key)));
+    HolderRow row;
+    if (r.Rows() > 0) {
+      row.holders = static_cast<std::uint64_t>(r.Int(0, 0));
+      row.ids = r.IsNull(0, 1) ? std::nullopt : ParseHolderList(r.Text(0, 1));
+    }
+    return row;
+  }
+
+  void WriteHolders(std::int64_t key, const HolderRow& row) {
+    Params p;
+    p.Add(key).Add(static_cast<std::int64_t>(row.holders));
+    if (row.ids) p.Add(FormatHolderList(*row.ids)); else p.Null();
+    Result r(Run("write_holders",
+                 "INSERT INTO value_holders (value_key, holders, stations) VALUES ($1, $2, $3)"
+                 " ON CONFLICT (value_key) DO UPDATE SET holders = excluded.holders, stations = excluded.stations",
+                 p));
+  }
+
+  std::vector<std::int64_t> AllHolders(std::int64_t key) {
+    Result r(Run("all_holders", "SELECT station_id FROM station_values WHERE value_key = $1 ORDER BY station_id",
+                 Params().Add(key)));
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < r.Rows(); ++i) ids.push_back(r.Int(i, 0));
+    return ids;
+  }
+
   [[noreturn]] void Fail(PGresult* res, const std::string& what) {
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     FailureKind kind = PQstatus(conn_) != CONNECTION_OK ? FailureKind::kGone : KindOf(state);

@@ -5,9 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
+#include "store/holder_list.h"
 #include "store/schema.h"
 
 namespace Vurn::Storage {
@@ -107,7 +109,10 @@ class SqliteDatabase final : public Database {
       Exec("PRAGMA journal_mode=WAL");
       Exec(o.synchronousFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
       if (o.maxPages) Exec(("PRAGMA max_page_count=" + std::to_string(o.maxPages)).c_str());
-      Exec("PRAGMA foreign_keys=ON");
+      // Pages are read through a mapping of the file, not a system call each,
+      // and the hot ones (the indexes' upper levels) stay in a bounded cache.
+      Exec("PRAGMA mmap_size=1073741824");
+      Exec("PRAGMA cache_size=-65536");
       Migrate();
     } catch (...) {
       statements_.clear();
@@ -131,20 +136,40 @@ class SqliteDatabase final : public Database {
     if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 
-  ValueHolders Holders(std::string_view key, std::size_t limit) override {
-    ValueHolders out;
+  std::vector<ValueHolders> Holders(const std::vector<std::int64_t>& keys, std::size_t limit) override {
+    if (keys.size() > kMaxHolderKeys) throw StoreFailure(FailureKind::kGone, "sqlite: too many values at once");
+    // Keys not given are NULL, which IN never matches.
+    Statement& s = Get(
+        "SELECT value_key, holders, stations FROM value_holders"
+        " WHERE value_key IN (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+    std::vector<ValueHolders> out(keys.size());
+    std::vector<std::size_t> unlisted;
     {
-      Statement& s = Get("SELECT holders FROM value_holders WHERE value_key = ?1");
       Using u(s);
-      s.Bind(1, key);
-      if (s.Step()) out.holders = static_cast<std::uint64_t>(s.Int(0));
+      for (std::size_t i = 0; i < kMaxHolderKeys; ++i) {
+        if (i < keys.size()) {
+          s.Bind(static_cast<int>(i + 1), keys[i]);
+        } else {
+          s.BindNull(static_cast<int>(i + 1));
+        }
+      }
+      while (s.Step()) {
+        const std::int64_t key = s.Int(0);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          if (keys[i] != key) continue;
+          out[i].holders = static_cast<std::uint64_t>(s.Int(1));
+          if (out[i].holders == 0 || out[i].holders > limit) continue;
+          std::optional<std::vector<std::int64_t>> ids;
+          if (!s.IsNull(2)) ids = ParseHolderList(s.Text(2));
+          if (ids) {
+            out[i].stations = std::move(*ids);
+          } else {
+            unlisted.push_back(i);
+          }
+        }
+      }
     }
-    if (out.holders > 0 && out.holders <= limit) {
-      Statement& s = Get("SELECT station_id FROM station_values WHERE value_key = ?1 ORDER BY station_id");
-      Using u(s);
-      s.Bind(1, key);
-      while (s.Step()) out.stations.push_back(s.Int(0));
-    }
+    for (std::size_t i : unlisted) out[i].stations = AllHolders(keys[i]);
     return out;
   }
 
@@ -179,30 +204,40 @@ class SqliteDatabase final : public Database {
     s.Run();
   }
 
-  void AddValue(std::string_view key, StationId station) override {
-    Statement& s = Get("INSERT INTO station_values (value_key, station_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
-    Using u(s);
-    s.Bind(1, key).Bind(2, station);
-    s.Run();
+  void AddValue(std::int64_t key, StationId station) override {
+    {
+      Statement& s = Get("INSERT INTO station_values (value_key, station_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+      Using u(s);
+      s.Bind(1, key).Bind(2, station);
+      s.Run();
+    }
     if (sqlite3_changes(db_) == 0) return;
-    Statement& h = Get(
-        "INSERT INTO value_holders (value_key, holders) VALUES (?1, 1)"
-        " ON CONFLICT (value_key) DO UPDATE SET holders = value_holders.holders + 1");
-    Using uh(h);
-    h.Bind(1, key);
-    h.Run();
+    HolderRow row = ReadHolders(key);
+    ++row.holders;
+    if (row.ids && row.holders <= kInlineHolders) {
+      row.ids->insert(std::upper_bound(row.ids->begin(), row.ids->end(), station), station);
+    } else {
+      row.ids.reset();
+    }
+    WriteHolders(key, row);
   }
 
-  void RemoveValue(std::string_view key, StationId station) override {
-    Statement& s = Get("DELETE FROM station_values WHERE value_key = ?1 AND station_id = ?2");
-    Using u(s);
-    s.Bind(1, key).Bind(2, station);
-    s.Run();
+  void RemoveValue(std::int64_t key, StationId station) override {
+    {
+      Statement& s = Get("DELETE FROM station_values WHERE value_key = ?1 AND station_id = ?2");
+      Using u(s);
+      s.Bind(1, key).Bind(2, station);
+      s.Run();
+    }
     if (sqlite3_changes(db_) == 0) return;
-    Statement& h = Get("UPDATE value_holders SET holders = holders - 1 WHERE value_key = ?1");
-    Using uh(h);
-    h.Bind(1, key);
-    h.Run();
+    HolderRow row = ReadHolders(key);
+    if (row.holders > 0) --row.holders;
+    if (row.ids) {
+      row.ids->erase(std::remove(row.ids->begin(), row.ids->end(), station), row.ids->end());
+    } else if (row.holders <= kInlineHolders) {
+      row.ids = AllHolders(key);
+    }
+    WriteHolders(key, row);
   }
 
   std::optional<CounterRecord> FindCounter(StationId station, std::int32_t counter) override {
@@ -310,6 +345,42 @@ class SqliteDatabase final : public Database {
   }
 
  private:
+  struct HolderRow {
+    std::uint64_t holders = 0;
+    std::optional<std::vector<std::int64_t>> ids = std::vector<std::int64_t>();
+  };
+
+  HolderRow ReadHolders(std::int64_t key) {
+    Statement& s = Get("SELECT holders, stations FROM value_holders WHERE value_key = ?1");
+    Using u(s);
+    s.Bind(1, key);
+    HolderRow row;
+    if (s.Step()) {
+      row.holders = static_cast<std::uint64_t>(s.Int(0));
+      row.ids = s.IsNull(1) ? std::nullopt : ParseHolderList(s.Text(1));
+    }
+    return row;
+  }
+
+  void WriteHolders(std::int64_t key, const HolderRow& row) {
+    Statement& s = Get(
+        "INSERT INTO value_holders (value_key, holders, stations) VALUES (?1, ?2, ?3)"
+        " ON CONFLICT (value_key) DO UPDATE SET holders = excluded.holders, stations = excluded.stations");
+    Using u(s);
+    s.Bind(1, key).Bind(2, static_cast<std::int64_t>(row.holders));
+    if (row.ids) s.Bind(3, FormatHolderList(*row.ids)); else s.BindNull(3);
+    s.Run();
+  }
+
+  std::vector<std::int64_t> AllHolders(std::int64_t key) {
+    Statement& s = Get("SELECT station_id FROM station_values WHERE value_key = ?1 ORDER BY station_id");
+    Using u(s);
+    s.Bind(1, key);
+    std::vector<std::int64_t> ids;
+    while (s.Step()) ids.push_back(s.Int(0));
+    return ids;
+  }
+
   void Exec(const char* sql) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);

@@ -1,0 +1,154 @@
+// Recognising reports, run on demand: build/host/bin/vurn_recognition_bench
+//
+// Decisions per second on one core over an SQLite store that already holds
+// N stations (10,000 and 100,000; --benchmark_filter=.*/1000000 adds a
+// million), so that the time per decision can be seen flat in the store's
+// size. The store is loaded first in bulk (RecogniseBatch, 10,000 decisions
+// a transaction). Each measured decision is a station's next report
+// (matched, counter next), in transactions of 1,000 (Batch) or one each
+// (Single); New is a report of a station not seen before.
+// VURN_BENCH_STORE=URL measures another store (an empty one: it is loaded
+// first), e.g. sqlite::memory: or a PostgreSQL URI.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recognition/machines.h"
+#include "vurn_recognition.h"
+
+namespace {
+
+using RecognitionTest::MachineNumber;
+using RecognitionTest::ReportOf;
+using RecognitionTest::TimeOf;
+
+struct LoadedStore {
+  std::string folder;
+  std::unique_ptr<Vurn::Recognition::Store> store;
+  std::unique_ptr<Vurn::Recognition::Recogniser> recogniser;
+  std::vector<std::uint32_t> next;  // each station's next counter value
+  ~LoadedStore() {
+    recogniser.reset();
+    store.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+// One store per size, loaded once for all benchmarks of that size.
+LoadedStore& StoreOf(int stations) {
+  static std::map<int, std::unique_ptr<LoadedStore>> stores;
+  auto& slot = stores[stations];
+  if (slot) return *slot;
+  slot = std::make_unique<LoadedStore>();
+  std::string pattern = (std::filesystem::temp_directory_path() / "vurn-recognition-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  slot->folder = pattern;
+  std::string error;
+  slot->store = Vurn::Recognition::OpenStore(std::getenv("VURN_BENCH_STORE") ? std::string(std::getenv("VURN_BENCH_STORE")) : "sqlite:" + pattern + "/stations.db?synchronous=normal", &error);
+  if (!slot->store) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::abort();
+  }
+  slot->recogniser = std::make_unique<Vurn::Recognition::Recogniser>(*slot->store);
+  for (int k = 0; k < stations; k += 10000) {
+    std::vector<Vurn::Server::OpenedReport> batch;
+    for (int i = k; i < std::min(stations, k + 10000); ++i) batch.push_back(ReportOf(MachineNumber(i), 0, TimeOf(i)));
+    for (const auto& d : slot->recogniser->RecogniseBatch(batch)) {
+      if (!d.ok()) {
+        std::fprintf(stderr, "loading: %s\n", d.error.c_str());
+        std::abort();
+      }
+    }
+  }
+  slot->next.assign(static_cast<std::size_t>(stations), 1);
+  return *slot;
+}
+
+// The next reports of stations spread over the whole store.
+std::vector<Vurn::Server::OpenedReport> NextReports(LoadedStore& s, std::size_t count, std::uint64_t* cursor) {
+  std::vector<Vurn::Server::OpenedReport> out;
+  const std::size_t stations = s.next.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t k = static_cast<std::size_t>((*cursor)++ * 7919u % stations);
+    out.push_back(ReportOf(MachineNumber(static_cast<int>(k)), s.next[k]++, TimeOf(static_cast<int>(*cursor % 86400))));
+  }
+  return out;
+}
+
+void Check(const std::vector<Vurn::Recognition::Decision>& decisions, benchmark::State& state) {
+  for (const auto& d : decisions) {
+    if (!d.ok() || d.kind != Vurn::Recognition::DecisionKind::kMatched) {
+      state.SkipWithError(("not matched: " + Vurn::Recognition::DecisionToJson(d)).c_str());
+      return;
+    }
+  }
+}
+
+void BM_RecogniseBatch(benchmark::State& state) {
+  LoadedStore& s = StoreOf(static_cast<int>(state.range(0)));
+  static std::uint64_t cursor = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto reports = NextReports(s, 1000, &cursor);
+    state.ResumeTiming();
+    const auto decisions = s.recogniser->RecogniseBatch(reports);
+    state.PauseTiming();
+    Check(decisions, state);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_RecogniseBatch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_RecogniseSingle(benchmark::State& state) {
+  LoadedStore& s = StoreOf(static_cast<int>(state.range(0)));
+  static std::uint64_t cursor = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto reports = NextReports(s, 1, &cursor);
+    state.ResumeTiming();
+    const auto d = s.recogniser->Recognise(reports[0]);
+    state.PauseTiming();
+    Check({d}, state);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecogniseSingle)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+void BM_RecogniseNew(benchmark::State& state) {
+  LoadedStore& s = StoreOf(static_cast<int>(state.range(0)));
+  static int fresh = 50000000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Vurn::Server::OpenedReport> reports;
+    for (int i = 0; i < 1000; ++i, ++fresh) reports.push_back(ReportOf(MachineNumber(fresh), 0, TimeOf(i)));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(s.recogniser->RecogniseBatch(reports));
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_RecogniseNew)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Without a filter, the million-station store (a few minutes to load) is left out.
+  bool filtered = false;
+  for (int i = 1; i < argc; ++i) filtered = filtered || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
+  std::vector<char*> args(argv, argv + argc);
+  std::string defaultFilter = "--benchmark_filter=-/1000000/";
+  if (!filtered) args.push_back(defaultFilter.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
