@@ -69,14 +69,16 @@ class KeyedDatabase final : public Storage::Database {
     pending_.reset();
     inner_->Rollback();
   }
-  Storage::ValueHolders Holders(std::string_view key, std::size_t limit) override { return inner_->Holders(key, limit); }
+  std::vector<Storage::ValueHolders> Holders(const std::vector<std::int64_t>& keys, std::size_t limit) override {
+    return inner_->Holders(keys, limit);
+  }
   std::optional<Storage::StationRecord> LoadStation(Storage::StationId id) override { return inner_->LoadStation(id); }
   Storage::StationId InsertStation(const Storage::StationRecord& station) override {
     return inner_->InsertStation(station);
   }
   void UpdateStation(const Storage::StationRecord& station) override { inner_->UpdateStation(station); }
-  void AddValue(std::string_view key, Storage::StationId station) override { inner_->AddValue(key, station); }
-  void RemoveValue(std::string_view key, Storage::StationId station) override { inner_->RemoveValue(key, station); }
+  void AddValue(std::int64_t key, Storage::StationId station) override { inner_->AddValue(key, station); }
+  void RemoveValue(std::int64_t key, Storage::StationId station) override { inner_->RemoveValue(key, station); }
   std::optional<Storage::CounterRecord> FindCounter(Storage::StationId station, std::int32_t counter) override {
     return inner_->FindCounter(station, counter);
   }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "service/access_token.h"
+#include "recognition/identity.h"
 #include "service/keyed_database.h"
 #include "store/open/open_database.h"
 #include "store/store.h"
@@ -202,16 +203,20 @@ class RecogniserBackend final : public DecisionBackend {
     if (!Connected(&failure)) throw std::runtime_error("the database is not reachable");
     try {
       nlohmann::json out = nlohmann::json::array();
-      // Every indexed identifier may hold the value; the index answers each
-      // lookup with the stations that hold it now.
+      // Every indexed identifier may hold the value: one lookup of the
+      // index for all of them.
+      std::vector<std::int64_t> keys;
       for (std::size_t i = 0; i < Recognition::kIndexedIdentifierCount; ++i) {
+        keys.push_back(Recognition::ValueDigest(static_cast<Recognition::Identifier>(i), identifier));
+      }
+      const std::vector<Storage::ValueHolders> found = db_->Holders(keys, kSearchLimit);
+      for (std::size_t i = 0; i < found.size() && i < keys.size(); ++i) {
         const std::string name = Recognition::IdentifierName(static_cast<Recognition::Identifier>(i));
-        const Storage::ValueHolders h = db_->Holders(name + ":" + std::string(identifier), kSearchLimit);
-        for (Storage::StationId station : h.stations) {
+        for (Storage::StationId station : found[i].stations) {
           out.push_back({{"station", std::to_string(station)}, {"identifier", name}});
         }
-        if (h.holders > h.stations.size()) {
-          out.push_back({{"station", nullptr}, {"identifier", name}, {"holders", h.holders}});
+        if (found[i].holders > found[i].stations.size()) {
+          out.push_back({{"station", nullptr}, {"identifier", name}, {"holders", found[i].holders}});
         }
       }
       return out.dump();

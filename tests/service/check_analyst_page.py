@@ -132,6 +132,16 @@ def main():
         check(dom.marks.get('flag-replay', 0) >= 1, 'the timeline does not flag the replay')
         check(any('replay' in ''.join(row) for row in dom.rows), 'the table does not flag the replay')
 
+        # Found by an identifier's value instead of its id: the station's
+        # field 41 as its latest report carried it.
+        latest = [r for r, d in zip(reports, decided) if d.get('station') == station][-1]
+        opened = json.loads(subprocess.run([vurn, 'open', latest], stdout=subprocess.PIPE, check=True).stdout)
+        out = chromium(browser, profile, ['--dump-dom', f'http://127.0.0.1:{svc.port}/#token={token}&station='
+                                          + opened['fields']['41']])
+        dom = Dom()
+        dom.feed(out.stdout.decode('utf-8', 'replace'))
+        check(dom.loaded == station, f'searching field 41 on the page loaded {dom.loaded}, not {station}')
+
         shot = os.path.join(work, 'analyst-page.png')
         out = chromium(browser, profile, ['--window-size=1400,1100', '--screenshot=' + shot, url])
         check(out.returncode == 0 and os.path.getsize(shot) > 10000 if os.path.exists(shot) else False,
