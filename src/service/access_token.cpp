@@ -74,7 +74,7 @@ bool AccessToken::Admits(std::string_view authorization) const {
 std::string ShortDigest(std::string_view bytes) { return ReportDigest(bytes).substr(0, 16); }
 
 std::string ReportDigest(std::string_view bytes) {
-  static const char* hex = "0123456789abcdef";
+  constexpr const char* hex = "0123456789abcdef";
   const std::string digest = Sha256(bytes);
   std::string out;
   for (std::size_t i = 0; i < digest.size(); ++i) {

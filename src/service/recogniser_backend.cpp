@@ -230,7 +230,9 @@ class RecogniserBackend final : public DecisionBackend {
     Decision failure;
     if (!Connected(&failure)) return false;
     try {
-      db_->StationCount();
+      // A lookup by primary key of a key no request can send: it asks the
+      // database to answer without counting anything.
+      db_->FindKey("");
       return true;
     } catch (const Storage::StoreFailure&) {
       Drop();

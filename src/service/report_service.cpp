@@ -29,8 +29,8 @@ void Log(const std::string& line) {
   std::fprintf(stderr, "%s %s\n", stamp, line.c_str());
 }
 
-const char* kNdjson = "application/x-ndjson";
-const char* kJson = "application/json";
+constexpr const char* kNdjson = "application/x-ndjson";
+constexpr const char* kJson = "application/json";
 
 }  // namespace
 
@@ -62,6 +62,9 @@ ReportService::ReportService(const ServiceOptions& options, AccessToken token, B
     if (!token_.Admits(req.get_header_value("Authorization"))) {
       res.status = 401;
       res.set_header("WWW-Authenticate", "Bearer");
+      // The body of a refused request is never read: the connection cannot
+      // carry another request after it.
+      res.set_header("Connection", "close");
       res.set_content(ErrorJson("unauthorized", "a valid bearer token is required"), kJson);
       metrics_.CountRequest("unauthorized", 401);
       Log("401 " + req.method + " (token refused)");
