@@ -123,7 +123,7 @@ def main():
     reports = harness.make_fleet(a.vurn, os.path.join(a.work, 'fleet'), a.stations, a.days, seed=20)
     print(f'fleet: {a.stations} stations, {a.days} days, {len(reports)} reports')
 
-    pg = None if a.sqlite else harness.PgCluster(os.path.join(a.work, 'pg'))
+    pg = None if a.sqlite else harness.PgCluster(os.path.join(a.work, 'pg'), durable=a.bench)
     if a.sqlite:
         a.processes = 1
         db, env = 'sqlite:' + os.path.join(a.work, 'service.db'), None

@@ -43,7 +43,7 @@ def _unprivileged_user():
 class PgCluster:
     """A PostgreSQL 15 of the test's own."""
 
-    def __init__(self, root, tablespace_dir=None):
+    def __init__(self, root, durable=False):
         self.root = root = os.path.abspath(root)
         self.data = os.path.join(root, 'pgdata')
         self.user = _unprivileged_user()
@@ -63,7 +63,10 @@ class PgCluster:
         os.unlink(pwfile)
         with open(os.path.join(self.data, 'postgresql.conf'), 'a') as f:
             f.write("listen_addresses = '127.0.0.1'\nunix_socket_directories = ''\n"
-                    "max_connections = 200\nfsync = off\nshared_buffers = 64MB\n")
+                    "max_connections = 200\nshared_buffers = 64MB\n")
+            # Tests need no durability across a power cut; a benchmark does.
+            if not durable:
+                f.write('fsync = off\n')
         self.env = dict(os.environ, PGPASSFILE=self.passfile, PGCONNECT_TIMEOUT='5')
 
     def _run(self, argv, check=True, **kw):
