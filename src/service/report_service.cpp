@@ -62,8 +62,9 @@ ReportService::ReportService(const ServiceOptions& options, AccessToken token, B
     if (!token_.Admits(req.get_header_value("Authorization"))) {
       res.status = 401;
       res.set_header("WWW-Authenticate", "Bearer");
-      // The body of a refused request is never read: the connection cannot
-      // carry another request after it.
+      // The body of a refused request is never read, so the connection
+      // cannot carry another request after it: the client is told to close
+      // it (the server drops it at its read timeout).
       res.set_header("Connection", "close");
       res.set_content(ErrorJson("unauthorized", "a valid bearer token is required"), kJson);
       metrics_.CountRequest("unauthorized", 401);
