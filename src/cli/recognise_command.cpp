@@ -52,7 +52,7 @@ bool NextLine(std::FILE* in, std::size_t limit, std::string* line, bool* tooLong
   *tooLong = false;
   bool any = false;
   int c;
-  while ((c = std::getc(in)) != EOF) {
+  while ((c = getc_unlocked(in)) != EOF) {
     any = true;
     if (c == '\n') return true;
     if (*tooLong) continue;

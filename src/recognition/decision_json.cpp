@@ -9,6 +9,14 @@ namespace {
 
 void Quoted(std::string_view s, std::string* out) {
   out->push_back('"');
+  // Most texts (names, ids) need no escape: appended whole.
+  bool plain = true;
+  for (unsigned char c : s) plain = plain && c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+  if (plain) {
+    out->append(s);
+    out->push_back('"');
+    return;
+  }
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') {
       out->push_back('\\');
@@ -55,7 +63,9 @@ const char* RecogniseStatusName(RecogniseStatus status, Server::OpenStatus openS
 }
 
 std::string DecisionToJson(const Decision& d, bool explain) {
-  std::string out = "{\"status\":";
+  std::string out;
+  out.reserve(640 + 80 * d.candidates.size() + (explain ? 400 : 0));
+  out += "{\"status\":";
   Quoted(RecogniseStatusName(d.status, d.openStatus), &out);
   if (!d.ok()) {
     out += ",\"error\":";

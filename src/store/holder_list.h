@@ -14,7 +14,8 @@ namespace Vurn::Storage {
 // (station_values still has every pair).
 constexpr std::uint64_t kInlineHolders = 64;
 
-// "12,55,78": ascending ids. Nothing on a text not of that form.
+// "12,55,78": the ids in the order they came. Nothing on a text not of
+// that form.
 std::optional<std::vector<std::int64_t>> ParseHolderList(std::string_view text);
 std::string FormatHolderList(const std::vector<std::int64_t>& ids);
 

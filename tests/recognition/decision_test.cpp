@@ -231,7 +231,9 @@ TEST_P(DecisionTest, TheCounterVerdicts) {
     EXPECT_EQ(d.counter.verdict, s.verdict);
     ASSERT_TRUE(d.counter.n);
     EXPECT_EQ(*d.counter.n, s.n);
-    if (s.verdict == CounterVerdict::kGap) EXPECT_EQ(d.counter.gap, s.gap);
+    if (s.verdict == CounterVerdict::kGap) {
+      EXPECT_EQ(d.counter.gap, s.gap);
+    }
     EXPECT_EQ(d.counter.fork, s.fork);
   }
 }

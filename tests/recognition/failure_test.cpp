@@ -145,17 +145,30 @@ TEST_F(SqliteFailureTest, AKilledWriterLeavesEveryReportWholeOrAbsent) {
   { ASSERT_TRUE(OpenStore("sqlite:" + Path(), &error)) << error; }
   for (int delayMs : {15, 40, 90}) {
     SCOPED_TRACE(delayMs);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(ready[0]);
       std::string e;
       auto store = OpenStore("sqlite:" + Path(), &e);
       if (!store) _exit(3);
       Recogniser recogniser(*store);
       for (int k = 0;; ++k) {
         recogniser.Recognise(ReportOf(MachineNumber(k % 40), static_cast<std::uint32_t>(k / 40) + 1000u * static_cast<std::uint32_t>(delayMs), TimeOf(k + delayMs * 100000)));
+        if (k == 0) {
+          // The first decision is recorded: the parent's clock starts.
+          const char one = 1;
+          if (write(ready[1], &one, 1) != 1) _exit(4);
+          close(ready[1]);
+        }
       }
     }
+    close(ready[1]);
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1);
+    close(ready[0]);
     usleep(static_cast<useconds_t>(delayMs) * 1000);
     kill(child, SIGKILL);
     int status = 0;

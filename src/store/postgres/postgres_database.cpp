@@ -183,14 +183,15 @@ class PostgresDatabase final : public Database {
                    Params().Add(key).Add(station)));
       if (std::strcmp(PQcmdTuples(Raw(r)), "1") != 0) return;
     }
-    HolderRow row = ReadHolders(key);
-    ++row.holders;
-    if (row.ids && row.holders <= kInlineHolders) {
-      row.ids->insert(std::upper_bound(row.ids->begin(), row.ids->end(), station), station);
-    } else {
-      row.ids.reset();
-    }
-    WriteHolders(key, row);
+    // One statement: the count goes up, and the id joins the list while
+    // the list is kept.
+    Result r(Run("add_holder",
+                 "INSERT INTO value_holders (value_key, holders, stations) VALUES ($1, 1, $2)"
+                 " ON CONFLICT (value_key) DO UPDATE SET holders = value_holders.holders + 1,"
+                 " stations = CASE WHEN value_holders.stations IS NOT NULL AND value_holders.holders < $3"
+                 " THEN CASE WHEN value_holders.stations = '' THEN excluded.stations"
+                 " ELSE value_holders.stations || ',' || excluded.stations END END",
+                 Params().Add(key).Add(std::to_string(station)).Add(static_cast<std::int64_t>(kInlineHolders))));
   }
 
   void RemoveValue(std::int64_t key, StationId station) override {

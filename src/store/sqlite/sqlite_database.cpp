@@ -138,35 +138,23 @@ class SqliteDatabase final : public Database {
 
   std::vector<ValueHolders> Holders(const std::vector<std::int64_t>& keys, std::size_t limit) override {
     if (keys.size() > kMaxHolderKeys) throw StoreFailure(FailureKind::kGone, "sqlite: too many values at once");
-    // Keys not given are NULL, which IN never matches.
-    Statement& s = Get(
-        "SELECT value_key, holders, stations FROM value_holders"
-        " WHERE value_key IN (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+    // One point lookup a key: cheaper here than an IN list, which SQLite
+    // builds into a temporary index on every run.
+    Statement& s = Get("SELECT holders, stations FROM value_holders WHERE value_key = ?1");
     std::vector<ValueHolders> out(keys.size());
     std::vector<std::size_t> unlisted;
-    {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
       Using u(s);
-      for (std::size_t i = 0; i < kMaxHolderKeys; ++i) {
-        if (i < keys.size()) {
-          s.Bind(static_cast<int>(i + 1), keys[i]);
-        } else {
-          s.BindNull(static_cast<int>(i + 1));
-        }
-      }
-      while (s.Step()) {
-        const std::int64_t key = s.Int(0);
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-          if (keys[i] != key) continue;
-          out[i].holders = static_cast<std::uint64_t>(s.Int(1));
-          if (out[i].holders == 0 || out[i].holders > limit) continue;
-          std::optional<std::vector<std::int64_t>> ids;
-          if (!s.IsNull(2)) ids = ParseHolderList(s.Text(2));
-          if (ids) {
-            out[i].stations = std::move(*ids);
-          } else {
-            unlisted.push_back(i);
-          }
-        }
+      s.Bind(1, keys[i]);
+      if (!s.Step()) continue;
+      out[i].holders = static_cast<std::uint64_t>(s.Int(0));
+      if (out[i].holders == 0 || out[i].holders > limit) continue;
+      std::optional<std::vector<std::int64_t>> ids;
+      if (!s.IsNull(1)) ids = ParseHolderList(s.Text(1));
+      if (ids) {
+        out[i].stations = std::move(*ids);
+      } else {
+        unlisted.push_back(i);
       }
     }
     for (std::size_t i : unlisted) out[i].stations = AllHolders(keys[i]);
@@ -212,14 +200,17 @@ class SqliteDatabase final : public Database {
       s.Run();
     }
     if (sqlite3_changes(db_) == 0) return;
-    HolderRow row = ReadHolders(key);
-    ++row.holders;
-    if (row.ids && row.holders <= kInlineHolders) {
-      row.ids->insert(std::upper_bound(row.ids->begin(), row.ids->end(), station), station);
-    } else {
-      row.ids.reset();
-    }
-    WriteHolders(key, row);
+    // One statement: the count goes up, and the id joins the list while
+    // the list is kept.
+    Statement& h = Get(
+        "INSERT INTO value_holders (value_key, holders, stations) VALUES (?1, 1, ?2)"
+        " ON CONFLICT (value_key) DO UPDATE SET holders = value_holders.holders + 1,"
+        " stations = CASE WHEN value_holders.stations IS NOT NULL AND value_holders.holders < ?3"
+        " THEN CASE WHEN value_holders.stations = '' THEN excluded.stations"
+        " ELSE value_holders.stations || ',' || excluded.stations END END");
+    Using uh(h);
+    h.Bind(1, key).Bind(2, std::to_string(station)).Bind(3, static_cast<std::int64_t>(kInlineHolders));
+    h.Run();
   }
 
   void RemoveValue(std::int64_t key, StationId station) override {

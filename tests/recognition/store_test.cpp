@@ -1,0 +1,85 @@
+// The storage interface itself, on both databases: what holds a value as
+// the count crosses the point where the row stops keeping the ids.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "store/holder_list.h"
+#include "store/open/open_database.h"
+#include "store_fixture.h"
+
+namespace RecognitionTest {
+namespace {
+
+using Vurn::Storage::Database;
+using Vurn::Storage::kInlineHolders;
+
+class StoreInterfaceTest : public StoreTest {
+ protected:
+  Database& db() { return dynamic_cast<Database&>(*store_); }
+
+  std::vector<std::int64_t> Holding(std::int64_t key, std::size_t limit, std::uint64_t* holders) {
+    db().Begin();
+    auto h = db().Holders({key, 424242}, limit);
+    db().Commit();
+    EXPECT_EQ(h.size(), 2u);
+    EXPECT_EQ(h[1].holders, 0u);  // a value no station holds
+    *holders = h[0].holders;
+    std::sort(h[0].stations.begin(), h[0].stations.end());
+    return h[0].stations;
+  }
+};
+
+TEST_P(StoreInterfaceTest, HoldersStayRightAcrossTheInlineLimit) {
+  const std::int64_t key = -7;  // digests are any 64-bit number
+  const auto many = static_cast<std::int64_t>(kInlineHolders) + 6;
+  std::vector<std::int64_t> expected;
+  db().Begin();
+  for (std::int64_t s = 1; s <= many; ++s) {
+    db().AddValue(key, s);
+    expected.push_back(s);
+  }
+  db().AddValue(key, 3);  // held already: no change
+  db().Commit();
+  std::uint64_t holders = 0;
+  EXPECT_EQ(Holding(key, 1000, &holders), expected);
+  EXPECT_EQ(holders, static_cast<std::uint64_t>(many));
+  EXPECT_TRUE(Holding(key, 10, &holders).empty());  // more hold it than asked for
+  EXPECT_EQ(holders, static_cast<std::uint64_t>(many));
+
+  // Down below the limit again: the row keeps the ids anew.
+  db().Begin();
+  for (std::int64_t s = 1; s <= 10; ++s) db().RemoveValue(key, s);
+  db().RemoveValue(key, 9999);  // never held: no change
+  db().Commit();
+  expected.erase(expected.begin(), expected.begin() + 10);
+  EXPECT_EQ(Holding(key, 1000, &holders), expected);
+  EXPECT_EQ(holders, static_cast<std::uint64_t>(many - 10));
+  db().Begin();
+  db().AddValue(key, 5000);
+  db().RemoveValue(key, 40);
+  db().Commit();
+  expected.push_back(5000);
+  expected.erase(std::find(expected.begin(), expected.end(), 40));
+  EXPECT_EQ(Holding(key, 1000, &holders), expected);
+
+  // A rolled back transaction leaves nothing.
+  db().Begin();
+  db().AddValue(key, 6000);
+  db().Rollback();
+  EXPECT_EQ(Holding(key, 1000, &holders), expected);
+}
+
+TEST(HolderListTest, ReadsOnlyItsOwnForm) {
+  EXPECT_EQ(Vurn::Storage::ParseHolderList("12,5,78"), (std::vector<std::int64_t>{12, 5, 78}));
+  EXPECT_EQ(Vurn::Storage::ParseHolderList(""), std::vector<std::int64_t>{});
+  for (const char* bad : {",", "1,", ",1", "1,,2", "-1", "1 2", "1234567890123456789"}) {
+    EXPECT_FALSE(Vurn::Storage::ParseHolderList(bad)) << bad;
+  }
+  EXPECT_EQ(Vurn::Storage::FormatHolderList({3, 1}), "3,1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreInterfaceTest, ::testing::Values("sqlite", "postgresql"), StoreName);
+
+}  // namespace
+}  // namespace RecognitionTest
