@@ -75,7 +75,8 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     fleet_dir = os.path.join(work, 'fleet')
-    reports = harness.make_fleet(vurn, fleet_dir, stations=30, days=120, seed=5)
+    reports = harness.make_fleet(vurn, fleet_dir, stations=20, days=90, seed=5,
+                                 extra=['--set', 'restore_per_year=3'])
     token_file, token = harness.write_token(work)
     svc = harness.Service(vurn, 'sqlite:' + os.path.join(work, 'stations.db'), token_file,
                           log_path=os.path.join(work, 'serve.log'))
@@ -141,6 +142,20 @@ def main():
         dom = Dom()
         dom.feed(out.stdout.decode('utf-8', 'replace'))
         check(dom.loaded == station, f'searching field 41 on the page loaded {dom.loaded}, not {station}')
+
+        # A station whose counter forked (the fleet restores stations from
+        # backups often): the page flags the fork on its timeline and in
+        # its table, as a restore, a clone or a fork not yet told apart.
+        forked = [d['station'] for d in decided if d.get('counter', {}).get('verdict') == 'fork' and d.get('station')]
+        if check(forked, 'no decision of the fleet saw a fork'):
+            out = chromium(browser, profile, ['--dump-dom', f'http://127.0.0.1:{svc.port}/#token={token}&station='
+                                              + forked[0]])
+            dom = Dom()
+            dom.feed(out.stdout.decode('utf-8', 'replace'))
+            marks = sum(dom.marks.get('flag-' + k, 0) for k in ('restore', 'clone', 'fork'))
+            check(dom.loaded == forked[0] and marks >= 1, f'the fork of station {forked[0]} is not flagged: {dom.marks}')
+            check(any(w in ''.join(row) for row in dom.rows for w in ('restore', 'clone', 'fork')),
+                  'the table does not flag the fork')
 
         shot = os.path.join(work, 'analyst-page.png')
         out = chromium(browser, profile, ['--window-size=1400,1100', '--screenshot=' + shot, url])

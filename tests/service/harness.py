@@ -201,10 +201,10 @@ def wait_healthy(port, timeout=30):
     return False
 
 
-def make_fleet(vurn, out, stations, days, seed=7):
+def make_fleet(vurn, out, stations, days, seed=7, extra=()):
     os.makedirs(out, exist_ok=True)
     subprocess.run([vurn, 'fleet', '--out', out, '--stations', str(stations), '--days', str(days),
-                    '--seed', str(seed)], check=True, stdout=subprocess.DEVNULL)
+                    '--seed', str(seed)] + list(extra), check=True, stdout=subprocess.DEVNULL)
     with open(os.path.join(out, 'reports.txt')) as f:
         return [l.strip() for l in f if l.strip()]
 
