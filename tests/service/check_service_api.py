@@ -10,6 +10,8 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
+import time
 
 import harness
 
@@ -20,6 +22,12 @@ def check(condition, what):
     if not condition:
         failures.append(what)
     return condition
+
+
+def sqlite_count(path, table):
+    out = subprocess.run(['sqlite3', path, f'SELECT count(*) FROM {table}'], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True)
+    return int(out.stdout.strip() or 0)
 
 
 def decisions_total(client):
@@ -177,6 +185,35 @@ def main():
         check(decisions_total(c) == 0, 'a report of another installation was recorded')
     finally:
         other.stop()
+
+    # SQLite, one process killed in the middle of a batch: after a restart
+    # the retry under the key records each report exactly once.
+    db_path = os.path.join(work, 'killed.db')
+    svc = harness.Service(vurn, 'sqlite:' + db_path, token_file, args=['--max-reports', '1000'])
+    body = ''.join(r + '\n' for r in reports[:300]).encode()
+    def send():
+        try:
+            harness.Client(svc.port, token).request('POST', '/v1/reports', body=body, key='killed-1')
+        except OSError:
+            pass
+    sender = threading.Thread(target=send)
+    sender.start()
+    deadline = time.time() + 20
+    while time.time() < deadline and sqlite_count(db_path, 'decisions') < 20:
+        time.sleep(0.005)
+    svc.kill9()
+    sender.join()
+    before = sqlite_count(db_path, 'decisions')
+    check(0 < before < 300, f'the kill did not come in the middle of the batch ({before} of 300 recorded)')
+    check(sqlite_count(db_path, 'idempotency_keys') == before, 'a decision was recorded without its key')
+    svc = harness.Service(vurn, 'sqlite:' + db_path, token_file, args=['--max-reports', '1000'])
+    try:
+        status, lines, _ = harness.Client(svc.port, token).post_reports(reports[:300], key='killed-1')
+        check(status == 200 and len(lines) == 300, f'the retry after the kill: {status}')
+        check(sqlite_count(db_path, 'decisions') == 300 and sqlite_count(db_path, 'idempotency_keys') == 300,
+              f'after the retry {sqlite_count(db_path, "decisions")} decisions for 300 reports')
+    finally:
+        svc.stop()
 
     # Beyond loopback only when told.
     out = subprocess.run([vurn, 'serve', '--db', 'sqlite:' + os.path.join(work, 'x.db'), '--listen', '0.0.0.0:0',
