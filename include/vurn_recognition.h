@@ -37,7 +37,7 @@ namespace Vurn::Recognition {
 
 // ---------------------------------------------------------------------------
 // Parameters: every weight and threshold in one place, so that they can be
-// swept. The defaults are those the project measured with.
+// swept. The defaults are starting points, to be tuned on a measured fleet.
 struct Parameters {
   // Weights of the identifiers that hold when they match. Hardware and
   // installation identifiers (fields 1, 28, 41-47, host record A-F).
@@ -64,7 +64,8 @@ struct Parameters {
 
   // A value held by other stations weighs less: its weight is multiplied by
   // 1 / (1 + (holders - 1) / sharedHalfWeight), holders counted in the store
-  // (the report's own station included once it is known).
+  // before the decision (the report's own station among them when it holds
+  // the value already).
   double sharedHalfWeight = 2.0;
   // Candidates are looked up only through values that at most this many
   // stations hold, so that one decision costs the same in any store.
@@ -84,14 +85,15 @@ struct Parameters {
   // ... and a matched fraction of at least this: a station that shares a
   // few values but has changed most is another machine (new).
   double uncertainFraction = 0.35;
-  // The counter's next value on a candidate's branch adds this to its
-  // score (a random value hits a window of 1000 once in four million).
+  // A counter value at most 16 ahead of one of a candidate's branches adds
+  // this to its score (a random value does so about once in 250 million).
   double counterNextWeight = 2.0;
 
   // The counter: values ahead of a branch are searched this far.
   std::uint32_t counterWindow = 1000;
-  // A value that belongs to n below this on no known branch is a fresh
-  // counter (restart), or a new station's first counter.
+  // Counter values of n below this are known by a table made once: a new
+  // station's first n, and a value on no branch of a known station (a
+  // fresh counter, a fork or a long gap, below).
   std::uint32_t restartWindow = 65536;
   // Such a value with n below this is a fresh counter (a new Windows user,
   // a deleted key); one at or above, below a branch's latest, is a fork.

@@ -118,6 +118,26 @@ TEST(RecogniseCommandTest, ReportsInDecisionsOutAndTheStationsAfter) {
   EXPECT_EQ(station["history"][0]["detail"]["decision"], "new");
   EXPECT_EQ(station["identifiers"]["K"], "C:\\Program Files\\Java\\jre6\\bin\\java.exe");
 
+  // In batches, with parameters that never match: the same reports again
+  // make new stations only, decided in the same order.
+  {
+    std::ofstream parameters(folder.path() + "/never.txt");
+    parameters << "# no report is ever taken for a known station\nmatchScore = 1000\nuncertainScore = 1000\n";
+  }
+  const ShellRun batch = Shell("'" + cli + "' recognise --batch 2 --parameters '" + folder.path() + "/never.txt'" + db +
+                               " < '" + folder.path() + "/reports.txt' 2>/dev/null");
+  EXPECT_EQ(batch.status, 1);
+  ASSERT_EQ(batch.lines.size(), static_cast<std::size_t>(reports) + 1);
+  EXPECT_EQ(json::parse(batch.lines[0])["decision"], "new");
+  EXPECT_EQ(json::parse(batch.lines[1])["decision"], "new");
+  EXPECT_EQ(json::parse(batch.lines[2])["status"], "not_a_report");
+  EXPECT_EQ(Shell("'" + cli + "' stations" + db).lines.size(), 1u + static_cast<std::size_t>(reports));
+  {
+    std::ofstream parameters(folder.path() + "/bad.txt");
+    parameters << "matchScore = lots\n";
+  }
+  EXPECT_EQ(Shell("'" + cli + "' recognise --parameters '" + folder.path() + "/bad.txt' </dev/null 2>/dev/null").status, 1);
+
   EXPECT_EQ(Shell("'" + cli + "' stations show 99" + db + " 2>/dev/null").status, 1);
   EXPECT_EQ(Shell("'" + cli + "' recognise --nosuch 2>/dev/null").status, 2);
   EXPECT_EQ(Shell("'" + cli + "' recognise --db mysql://x </dev/null 2>/dev/null").status, 1);

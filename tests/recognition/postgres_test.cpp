@@ -85,6 +85,10 @@ TEST_F(PostgresTest, AServerThatGoesAwayLosesNothingRecorded) {
   EXPECT_FALSE(OpenStore(PostgresUri(), &error));
   EXPECT_NE(error.find("cannot connect"), std::string::npos) << error;
   ASSERT_EQ(std::system((ctl + " start").c_str()), 0);
+  // The same recogniser goes on once the server is back.
+  const Decision resumed = recogniser.Recognise(ReportOf(MachineNumber(2), 1, TimeOf(12)));
+  ASSERT_TRUE(resumed.ok()) << resumed.error;
+  EXPECT_EQ(resumed.kind, DecisionKind::kMatched);
   auto back = OpenStore(PostgresUri(), &error);
   ASSERT_TRUE(back) << error;
   Recogniser again(*back);

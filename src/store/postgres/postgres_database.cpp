@@ -108,7 +108,20 @@ class PostgresDatabase final : public Database {
 
   const char* Kind() const override { return "postgresql"; }
 
-  void Begin() override { Exec("BEGIN ISOLATION LEVEL READ COMMITTED"); }
+  void Begin() override {
+    // A connection the server dropped (a restart, a network cut) is made
+    // again here, between transactions, so a long-running process goes on
+    // once the server is back; its prepared statements went with it.
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      PQreset(conn_);
+      prepared_.clear();
+      if (PQstatus(conn_) != CONNECTION_OK) {
+        throw StoreFailure(FailureKind::kGone, "postgresql: cannot connect: " + FirstLine(PQerrorMessage(conn_)));
+      }
+      Exec("SET client_min_messages = warning");
+    }
+    Exec("BEGIN ISOLATION LEVEL READ COMMITTED");
+  }
   void LockValues(const std::vector<std::int64_t>& keys) override {
     for (std::int64_t k : keys) Result r(Run("lock", "SELECT pg_advisory_xact_lock($1::bigint)", Params().Add(k)));
   }
