@@ -25,19 +25,12 @@ class KeyedDatabase final : public Storage::Database {
     reportDigest_ = std::move(reportDigest);
     pending_.reset();
   }
-  struct Recorded {
-    bool withKey = false;
-    std::uint64_t decisionId = 0;
-  };
   // Whether the last transaction failed in its commit, when its outcome is
   // not known.
   bool commitFailed() const { return commitFailed_; }
-  Recorded Disarm() {
-    Recorded r = recorded_;
+  void Disarm() {
     key_.clear();
-    recorded_ = Recorded();
     pending_.reset();
-    return r;
   }
 
   std::optional<Storage::IdempotencyRecord> FindKey(std::string_view key) { return inner_->FindIdempotencyKey(key); }
@@ -62,7 +55,6 @@ class KeyedDatabase final : public Storage::Database {
     commitFailed_ = true;
     inner_->Commit();
     commitFailed_ = false;
-    if (pending_) recorded_ = Recorded{!key_.empty(), pending_->first};
     pending_.reset();
   }
   void Rollback() noexcept override {
@@ -106,7 +98,6 @@ class KeyedDatabase final : public Storage::Database {
   std::string key_;
   std::string reportDigest_;
   std::optional<std::pair<std::uint64_t, std::string>> pending_;
-  Recorded recorded_;
   bool commitFailed_ = false;
 };
 

@@ -93,14 +93,13 @@ class RecogniserBackend final : public DecisionBackend {
     if (!Connected(&out)) return out;
     db_->Arm(key, digest);
     Recognition::Decision d = recogniser_->Recognise(opened);
-    const KeyedDatabase::Recorded recorded = db_->Disarm();
+    db_->Disarm();
     switch (d.status) {
       case RecogniseStatus::kRecognised:
         out.outcome = DecideOutcome::kDecided;
         out.json = WithDecisionId(Recognition::DecisionToJson(d), d.decisionId);
         out.kind = Recognition::DecisionName(d.kind);
         out.verdict = Recognition::VerdictName(d.counter.verdict);
-        (void)recorded;
         return out;
       case RecogniseStatus::kNotOpened:
         out.outcome = DecideOutcome::kRefused;
