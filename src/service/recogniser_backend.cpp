@@ -90,6 +90,17 @@ class RecogniserBackend final : public DecisionBackend {
       if (out.outcome == DecideOutcome::kDatabaseError) return out;
     }
     const Server::OpenedReport opened = opener_.Open(report);
+    if (!opened.ok()) {
+      // Refused without asking the database, whatever state it is in.
+      Recognition::Decision refused;
+      refused.status = RecogniseStatus::kNotOpened;
+      refused.openStatus = opened.status;
+      refused.error = opened.Message();
+      out.outcome = DecideOutcome::kRefused;
+      out.kind = Server::StatusName(opened.status);
+      out.json = Recognition::DecisionToJson(refused);
+      return out;
+    }
     if (!Connected(&out)) return out;
     db_->Arm(key, digest);
     Recognition::Decision d = recogniser_->Recognise(opened);
