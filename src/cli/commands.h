@@ -12,6 +12,7 @@ int RunOperation(const std::string& command, const Args& args);  // identify, re
 int RunOpen(const Args& args);
 int RunProbe(const Args& args);
 int RunStateFile(const Args& args);
+int RunServe(const Args& args);  // host build only
 int RunFleet(const Args& args);
 // The recogniser (host build only).
 int RunRecognise(const Args& args);

@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
     if (command == "open") return Vurn::Cli::RunOpen(args);
     if (command == "probe") return Vurn::Cli::RunProbe(args);
     if (command == "state-file") return Vurn::Cli::RunStateFile(args);
+#ifndef _WIN32
+    if (command == "serve") return Vurn::Cli::RunServe(args);
+#endif
     if (command == "fleet") return Vurn::Cli::RunFleet(args);
 #ifdef VURN_HAS_RECOGNITION
     if (command == "recognise") return Vurn::Cli::RunRecognise(args);

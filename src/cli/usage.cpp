@@ -86,6 +86,27 @@ const char* Usage(const std::string& command) {
            "  folder: ZlpPlugin\\NAME\\zlpmid3.zlp with --sub, vurn\\zlpmid3.zlp without.\n"
            "  For installations that have no other component to create it.\n";
   }
+  if (command == "serve") {
+    return "usage: vurn serve --token-file FILE [--db sqlite:FILE|postgresql://...] [--listen ADDRESS:PORT]\n"
+           "                  [--settings FILE] [--threads N] [--connections N] [--max-body BYTES]\n"
+           "                  [--max-line BYTES] [--max-reports N] [--allow-remote]\n"
+           "  Host build: the recognition service over HTTP/1.1 and JSON. POST /v1/reports\n"
+           "  (one report, or many one a line; an Idempotency-Key makes a retry safe),\n"
+           "  GET /v1/stations/ID, GET /v1/stations?identifier=VALUE, GET /metrics, and\n"
+           "  the analyst page at /; every route but GET /healthz wants\n"
+           "  \"Authorization: Bearer TOKEN\". Prints \"listening ADDRESS:PORT\" once bound.\n"
+           "  --token-file FILE  the bearer token, the first line of FILE (16 characters or more)\n"
+           "  --db URL           the stations' database (default sqlite:vurn-stations.db); SQLite\n"
+           "                     serves one process, PostgreSQL any number of them\n"
+           "  --listen A:P       default 127.0.0.1:8080; port 0 takes a free port\n"
+           "  --allow-remote     listen on an address beyond loopback (put TLS in front)\n"
+           "  --threads N        request threads (default 64); a kept-alive connection holds one\n"
+           "  --connections N    database connections shared by the request threads\n"
+           "                     (default 8 on PostgreSQL, 1 on SQLite)\n"
+           "  --max-body BYTES   a request body at most (default 8388608), else 413\n"
+           "  --max-line BYTES   one report at most (default 65536), else 413\n"
+           "  --max-reports N    reports in one request at most (default 1000), else 413\n";
+  }
   if (command == "fleet") {
     return "usage: vurn fleet --out DIR [--stations N] [--days N] [--seed N] [--parameters FILE]\n"
            "                  [--data DIR] [--set NAME=VALUE]... [--shard I/K]\n"
@@ -109,6 +130,7 @@ const char* Usage(const std::string& command) {
          "  open [REPORT|-]          open a report as the server does (JSON)\n"
          "  probe                    show what this station reports (JSON)\n"
          "  state-file write NUMBER  write the station number where the library reads it\n"
+         "  serve --token-file FILE  the recognition service over HTTP (host build)\n"
          "  fleet --out DIR          make a simulated fleet's reports and their truth\n"
          "  recognise                decide which station sent each report (host build)\n"
          "  stations [list|show ID]  the stations a recogniser keeps (host build)\n"

@@ -6,6 +6,8 @@
 //                   and, while few do, which (holder_list.h)
 //   station_values  which stations hold it (the candidate index)
 //   decisions       every decision, with the counter value it saw
+//   idempotency_keys  the service's keys, each with the decision recorded
+//                   in the same transaction
 #include "store/schema.h"
 
 namespace Vurn::Storage {
@@ -40,6 +42,14 @@ const char* const kVersion1[] = {
     "CREATE INDEX decisions_by_station ON decisions (station_id, counter_value, id)",
 };
 
+const char* const kVersion2[] = {
+    "CREATE TABLE idempotency_keys ("
+    " key TEXT NOT NULL PRIMARY KEY,"
+    " report_digest TEXT NOT NULL,"
+    " decision_id BIGINT NOT NULL,"
+    " answer TEXT NOT NULL){WITHOUT_ROWID}",
+};
+
 std::string Spelled(Dialect d, std::string sql) {
   auto replace = [&](const std::string& from, const std::string& to) {
     for (std::size_t at; (at = sql.find(from)) != std::string::npos;) sql.replace(at, from.size(), to);
@@ -51,12 +61,14 @@ std::string Spelled(Dialect d, std::string sql) {
 
 }  // namespace
 
-int LatestSchemaVersion() { return 1; }
+int LatestSchemaVersion() { return 2; }
 
 std::vector<std::string> MigrationStatements(Dialect dialect, int version) {
   std::vector<std::string> out;
   if (version == 1) {
     for (const char* s : kVersion1) out.push_back(Spelled(dialect, s));
+  } else if (version == 2) {
+    for (const char* s : kVersion2) out.push_back(Spelled(dialect, s));
   }
   return out;
 }

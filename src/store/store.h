@@ -76,6 +76,14 @@ struct ValueHolders {
   std::vector<StationId> stations;  // empty when holders > limit
 };
 
+// An idempotency key of the service: the report it came with and the
+// decision recorded under it.
+struct IdempotencyRecord {
+  std::string reportDigest;
+  std::uint64_t decisionId = 0;
+  std::string answer;  // the decision's JSON
+};
+
 class Database : public Recognition::Store {
  public:
   ~Database() override = default;
@@ -114,6 +122,12 @@ class Database : public Recognition::Store {
   virtual std::vector<StationRecord> ListStations(StationId after, std::size_t limit) = 0;
   virtual std::vector<DecisionRecord> History(StationId station, std::size_t limit) = 0;
   virtual std::uint64_t StationCount() = 0;
+
+  // The service's idempotency keys. A key is inserted inside the
+  // transaction of its decision, so both are recorded or neither; a key that
+  // is there already fails the transaction.
+  virtual std::optional<IdempotencyRecord> FindIdempotencyKey(std::string_view key) = 0;
+  virtual void InsertIdempotencyKey(std::string_view key, const IdempotencyRecord& record) = 0;
 };
 
 }  // namespace Vurn::Storage

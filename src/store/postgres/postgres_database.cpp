@@ -300,6 +300,23 @@ class PostgresDatabase final : public Database {
     return static_cast<std::uint64_t>(r.Int(0, 0));
   }
 
+  std::optional<IdempotencyRecord> FindIdempotencyKey(std::string_view key) override {
+    Result r(Run("find_key", "SELECT report_digest, decision_id, answer FROM idempotency_keys WHERE key = $1",
+                 Params().Add(key)));
+    if (r.Rows() == 0) return std::nullopt;
+    IdempotencyRecord k;
+    k.reportDigest = r.Text(0, 0);
+    k.decisionId = static_cast<std::uint64_t>(r.Int(0, 1));
+    k.answer = r.Text(0, 2);
+    return k;
+  }
+
+  void InsertIdempotencyKey(std::string_view key, const IdempotencyRecord& k) override {
+    Result r(Run("insert_key",
+                 "INSERT INTO idempotency_keys (key, report_digest, decision_id, answer) VALUES ($1, $2, $3, $4)",
+                 Params().Add(key).Add(k.reportDigest).Add(static_cast<std::int64_t>(k.decisionId)).Add(k.answer)));
+  }
+
  private:
   struct HolderRow {
     std::uint64_t holders = 0;

@@ -316,6 +316,25 @@ class SqliteDatabase final : public Database {
     return s.Step() ? static_cast<std::uint64_t>(s.Int(0)) : 0;
   }
 
+  std::optional<IdempotencyRecord> FindIdempotencyKey(std::string_view key) override {
+    Statement& s = Get("SELECT report_digest, decision_id, answer FROM idempotency_keys WHERE key = ?1");
+    Using u(s);
+    s.Bind(1, key);
+    if (!s.Step()) return std::nullopt;
+    IdempotencyRecord r;
+    r.reportDigest = s.Text(0);
+    r.decisionId = static_cast<std::uint64_t>(s.Int(1));
+    r.answer = s.Text(2);
+    return r;
+  }
+
+  void InsertIdempotencyKey(std::string_view key, const IdempotencyRecord& r) override {
+    Statement& s = Get("INSERT INTO idempotency_keys (key, report_digest, decision_id, answer) VALUES (?1, ?2, ?3, ?4)");
+    Using u(s);
+    s.Bind(1, key).Bind(2, r.reportDigest).Bind(3, static_cast<std::int64_t>(r.decisionId)).Bind(4, r.answer);
+    s.Run();
+  }
+
  private:
   struct HolderRow {
     std::uint64_t holders = 0;

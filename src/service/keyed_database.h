@@ -1,0 +1,104 @@
+// The store as the recogniser sees it, with the service's idempotency key
+// written in the same transaction as the decision it answers: a crash
+// leaves both or neither, so a retry under the key finds the decision
+// exactly when it was recorded.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/store.h"
+
+namespace Vurn::Service {
+
+class KeyedDatabase final : public Storage::Database {
+ public:
+  explicit KeyedDatabase(std::unique_ptr<Storage::Database> inner) : inner_(std::move(inner)) {}
+
+  // The next decision recorded is recorded with this key (none when empty)
+  // and the digest of its report.
+  void Arm(std::string_view key, std::string reportDigest) {
+    key_ = std::string(key);
+    reportDigest_ = std::move(reportDigest);
+    pending_.reset();
+  }
+  // Whether the last transaction failed in its commit, when its outcome is
+  // not known.
+  bool commitFailed() const { return commitFailed_; }
+  void Disarm() {
+    key_.clear();
+    pending_.reset();
+  }
+
+  std::optional<Storage::IdempotencyRecord> FindKey(std::string_view key) { return inner_->FindIdempotencyKey(key); }
+
+  const char* Kind() const override { return inner_->Kind(); }
+  void Begin() override {
+    pending_.reset();
+    commitFailed_ = false;
+    inner_->Begin();
+  }
+  void LockValues(const std::vector<std::int64_t>& sortedKeys) override { inner_->LockValues(sortedKeys); }
+  void Commit() override {
+    if (!key_.empty() && pending_) {
+      Storage::IdempotencyRecord record;
+      record.reportDigest = reportDigest_;
+      record.decisionId = pending_->first;
+      record.answer = pending_->second;
+      inner_->InsertIdempotencyKey(key_, record);
+    }
+    // A commit that fails may still have happened (the connection broke
+    // after the server committed): only the key can tell later.
+    commitFailed_ = true;
+    inner_->Commit();
+    commitFailed_ = false;
+    pending_.reset();
+  }
+  void Rollback() noexcept override {
+    pending_.reset();
+    inner_->Rollback();
+  }
+  std::vector<Storage::ValueHolders> Holders(const std::vector<std::int64_t>& keys, std::size_t limit) override {
+    return inner_->Holders(keys, limit);
+  }
+  std::optional<Storage::StationRecord> LoadStation(Storage::StationId id) override { return inner_->LoadStation(id); }
+  Storage::StationId InsertStation(const Storage::StationRecord& station) override {
+    return inner_->InsertStation(station);
+  }
+  void UpdateStation(const Storage::StationRecord& station) override { inner_->UpdateStation(station); }
+  void AddValue(std::int64_t key, Storage::StationId station) override { inner_->AddValue(key, station); }
+  void RemoveValue(std::int64_t key, Storage::StationId station) override { inner_->RemoveValue(key, station); }
+  std::optional<Storage::CounterRecord> FindCounter(Storage::StationId station, std::int32_t counter) override {
+    return inner_->FindCounter(station, counter);
+  }
+  std::uint64_t InsertDecision(const Storage::DecisionRecord& decision) override {
+    const std::uint64_t id = inner_->InsertDecision(decision);
+    pending_.emplace(id, decision.detail);
+    return id;
+  }
+  std::vector<Storage::StationRecord> ListStations(Storage::StationId after, std::size_t limit) override {
+    return inner_->ListStations(after, limit);
+  }
+  std::vector<Storage::DecisionRecord> History(Storage::StationId station, std::size_t limit) override {
+    return inner_->History(station, limit);
+  }
+  std::uint64_t StationCount() override { return inner_->StationCount(); }
+  std::optional<Storage::IdempotencyRecord> FindIdempotencyKey(std::string_view key) override {
+    return inner_->FindIdempotencyKey(key);
+  }
+  void InsertIdempotencyKey(std::string_view key, const Storage::IdempotencyRecord& record) override {
+    inner_->InsertIdempotencyKey(key, record);
+  }
+
+ private:
+  std::unique_ptr<Storage::Database> inner_;
+  std::string key_;
+  std::string reportDigest_;
+  std::optional<std::pair<std::uint64_t, std::string>> pending_;
+  bool commitFailed_ = false;
+};
+
+}  // namespace Vurn::Service
