@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/usage.h"
+#include "server/quoted_text.h"
 
 int main(int argc, char** argv) {
   Vurn::Cli::Args args(argv + 1, argv + argc);
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
   } catch (...) {
     return Vurn::Cli::Fail(command, "unexpected failure");
   }
-  std::fprintf(stderr, "vurn: unknown command '%s'\n", command.c_str());
+  // The command comes from outside: no control byte reaches a terminal or a log.
+  std::fprintf(stderr, "vurn: unknown command '%s'\n",
+               Vurn::Server::QuotedText(std::string_view(command).substr(0, 40)).c_str());
   std::fputs(Vurn::Cli::Usage(""), stderr);
   return 2;
 }

@@ -109,6 +109,9 @@ def main():
     _, out, err = run(["open", "-\x1b[2J"])
     if "\x1b" in err or "\\x1b[2J" not in err:
         failures.append("an unknown option is not quoted: %r" % err)
+    code, out, err = run(["\x1b]0;owned\x07vurn: done"])
+    if code != 2 or "\x1b" in err or "\\x1b]0;owned\\x07vurn: done" not in err:
+        failures.append("an unknown command is not quoted: %r" % err)
 
     # Blanks around a report are trimmed before the size limit counts.
     expect("blanks around, exactly at --max-size", ["open", "--max-size", str(len(good)), "-"], 0, "opened",
