@@ -9,6 +9,13 @@
 
 namespace Vurn {
 
+class SealKey;
+
+// The same under a key scheduled once for many uses, with its own marker
+// and vector.
+std::string SealText(const std::string& plaintext, const SealKey& key);
+std::string OpenText(const std::string& sealed, const SealKey& key);
+
 // The sealed text of plaintext up to its first NUL byte, padded with zero
 // bytes to exactly plaintext.size() + 5 bytes before encryption. The key is
 // used up to its first NUL byte.

@@ -4,11 +4,10 @@
 #include <limits>
 
 #include "codec/checksum.h"
-#include "codec/sealed_text.h"
 #include "codec/settings.h"
 #include "entry/local_time.h"
 #include "genes/hardware_digest.h"
-#include "hardware/vurn_hardware.h"
+#include "genes/station_call.h"
 #include "options/vurn_option.h"
 #include "persist/server_date.h"
 #include "system/processes/host_module_path.h"
@@ -42,19 +41,20 @@ std::int64_t ParseCounter(const std::string& text) {
   return negative ? -n : n;
 }
 
-std::int32_t NextSequenceValue() {
-  std::shared_ptr<IVurnOption> store = OptionStore();
-  std::string text = store->Get(kCounterName);
+std::int32_t NextSequenceValue(IVurnOption& store) {
+  std::string text = store.Get(kCounterName);
   if (text.empty()) text = "0";
   // The counter stops at the 32-bit limit, where ParseCounter stops reading.
   const std::int64_t next = std::min<std::int64_t>(ParseCounter(text) + 1, std::numeric_limits<std::uint32_t>::max());
   const std::uint32_t sum = Crc32OfString(text, 0xFFFFFFFFu);
-  store->Set(kCounterName, std::to_string(next));
+  store.Set(kCounterName, std::to_string(next));
   return static_cast<std::int32_t>(sum ^ static_cast<std::uint32_t>(next));
 }
 
-std::string HostRecordText(const std::string& hostText, std::int64_t number, const std::string& urlText) {
-  CVurnHardware facade;
+std::string HostRecordText(StationCall& call, const std::string& hostText, std::int64_t number,
+                           const std::string& urlText) {
+  IVurnHardware& hardware = call.Hardware();
+  RegistryVurnOption options(call.StationKeyText(), call.Keys());
   const std::string g = LocalTimeText();
   const std::string p = QV::System::GetHostModulePath();
   // The answer is not used: asking is what the record is made for.
@@ -67,15 +67,15 @@ std::string HostRecordText(const std::string& hostText, std::int64_t number, con
     r += value;
     r += ';';
   };
-  field('A', HardwareDigest(&facade, kPartCpuid));
-  field('B', HardwareDigest(&facade, kPartDiskSerial));
-  field('C', HardwareDigest(&facade, kPartSystemUuid));
-  field('D', HardwareDigest(&facade, kPartBoard));
-  field('E', HardwareDigest(&facade, kPartVmKind));
-  field('F', HardwareDigest(&facade, kPartWindowsFolderDate));
+  field('A', HardwareDigest(hardware, kPartCpuid));
+  field('B', HardwareDigest(hardware, kPartDiskSerial));
+  field('C', HardwareDigest(hardware, kPartSystemUuid));
+  field('D', HardwareDigest(hardware, kPartBoard));
+  field('E', HardwareDigest(hardware, kPartVmKind));
+  field('F', HardwareDigest(hardware, kPartWindowsFolderDate));
   field('G', g);
   field('H', SignedChecksum(g));
-  field('I', std::to_string(NextSequenceValue()));
+  field('I', std::to_string(NextSequenceValue(options)));
   field('J', hostText);
   field('K', p);
   field('L', SignedChecksum(p));
@@ -83,8 +83,9 @@ std::string HostRecordText(const std::string& hostText, std::int64_t number, con
   return r;
 }
 
-std::string BuildHostRecord(const std::string& hostText, std::int64_t number, const std::string& urlText) {
-  return SealText(HostRecordText(hostText, number, urlText), Settings::HostKey());
+std::string BuildHostRecord(StationCall& call, const std::string& hostText, std::int64_t number,
+                            const std::string& urlText) {
+  return call.Keys().Seal(HostRecordText(call, hostText, number, urlText), Settings::HostKey());
 }
 
 }  // namespace Vurn

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "codec/checksum.h"
-#include "codec/sealed_text.h"
+#include "genes/station_call.h"
 #include "codec/settings.h"
 #include "codec/string_table.h"
 #include "codec/string_table_index.h"
@@ -60,7 +60,7 @@ std::string FragmentOf(const QV::Util::COptionList& d, unsigned index) {
 // The report of the opened DNA options; requests is the value of field 50.
 // A fragment opens the DNA again under password: it is the fragment of the
 // same options, unless password is empty.
-std::string ReportOf(const QV::Util::COptionList& dna, const std::string& password, const std::string& requests,
+std::string ReportOf(StationCall& call, const QV::Util::COptionList& dna, const std::string& password, const std::string& requests,
                      const std::string& hostText, std::int64_t number, const std::string& urlText, bool sealResult) {
   auto get = [&](std::uint32_t index) { return dna.GetFirst(StringTableEntry(index)); };
 
@@ -76,11 +76,11 @@ std::string ReportOf(const QV::Util::COptionList& dna, const std::string& passwo
   for (unsigned i = 0; i <= 6; ++i) {
     r += PairText(std::to_string(41 + i), password.empty() ? std::string() : FragmentOf(dna, i));
   }
-  r += PairText("60", BuildHostRecord(hostText, number, urlText));
+  r += PairText("60", BuildHostRecord(call, hostText, number, urlText));
 
   if (!r.empty() && r.back() == '|') r.pop_back();
   if (sealResult) {
-    r = SealText(r, Settings::ReportKey()) + ".htm";
+    r = call.Keys().Seal(r, Settings::ReportKey()) + ".htm";
     std::replace(r.begin(), r.end(), '/', ';');
   }
   return r;
@@ -101,10 +101,11 @@ std::string AssembleReport(const std::string& password, const std::string& dnaTe
   if (plain.empty()) return std::string();
   const QV::Util::COptionList dna(plain.c_str(), "|", "\n");
   const std::string requests = CVurnString().Open(dna.GetFirst(StringTableEntry(Table::kVurn15)), std::string());
-  return ReportOf(dna, password, requests, hostText, number, urlText, sealResult);
+  StationCall call;
+  return ReportOf(call, dna, password, requests, hostText, number, urlText, sealResult);
 }
 
-std::string AssembleReportFromText(const std::string& password, const std::string& dnaPlainText,
+std::string AssembleReportFromText(StationCall& call, const std::string& password, const std::string& dnaPlainText,
                                    const std::string& requestFields, const std::string& hostText,
                                    std::int64_t number, const std::string& urlText, bool sealResult) {
   // Sealing ends a text at its first NUL byte, and so does the parse here.
@@ -120,7 +121,7 @@ std::string AssembleReportFromText(const std::string& password, const std::strin
   } else {
     requests = std::string(requestFields.c_str());
   }
-  return ReportOf(dna, password, requests, hostText, number, urlText, sealResult);
+  return ReportOf(call, dna, password, requests, hostText, number, urlText, sealResult);
 }
 
 }  // namespace Vurn

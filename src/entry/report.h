@@ -7,6 +7,8 @@
 
 namespace Vurn {
 
+class StationCall;
+
 std::string AssembleReport(const std::string& password, const std::string& dnaText, const std::string& hostText,
                            std::int64_t number, const std::string& urlText, bool sealResult);
 
@@ -14,7 +16,7 @@ std::string AssembleReport(const std::string& password, const std::string& dnaTe
 // request fields has it: the same report as AssembleReport makes of that
 // DNA sealed whole under password, without sealing it and opening it again.
 // Empty when the text is.
-std::string AssembleReportFromText(const std::string& password, const std::string& dnaPlainText,
+std::string AssembleReportFromText(StationCall& call, const std::string& password, const std::string& dnaPlainText,
                                    const std::string& requestFields, const std::string& hostText,
                                    std::int64_t number, const std::string& urlText, bool sealResult);
 

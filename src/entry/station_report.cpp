@@ -12,9 +12,8 @@
 #include "genes/dna.h"
 #include "genes/gene_catalogue.h"
 #include "genes/pair_text.h"
-#include "hardware/vurn_hardware.h"
 #include "options/option_list.h"
-#include "request/request_context.h"
+#include "genes/station_call.h"
 
 namespace Vurn {
 namespace {
@@ -34,8 +33,7 @@ std::string BuildRequestFields(const std::string& first, const std::string& join
 std::string BuildStationReport(const std::string& first, std::string joined) {
   // Everything the call asks the station is asked once; nothing of it
   // outlives the call.
-  const Request::CallScope call;
-  std::shared_ptr<IVurnHardware> facade = std::make_shared<CVurnHardware>();
+  StationCall call;
   // The run options, the DNA and the request fields are read back within
   // this call, so each is used as the text it would open to, never sealed:
   // the report is the same as if each had been sealed and opened again.
@@ -47,11 +45,11 @@ std::string BuildStationReport(const std::string& first, std::string joined) {
     password.assign(password.size(), '\0');
     text.assign(text.size(), '\0');
   }
-  Dna dna(facade.get(), *runOptions, kMode, BuildRequestFields(first, joined));
+  Dna dna(&call, *runOptions, kMode, BuildRequestFields(first, joined));
   dna.AddGenes(GeneCatalogue());
   const std::string password = runOptions->GetFirst(StringTableEntry(Table::kVurn11));
   const std::string text16 = runOptions->GetFirst(StringTableEntry(Table::kVurn16));
-  std::string report = AssembleReportFromText(password, dna.Text(), dna.RequestFields(), std::string(), -1, text16, true);
+  std::string report = AssembleReportFromText(call, password, dna.Text(), dna.RequestFields(), std::string(), -1, text16, true);
   const std::size_t cut = report.find(".htm");
   if (cut != std::string::npos) report.erase(cut);
   return report;

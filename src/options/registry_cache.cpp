@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "codec/checksum.h"
-#include "codec/sealed_text.h"
+#include "codec/seal_key.h"
 #include "codec/settings.h"
 #include "hardware/disks/volume_serial.h"
 #include "options/registry_access.h"
@@ -39,26 +39,32 @@ bool LeadingNumber(const std::string& text, std::int64_t* number) {
 
 }  // namespace
 
-CRegistryCache::CRegistryCache(const std::string& subKeyName, const std::string& valueName)
-    : subKeyName_(subKeyName), cacheKey_{} {
+CRegistryCache::CRegistryCache(const std::string& subKeyName, const std::string& valueName, SealKeys* keys)
+    : subKeyName_(subKeyName), cacheKey_{}, keys_(keys) {
+  if (keys_ == nullptr) {
+    ownKeys_ = std::make_unique<SealKeys>(BuiltInSealParams());
+    keys_ = ownKeys_.get();
+  }
   const std::string key = Settings::RegistryCacheKey();
   std::memcpy(cacheKey_, key.data(), key.size() < sizeof cacheKey_ ? key.size() : sizeof cacheKey_ - 1);
-  if (!valueName.empty()) sealedValueName_ = SealText(valueName, cacheKey_);
+  if (!valueName.empty()) sealedValueName_ = keys_->Seal(valueName, cacheKey_);
 }
+
+CRegistryCache::~CRegistryCache() = default;
 
 bool CRegistryCache::Save(const std::string& value) const {
   if (value.empty() || sealedValueName_.empty()) return false;
   char record[kRecordBuffer];
   std::snprintf(record, sizeof record, "%d|%s", static_cast<int>(VolumeChecksum()), value.c_str());
   return WriteRegistryString(HKEY_CURRENT_USER, MakeCacheKeyPath(subKeyName_), sealedValueName_,
-                             SealText(record, cacheKey_));
+                             keys_->Seal(record, cacheKey_));
 }
 
 std::string CRegistryCache::Load() const {
   if (sealedValueName_.empty()) return std::string();
   const std::string data = ReadRegistryString(HKEY_CURRENT_USER, MakeCacheKeyPath(subKeyName_), sealedValueName_);
   if (data.empty()) return std::string();
-  const std::string record = OpenText(data, cacheKey_);
+  const std::string record = keys_->Open(data, cacheKey_);
   if (record.empty()) return std::string();
   const std::size_t bar = record.find('|');
   if (bar == std::string::npos) return std::string();

@@ -4,14 +4,20 @@
 // value that does not open, or was saved on another volume, reads as absent.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace Vurn {
 
+class SealKeys;
+
 class CRegistryCache {
  public:
-  // An empty value name makes a cache that never reads or writes.
-  CRegistryCache(const std::string& subKeyName, const std::string& valueName);
+  // An empty value name makes a cache that never reads or writes. keys, when
+  // given, are the call's and must outlive the cache; without them the cache
+  // makes its own.
+  CRegistryCache(const std::string& subKeyName, const std::string& valueName, SealKeys* keys = nullptr);
+  ~CRegistryCache();
 
   // The cached value, or the empty string.
   std::string Load() const;
@@ -23,6 +29,8 @@ class CRegistryCache {
   std::string sealedValueName_;
   std::string subKeyName_;
   char cacheKey_[20];
+  std::unique_ptr<SealKeys> ownKeys_;
+  SealKeys* keys_;
 };
 
 }  // namespace Vurn

@@ -1,19 +1,16 @@
 #include "options/station_key.h"
 
-#include <memory>
 #include <mutex>
 
 #include "codec/checksum.h"
 #include "codec/parse_unsigned.h"
-#include "codec/sealed_text.h"
+#include "codec/seal_key.h"
 #include "codec/settings.h"
 #include "hardware/vurn_hardware.h"
 #include "platform/process_caches.h"
 
 namespace Vurn {
 namespace {
-
-constexpr std::int32_t kReuseCachedKey = 0x04;
 
 // The last key of the process, sealed so that it never sits in memory as
 // plain text.
@@ -37,21 +34,22 @@ std::string ComputeStationKey(IVurnHardware& hardware) {
 
 }  // namespace
 
-std::string StationKey(IVurnHardware* hardware, std::int32_t flags) {
+std::string StationKey(IVurnHardware& hardware, SealKeys& keys, std::int32_t flags) {
   StationCache& cache = TheStationCache();
   const std::string cacheKey = Settings::MemoryCacheKey();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  const bool reuse = !cache.sealedKey.empty() && flags == cache.flags && (flags & kReuseCachedKey) != 0;
+  const bool reuse = !cache.sealedKey.empty() && flags == cache.flags && (flags & kReuseKeptStationKey) != 0;
   if (!reuse) {
     cache.flags = flags;
-    std::unique_ptr<CVurnHardware> own;
-    if (hardware == nullptr) {
-      own = std::make_unique<CVurnHardware>();
-      hardware = own.get();
-    }
-    cache.sealedKey = SealText(ComputeStationKey(*hardware), cacheKey);
+    cache.sealedKey = keys.Seal(ComputeStationKey(hardware), cacheKey);
   }
-  return OpenText(cache.sealedKey, cacheKey);
+  return keys.Open(cache.sealedKey, cacheKey);
+}
+
+std::string CurrentStationKey() {
+  CVurnHardware hardware;
+  SealKeys keys(BuiltInSealParams());
+  return StationKey(hardware, keys, 0);
 }
 
 void ResetStationKeyCache() {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "codec/seal_key.h"
 #include "codec/sealed_text.h"
 #include "options/registry_access.h"
-#include "options/station_key.h"
 #include "platform/handles.h"
 #include "platform/process_caches.h"
 #include "platform/win32.h"
@@ -54,7 +54,7 @@ std::string GetStateFilePath(const std::string& sub) {
   return Join(Join(Join(common, "ZlpPlugin"), sub), kFileName);
 }
 
-std::string ReadStateFile(const std::string& path) {
+std::string ReadStateFile(const std::string& path, const std::string& stationKey, SealKeys& keys) {
   try {
     char buffer[kReadSize] = {};
     {
@@ -71,22 +71,23 @@ std::string ReadStateFile(const std::string& path) {
     if (buffer[0] == '\0') return std::string();
     std::size_t n = 0;
     while (n < kReadSize && buffer[n] != '\0') ++n;
-    return OpenText(std::string(buffer, n), StationKey(nullptr, 0));
+    return keys.Open(std::string(buffer, n), stationKey);
   } catch (...) {
     return std::string();
   }
 }
 
-std::string GetStationNumber(const std::string& sub) {
+std::string GetStationNumber(const std::string& sub, const std::string& stationKey, SealKeys& keys) {
   std::lock_guard<std::mutex> lock(CacheMutex());
   std::string& cache = Cache();
   if (!cache.empty()) return cache;
-  cache = ReadStateFile(GetStateFilePath(sub));
-  if (cache.empty()) cache = ReadStateFile(GetStateFilePath(""));
+  cache = ReadStateFile(GetStateFilePath(sub), stationKey, keys);
+  if (cache.empty()) cache = ReadStateFile(GetStateFilePath(""), stationKey, keys);
   return cache;
 }
 
-bool WriteStateFile(const std::string& sub, const std::string& number, std::string* error) {
+bool WriteStateFile(const std::string& sub, const std::string& number, const std::string& stationKey,
+                    std::string* error) {
   std::string scratch;
   if (error == nullptr) error = &scratch;
   if (!sub.empty() && !IsSafeElement(sub)) {
@@ -108,7 +109,7 @@ bool WriteStateFile(const std::string& sub, const std::string& number, std::stri
     return false;
   }
   const std::string path = Join(folder, kFileName);
-  const std::string sealed = SealText(number, StationKey(nullptr, 0));
+  const std::string sealed = SealText(number, stationKey);
   if (sealed.empty() || sealed.size() > kReadSize) {
     *error = "the number is too long for a state file";
     return false;

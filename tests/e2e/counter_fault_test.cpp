@@ -30,7 +30,7 @@ using Values = std::map<std::string, RegistryValue>;
 const char kOptionsKey[] = "Software\\Vurn";
 const char kCounter[] = "SequentialNumber";
 
-std::string StationKey() { return Vurn::StationKey(nullptr, 0); }
+std::string StationKey() { return Vurn::CurrentStationKey(); }
 std::string SealedCounterName() { return Vurn::SealText(kCounter, StationKey()); }
 RegistryValue SealedText(const std::string& text) { return RegistryValue::Text(Vurn::SealText(text, StationKey())); }
 

@@ -26,8 +26,8 @@ class RecordingGene : public Vurn::IGene {
  public:
   RecordingGene(std::string key, std::string value, std::vector<std::string>* log)
       : key_(std::move(key)), value_(std::move(value)), log_(log) {}
-  std::string Compute(Vurn::IVurnHardware* hardware, const std::string& mode, std::int32_t flags) override {
-    log_->push_back(key_ + ":" + mode + ":" + std::to_string(flags) + ":" + hardware->GetStationName());
+  std::string Compute(Vurn::StationCall& call, const std::string& mode, std::int32_t flags) override {
+    log_->push_back(key_ + ":" + mode + ":" + std::to_string(flags) + ":" + call.Hardware().GetStationName());
     return Vurn::PairText(key_, value_);
   }
 
@@ -60,6 +60,7 @@ std::vector<std::string> Pairs(const std::string& text) {
 
 TEST(Dna, HeaderComesFromTheRunOptionsAndGenesFollowInOrder) {
   FakeHardware hardware = FixedHardware();
+  Vurn::StationCall call(hardware);
   std::vector<std::string> log;
   std::vector<Vurn::GeneFactory> genes = {
       [&] { return std::make_shared<RecordingGene>("G1", "one", &log); },
@@ -67,7 +68,7 @@ TEST(Dna, HeaderComesFromTheRunOptionsAndGenesFollowInOrder) {
       [&] { return std::make_shared<RecordingGene>("G3", "three", &log); },
   };
   const std::string options = RunOptions("VURN17=duz|VURN10=2009-Mar-05 07:04:09|VURN11=secretpw|QVSTR_VURN23=-5|");
-  const std::string sealed = Vurn::BuildDnaText(&hardware, options, "themode", "6=1|7=0|32=0|", genes);
+  const std::string sealed = Vurn::BuildDnaText(&call, options, "themode", "6=1|7=0|32=0|", genes);
   const std::vector<std::string> expected = {
       "VURN17=duz", "VURN10=2009-Mar-05 07:04:09", "VURN11=secretpw", "VURN14=themode",
       "VURN15=[6=1|7=0|32=0|]", "G1=one", "G3=three"};
@@ -77,14 +78,15 @@ TEST(Dna, HeaderComesFromTheRunOptionsAndGenesFollowInOrder) {
 
 TEST(Dna, ExchangingTwoGenesChangesThePlaintext) {
   FakeHardware hardware = FixedHardware();
+  Vurn::StationCall call(hardware);
   std::vector<std::string> log;
   auto a = [&] { return std::make_shared<RecordingGene>("A", "1", &log); };
   auto b = [&] { return std::make_shared<RecordingGene>("B", "1", &log); };
   const std::string options = RunOptions("VURN17=duz|VURN11=pw|");
-  Vurn::Dna first(&hardware, options, "duz", "");
+  Vurn::Dna first(&call, options, "duz", "");
   first.AddGene(a());
   first.AddGene(b());
-  Vurn::Dna second(&hardware, options, "duz", "");
+  Vurn::Dna second(&call, options, "duz", "");
   second.AddGene(b());
   second.AddGene(a());
   EXPECT_NE(first.Text(), second.Text());
@@ -92,12 +94,14 @@ TEST(Dna, ExchangingTwoGenesChangesThePlaintext) {
 
 TEST(Dna, EmptyRequestFieldsStillGiveTheirEnvelope) {
   FakeHardware hardware = FixedHardware();
-  Vurn::Dna dna(&hardware, RunOptions("VURN17=duz|VURN11=pw|"), "duz", "");
+  Vurn::StationCall call(hardware);
+  Vurn::Dna dna(&call, RunOptions("VURN17=duz|VURN11=pw|"), "duz", "");
   EXPECT_EQ(Pairs(dna.Text()), (std::vector<std::string>{"VURN17=duz", "VURN11=pw", "VURN14=duz", "VURN15=[]"}));
 }
 
 TEST(Dna, FlagsAreTheLeadingNumberOfTheRunOption) {
   FakeHardware hardware = FixedHardware();
+  Vurn::StationCall call(hardware);
   struct Case {
     const char* text;
     std::int32_t flags;
@@ -105,14 +109,15 @@ TEST(Dna, FlagsAreTheLeadingNumberOfTheRunOption) {
   const Case cases[] = {{"QVSTR_VURN23=64|", 64},   {"QVSTR_VURN23=-1|", -1}, {"QVSTR_VURN23=abc|", 0},
                         {"QVSTR_VURN23=12x|", 12},  {"", 0},                  {"QVSTR_VURN23=99999999999|", 2147483647}};
   for (const Case& c : cases) {
-    Vurn::Dna dna(&hardware, RunOptions(std::string("VURN17=duz|") + c.text), "duz", "");
+    Vurn::Dna dna(&call, RunOptions(std::string("VURN17=duz|") + c.text), "duz", "");
     EXPECT_EQ(dna.Flags(), c.flags) << c.text;
   }
 }
 
 TEST(Dna, RunOptionsThatDoNotOpenLeaveTheirFieldsOut) {
   FakeHardware hardware = FixedHardware();
-  Vurn::Dna dna(&hardware, Vurn::CVurnString().Seal("VURN17=duz|", "another suffix"), "m", "");
+  Vurn::StationCall call(hardware);
+  Vurn::Dna dna(&call, Vurn::CVurnString().Seal("VURN17=duz|", "another suffix"), "m", "");
   EXPECT_EQ(Pairs(dna.Text()), (std::vector<std::string>{"VURN14=m", "VURN15=[]"}));
   EXPECT_EQ(dna.Flags(), 0);
 }
@@ -129,15 +134,16 @@ TEST(Dna, WithoutHardwareTheDnaIsEmptyAndNoGeneRuns) {
 // without the "VURN15" pair, and its seal is the sealed DNA of the same run.
 TEST(Dna, KeptRequestFieldsLeaveTheTextWithoutTheirEnvelope) {
   FakeHardware hardware = FixedHardware();
+  Vurn::StationCall call(hardware);
   std::vector<std::string> log;
   std::vector<Vurn::GeneFactory> genes = {[&] { return std::make_shared<RecordingGene>("G1", "one", &log); },
                                           [&] { return std::make_shared<RecordingGene>("G2", "two", &log); }};
   const std::string options = "VURN17=duz|VURN10=2009-Mar-05 07:04:09|VURN11=secretpw|QVSTR_VURN23=-5|";
   for (const std::string requests : {"6=1|7=0|8=first|32=0|", ""}) {
     SCOPED_TRACE(requests);
-    Vurn::Dna kept(&hardware, QV::Util::COptionList(options.c_str(), "|", "\n"), "themode", requests);
+    Vurn::Dna kept(&call, QV::Util::COptionList(options.c_str(), "|", "\n"), "themode", requests);
     kept.AddGenes(genes);
-    const std::string sealed = Vurn::BuildDnaText(&hardware, RunOptions(options), "themode", requests, genes);
+    const std::string sealed = Vurn::BuildDnaText(&call, RunOptions(options), "themode", requests, genes);
     EXPECT_EQ(kept.Text(), "VURN17=duz|VURN10=2009-Mar-05 07:04:09|VURN11=secretpw|VURN14=themode|G1=one|G2=two|");
     EXPECT_EQ(kept.RequestFields(), requests);
     EXPECT_EQ(kept.Password(), "secretpw");

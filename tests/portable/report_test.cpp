@@ -7,6 +7,7 @@
 #include "codec/settings.h"
 #include "codec/vurn_string.h"
 #include "entry/report.h"
+#include "genes/station_call.h"
 
 namespace {
 
@@ -124,12 +125,14 @@ TEST(Report, ADnaHeldAsTextGivesTheReportOfItsSeal) {
     SCOPED_TRACE(c.name);
     const std::string whole = c.header + "VURN15=" + Request(c.requests) + "|" + c.genes;
     const std::string sealed = WithoutHostRecord(Vurn::AssembleReport(kPassword, SealedDna(whole), "", 2, "", false));
+    Vurn::StationCall call;
     const std::string held = WithoutHostRecord(
-        Vurn::AssembleReportFromText(kPassword, c.header + c.genes, c.requests, "", 2, "", false));
+        Vurn::AssembleReportFromText(call, kPassword, c.header + c.genes, c.requests, "", 2, "", false));
     EXPECT_EQ(held, sealed);
     EXPECT_NE(held.find("|2=E"), std::string::npos);
   }
-  EXPECT_EQ(Vurn::AssembleReportFromText(kPassword, "", "6=1|", "", -1, "", true), "");
+  Vurn::StationCall call;
+  EXPECT_EQ(Vurn::AssembleReportFromText(call, kPassword, "", "6=1|", "", -1, "", true), "");
 }
 
 }  // namespace

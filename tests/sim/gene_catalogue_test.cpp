@@ -20,6 +20,7 @@
 #include "genes/hardware_digest.h"
 #include "genes/hardware_genes.h"
 #include "genes/identity_genes.h"
+#include "options/station_key.h"
 #include "persist/state_file.h"
 #include "platform/sim/files/sim_files.h"
 #include "platform/sim/files/station_files.h"
@@ -30,6 +31,7 @@
 #include "portable/fake_hardware.h"
 #include "station_fixture.h"
 #include "vm_station_edits.h"
+#include "support/outside_a_call.h"
 
 namespace {
 
@@ -71,7 +73,8 @@ FakeHardware ChosenHardware() {
 // The plaintext of the DNA that the pipeline's catalogue writes.
 Pairs DnaPairs(FakeHardware& hardware, std::int32_t flags, const std::string& requestFields) {
   const std::string options = Vurn::BuildRunOptions(kPassword, "duz", nullptr, nullptr, flags);
-  const std::string sealed = Vurn::BuildDnaText(&hardware, options, "dna-mode", requestFields);
+  Vurn::StationCall call(hardware);
+  const std::string sealed = Vurn::BuildDnaText(&call, options, "dna-mode", requestFields);
   return SplitPairs(Vurn::CVurnString().Open(sealed, kPassword));
 }
 
@@ -134,17 +137,18 @@ TEST(GeneCatalogue, TheRunFlagsReachTheDigestGeneAndEmptyRequestFieldsAreStillSe
 TEST(GeneCatalogue, AGeneWithoutValueWritesNothing) {
   StationTest t(Sim::MakeDefaultStation());
   FakeHardware hardware;
+  Vurn::StationCall call(hardware);
   // No process list: no browser path, so no file name and no version, only
   // the bracketed code of the empty name.
   t.station().processes.hostExecutable.clear();
-  EXPECT_EQ(Vurn::GeneBrowserFileName().Compute(&hardware, "duz", 0), "");
-  EXPECT_EQ(Vurn::GeneBrowserVersion().Compute(&hardware, "duz", 0), "");
-  EXPECT_EQ(Vurn::GeneBrowserNamePlugin().Compute(&hardware, "duz", 0), "VURN21=[]|");
+  EXPECT_EQ(Vurn::GeneBrowserFileName().Compute(call, "duz", 0), "");
+  EXPECT_EQ(Vurn::GeneBrowserVersion().Compute(call, "duz", 0), "");
+  EXPECT_EQ(Vurn::GeneBrowserNamePlugin().Compute(call, "duz", 0), "VURN21=[]|");
   t.station().os.version.fails = true;
-  EXPECT_EQ(Vurn::GeneOsVersion().Compute(&hardware, "duz", 0), "");
+  EXPECT_EQ(Vurn::GeneOsVersion().Compute(call, "duz", 0), "");
   // An empty identifier still gives the checksum of the empty text.
-  EXPECT_EQ(Vurn::GeneMid4().Compute(&hardware, "duz", 0), "VURN04=FFFFFFFF|");
-  EXPECT_EQ(Vurn::GeneMid2().Compute(&hardware, "duz", 0), "VURN02=0|");
+  EXPECT_EQ(Vurn::GeneMid4().Compute(call, "duz", 0), "VURN04=FFFFFFFF|");
+  EXPECT_EQ(Vurn::GeneMid2().Compute(call, "duz", 0), "VURN02=0|");
 }
 
 // --- the station number ------------------------------------------------------
@@ -176,11 +180,11 @@ TEST_P(StationNumberGene, ReportsTheNumberOfTheStateFileOnly) {
   s.files.entries[Sim::FileKey("C:\\Data\\Shared")].directory = true;
   if (c.writtenSub != nullptr) {
     std::string error;
-    ASSERT_TRUE(Vurn::WriteStateFile(c.writtenSub, "0A1B2C3D", &error)) << error;
+    ASSERT_TRUE(Support::WriteStateFile(c.writtenSub, "0A1B2C3D", &error)) << error;
   }
-  FakeHardware hardware;
-  EXPECT_EQ(Vurn::GeneMid3().Compute(&hardware, c.mode, 0), c.pair);
-  EXPECT_EQ(hardware.AskedInAll(), 0);
+  // The file opens under the key of the station the call is made on.
+  Vurn::StationCall call;
+  EXPECT_EQ(Vurn::GeneMid3().Compute(call, c.mode, 0), c.pair);
 }
 
 INSTANTIATE_TEST_SUITE_P(StateFiles, StationNumberGene, ::testing::ValuesIn(kStateFileCases),
@@ -222,7 +226,8 @@ TEST_P(EnvironmentCode, TheFirstTraitThatHoldsDecides) {
   StationTest t(station);
   EXPECT_EQ(Vurn::EnvironmentCode(), GetParam().code);
   FakeHardware hardware;
-  EXPECT_EQ(Vurn::GeneCurrentEnvironment().Compute(&hardware, "duz", 0),
+  Vurn::StationCall call(hardware);
+  EXPECT_EQ(Vurn::GeneCurrentEnvironment().Compute(call, "duz", 0),
             "VURN12=" + std::to_string(GetParam().code) + "|");
 }
 

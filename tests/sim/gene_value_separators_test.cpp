@@ -19,6 +19,7 @@
 #include "fixed_clock.h"
 #include "genes/dna.h"
 #include "hardware/vurn_hardware.h"
+#include "options/station_key.h"
 #include "persist/state_file.h"
 #include "platform/sim/files/sim_files.h"
 #include "platform/sim/files/station_files.h"
@@ -30,6 +31,7 @@
 #include "platform/sim/storage/station_storage.h"
 #include "server/built_in_settings.h"
 #include "station_fixture.h"
+#include "support/outside_a_call.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ std::vector<std::string> Keys(const Pairs& pairs) {
 
 void WriteNumber(const std::string& number) {
   std::string error;
-  ASSERT_TRUE(Vurn::WriteStateFile("duz", number, &error)) << error;
+  ASSERT_TRUE(Support::WriteStateFile("duz", number, &error)) << error;
 }
 
 void SetBrowserVersion(Sim::Station& s, const std::string& version) {
@@ -134,8 +136,9 @@ std::string DnaPlaintext(const SourceCase& c, bool forged) {
   c.prepare(t.station());
   if (forged) c.forge(t.station());
   Vurn::CVurnHardware hardware;
+  Vurn::StationCall call(hardware);
   const std::string options = Vurn::BuildRunOptions(kPassword, "duz", nullptr, nullptr, 0);
-  return Vurn::CVurnString().Open(Vurn::BuildDnaText(&hardware, options, "duz", ""), kPassword);
+  return Vurn::CVurnString().Open(Vurn::BuildDnaText(&call, options, "duz", ""), kPassword);
 }
 
 class GeneValueSeparators : public ::testing::TestWithParam<SourceCase> {};

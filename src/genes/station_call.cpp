@@ -1,0 +1,22 @@
+#include "genes/station_call.h"
+
+#include "options/station_key.h"
+
+namespace Vurn {
+
+StationCall::StationCall()
+    : keys_(BuiltInSealParams()), ownHardware_(std::make_unique<CVurnHardware>()), hardware_(ownHardware_.get()) {}
+
+StationCall::StationCall(IVurnHardware& hardware) : keys_(BuiltInSealParams()), hardware_(&hardware) {}
+
+StationCall::~StationCall() { stationKey_.assign(stationKey_.size(), '\0'); }
+
+const std::string& StationCall::StationKeyText() {
+  if (!hasStationKey_) {
+    stationKey_ = StationKey(*hardware_, keys_, 0);
+    hasStationKey_ = true;
+  }
+  return stationKey_;
+}
+
+}  // namespace Vurn
