@@ -2,7 +2,7 @@
 
 #include "hardware/network/adapters_reply.h"
 #include "platform/bind_function.h"
-#include "platform/system_library.h"
+#include "request/call_libraries.h"
 
 namespace QV::Hardware {
 namespace {
@@ -18,7 +18,7 @@ CAdaptersInfo::~CAdaptersInfo() = default;
 bool CAdaptersInfo::Collect() {
   adapters_.clear();
   Platform::ModuleHandle holder;
-  HMODULE library = Platform::LoadSystemLibraryForCall("Iphlpapi.dll", holder);
+  HMODULE library = Vurn::Request::LoadSystemLibraryForCall("Iphlpapi.dll", holder);
   if (library == nullptr) return false;
   auto getAdaptersInfo = Platform::BindFunction<GetAdaptersInfoFunction>(library, "GetAdaptersInfo");
   if (getAdaptersInfo == nullptr) return false;

@@ -9,7 +9,7 @@
 #include "hardware/network/mac_address.h"
 #include "hardware/network/mac_list_cache.h"
 #include "platform/bind_function.h"
-#include "platform/system_library.h"
+#include "request/call_libraries.h"
 
 namespace QV::Hardware {
 namespace {
@@ -62,7 +62,7 @@ std::string GetNetBiosMacList(bool filtered) {
   if (cache.Filled()) return cache.Text();
 
   Platform::ModuleHandle holder;
-  HMODULE library = Platform::LoadSystemLibraryForCall("Netapi32.dll", holder);
+  HMODULE library = Vurn::Request::LoadSystemLibraryForCall("Netapi32.dll", holder);
   if (library == nullptr) return cache.Text();
   auto netbios = Platform::BindFunction<NetbiosFunction>(library, "Netbios");
   if (netbios == nullptr) return cache.Text();

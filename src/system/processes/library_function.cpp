@@ -1,6 +1,6 @@
 #include "system/processes/library_function.h"
 
-#include "platform/system_library.h"
+#include "request/call_libraries.h"
 #include "request/request_context.h"
 
 namespace QV::Wrapper {
@@ -11,7 +11,7 @@ bad_function::bad_function(const std::string& functionName, const std::string& l
     : std::runtime_error("Funcao " + functionName + "nao faz parte da biblioteca " + libraryName) {}
 
 LibraryBinding::LibraryBinding(const std::string& libraryName, const std::string& functionName, bool ansi)
-    : module_(Platform::LoadSystemLibraryForCall(libraryName, own_)) {
+    : module_(Vurn::Request::LoadSystemLibraryForCall(libraryName, own_)) {
   if (module_ == nullptr) throw bad_library(libraryName);
   const std::string name = ansi ? functionName + "A" : functionName;
   static const Vurn::Request::Slot kFunctions{"bound function"};
