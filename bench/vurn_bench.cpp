@@ -21,7 +21,7 @@
 #include "../include/vurnmsb.h"
 #include "codec/checksum.h"
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "codec/string_table.h"
 #include "codec/vurn_string.h"
 #include "platform/sim/station.h"

@@ -1,6 +1,6 @@
 #include "codec/seal_params.h"
 
-#include "codec/settings.h"
+#include "settings/settings.h"
 
 namespace Vurn {
 

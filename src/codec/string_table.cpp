@@ -8,7 +8,7 @@
 
 #include "codec/base64.h"
 #include "codec/compression.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "codec/split_text.h"
 
 namespace Vurn {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "codec/checksum.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "entry/local_time.h"
 #include "genes/hardware_digest.h"
 #include "genes/station_call.h"

@@ -4,7 +4,7 @@
 
 #include "codec/checksum.h"
 #include "genes/station_call.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "codec/string_table.h"
 #include "codec/string_table_index.h"
 #include "codec/vurn_string.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "codec/checksum.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "codec/string_table.h"
 #include "codec/string_table_index.h"
 #include "entry/report.h"

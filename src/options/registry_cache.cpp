@@ -6,7 +6,7 @@
 
 #include "codec/checksum.h"
 #include "codec/seal_key.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "hardware/disks/volume_serial.h"
 #include "options/registry_access.h"
 

@@ -5,7 +5,7 @@
 #include "codec/checksum.h"
 #include "codec/parse_unsigned.h"
 #include "codec/seal_key.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "hardware/vurn_hardware.h"
 #include "platform/process_caches.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "codec/seal_key.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "options/station_key.h"
 #include "platform/handles.h"
 #include "platform/registry_view.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "fuzz_input.h"
 #include "server/built_in_settings.h"
 

@@ -15,7 +15,7 @@
 
 #include "codec/checksum.h"
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "golden_cases.h"
 #include "platform/sim/os/station_os.h"
 #include "platform/sim/processes/station_processes.h"

@@ -11,7 +11,7 @@
 
 #include "codec/base64.h"
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "golden_cases.h"
 #include "server/built_in_settings.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "server/built_in_settings.h"
 
 namespace {

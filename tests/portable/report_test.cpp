@@ -4,7 +4,7 @@
 #include <string>
 
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "codec/vurn_string.h"
 #include "entry/report.h"
 #include "genes/station_call.h"

@@ -8,7 +8,7 @@
 
 #include "codec/checksum.h"
 #include "codec/seal_key.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "options/station_key.h"
 #include "portable/fake_hardware.h"
 

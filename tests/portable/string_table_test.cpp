@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "codec/string_table.h"
 #include "codec/string_table_index.h"
 #include "codec_test_support.h"

@@ -4,7 +4,7 @@
 
 #include "codec/make_salt.h"
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "codec/vurn_string.h"
 #include "codec_test_support.h"
 

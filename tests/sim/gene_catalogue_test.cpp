@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "codec/checksum.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "codec/vurn_string.h"
 #include "entry/run_options.h"
 #include "fixed_clock.h"
