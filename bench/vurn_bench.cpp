@@ -134,7 +134,7 @@ BENCHMARK(BM_PegaSolicitacaoFloor)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::
 void BM_EnvelopeSealAndOpen(benchmark::State& state) {
   const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
   Vurn::CVurnString envelope;
-  for (auto _ : state) benchmark::DoNotOptimize(envelope.Open(envelope.Seal(text, "suffix"), "suffix"));
+  for (auto _ : state) benchmark::DoNotOptimize(envelope.Open(envelope.Seal(text, "suffix", 1236236649u), "suffix"));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_EnvelopeSealAndOpen)->Arg(64)->Arg(4096);

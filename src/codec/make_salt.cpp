@@ -1,4 +1,3 @@
-#include <ctime>
 #include <random>
 
 #include "codec/checksum.h"
@@ -10,11 +9,6 @@ std::string MakeSalt(std::uint32_t seconds) {
   // A fresh generator each time: the salt depends on the second alone.
   std::mt19937 generator(seconds);
   return FormatHex32(static_cast<std::uint32_t>(generator()));
-}
-
-std::string MakeSalt() {
-  const auto now = static_cast<unsigned long long>(std::time(nullptr));
-  return MakeSalt(static_cast<std::uint32_t>(now & 0xFFFFFFFFull));
 }
 
 }  // namespace Vurn

@@ -44,23 +44,14 @@ std::string SealWithSalt(const std::string& salt, const std::string& plaintext,
 
 CVurnString::~CVurnString() = default;
 
-std::string CVurnString::SealAt(const std::string& plaintext, const std::string& keySuffix,
-                                std::uint32_t seconds, const SealParams& params) const {
+std::string CVurnString::Seal(const std::string& plaintext, const std::string& keySuffix,
+                              std::uint32_t seconds, const SealParams& params) const {
   return SealWithSalt(MakeSalt(seconds), plaintext, keySuffix, params);
 }
 
-std::string CVurnString::SealAt(const std::string& plaintext, const std::string& keySuffix,
-                                std::uint32_t seconds) const {
-  return SealAt(plaintext, keySuffix, seconds, BuiltInSealParams());
-}
-
 std::string CVurnString::Seal(const std::string& plaintext, const std::string& keySuffix,
-                              const SealParams& params) const {
-  return SealWithSalt(MakeSalt(), plaintext, keySuffix, params);
-}
-
-std::string CVurnString::Seal(const std::string& plaintext, const std::string& keySuffix) const {
-  return SealWithSalt(MakeSalt(), plaintext, keySuffix, BuiltInSealParams());
+                              std::uint32_t seconds) const {
+  return Seal(plaintext, keySuffix, seconds, BuiltInSealParams());
 }
 
 std::string CVurnString::Open(const std::string& envelope, const std::string& keySuffix,

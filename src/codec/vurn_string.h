@@ -14,16 +14,13 @@ class CVurnString {
   virtual ~CVurnString();
 
   // The envelope of plaintext up to its first NUL byte, salted with the
-  // current second; the key suffix counts up to its first NUL byte. Empty
-  // when any step fails.
-  std::string Seal(const std::string& plaintext, const std::string& keySuffix) const;
+  // given second (SaltSeconds of the caller's clock); the key suffix counts
+  // up to its first NUL byte. Empty when any step fails. The codec reads no
+  // clock: the same arguments give the same envelope.
   std::string Seal(const std::string& plaintext, const std::string& keySuffix,
-                   const SealParams& params) const;
-  // The same with the salt of a given second, for reproducible envelopes.
-  std::string SealAt(const std::string& plaintext, const std::string& keySuffix,
-                     std::uint32_t seconds) const;
-  std::string SealAt(const std::string& plaintext, const std::string& keySuffix,
-                     std::uint32_t seconds, const SealParams& params) const;
+                   std::uint32_t seconds) const;
+  std::string Seal(const std::string& plaintext, const std::string& keySuffix,
+                   std::uint32_t seconds, const SealParams& params) const;
 
   // The plaintext, or empty when the envelope does not decode, inflate or
   // open under the key suffix.

@@ -1,11 +1,13 @@
 #include "entry/run_options.h"
 
+#include "codec/make_salt.h"
 #include "codec/string_table.h"
 #include "codec/string_table_index.h"
 #include "codec/vurn_string.h"
 #include "entry/local_time.h"
 #include "genes/pair_text.h"
 #include "options/option_list.h"
+#include "platform/clock.h"
 
 namespace Vurn {
 
@@ -28,7 +30,8 @@ std::string BuildRunOptions(const char* password, const char* mode, const char* 
                             std::int32_t number) {
   std::string text = RunOptionsText(password, mode, text16, text18, number);
   if (text.empty()) return text;
-  const std::string sealed = CVurnString().Seal(text, StringTableEntry(Table::kEnvelopeKeySuffix));
+  const std::string sealed = CVurnString().Seal(text, StringTableEntry(Table::kEnvelopeKeySuffix),
+                                                 SaltSeconds(QV::Platform::Now()));
   text.assign(text.size(), '\0');
   return sealed;
 }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (mode & 2) {
     // What is sealed opens again to the text up to its first NUL.
-    const std::string opened = Vurn::CVurnString().Open(Vurn::CVurnString().Seal(text, key), key);
+    const std::string opened = Vurn::CVurnString().Open(Vurn::CVurnString().Seal(text, key, mode), key);
     if (opened != text.substr(0, std::strlen(text.c_str()))) __builtin_trap();
   }
   return 0;

@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "codec/make_salt.h"
 #include "codec/string_table.h"
 #include "codec/vurn_string.h"
 #include "genes/dna.h"
 #include "genes/gene.h"
 #include "genes/pair_text.h"
 #include "options/option_list.h"
+#include "platform/clock.h"
+#include "codec_test_support.h"
 #include "portable/fake_hardware.h"
 
 namespace {
+
+constexpr std::uint32_t kSealSecond = 1236236649;
 
 // The genes below ask only for the station name.
 FakeHardware FixedHardware() {
@@ -37,7 +44,7 @@ class RecordingGene : public Vurn::IGene {
 };
 
 std::string RunOptions(const std::string& text) {
-  return Vurn::CVurnString().Seal(text, Vurn::StringTableEntry(0));
+  return Vurn::CVurnString().Seal(text, Vurn::StringTableEntry(0), kSealSecond);
 }
 
 std::string OpenDna(const std::string& sealed, const std::string& password) {
@@ -99,6 +106,34 @@ TEST(Dna, EmptyRequestFieldsStillGiveTheirEnvelope) {
   EXPECT_EQ(Pairs(dna.Text()), (std::vector<std::string>{"VURN17=duz", "VURN11=pw", "VURN14=duz", "VURN15=[]"}));
 }
 
+// The salt of an envelope: the first eight bytes of its inflated middle.
+std::string SaltOf(const std::string& envelope) {
+  return CodecTest::ReferenceInflate(CodecTest::ReferenceBase64Decode(envelope)).substr(0, 8);
+}
+
+// Both envelopes of a DNA (the whole and its "VURN15" pair) take their salt
+// from the clock tests fix, not from the wall clock: a fixed clock gives the
+// same bytes however long the run takes.
+TEST(Dna, EnvelopesAreSaltedFromTheClockTestsFix) {
+  FakeHardware hardware = FixedHardware();
+  Vurn::StationCall call(hardware);
+  const std::string options = RunOptions("VURN17=duz|VURN11=pw|");
+  const std::time_t times[] = {1236236649, static_cast<std::time_t>(0x100000005LL)};
+  for (std::time_t time : times) {
+    SCOPED_TRACE(time);
+    QV::Platform::SetClockForTesting([time] { return time; });
+    const std::string salt = Vurn::MakeSalt(Vurn::SaltSeconds(time));
+    const std::string sealed = Vurn::BuildDnaText(&call, options, "duz", "6=1|");
+    const std::string plain = OpenDna(sealed, "pw");
+    EXPECT_EQ(SaltOf(sealed), salt);
+    const std::size_t at = plain.find("VURN15=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(SaltOf(plain.substr(at + 7, plain.find('|', at) - at - 7)), salt);
+    EXPECT_EQ(Vurn::BuildDnaText(&call, options, "duz", "6=1|"), sealed);
+    QV::Platform::SetClockForTesting(nullptr);
+  }
+}
+
 TEST(Dna, FlagsAreTheLeadingNumberOfTheRunOption) {
   FakeHardware hardware = FixedHardware();
   Vurn::StationCall call(hardware);
@@ -117,7 +152,7 @@ TEST(Dna, FlagsAreTheLeadingNumberOfTheRunOption) {
 TEST(Dna, RunOptionsThatDoNotOpenLeaveTheirFieldsOut) {
   FakeHardware hardware = FixedHardware();
   Vurn::StationCall call(hardware);
-  Vurn::Dna dna(&call, Vurn::CVurnString().Seal("VURN17=duz|", "another suffix"), "m", "");
+  Vurn::Dna dna(&call, Vurn::CVurnString().Seal("VURN17=duz|", "another suffix", kSealSecond), "m", "");
   EXPECT_EQ(Pairs(dna.Text()), (std::vector<std::string>{"VURN14=m", "VURN15=[]"}));
   EXPECT_EQ(dna.Flags(), 0);
 }

@@ -52,7 +52,7 @@ TEST_F(FixedClock, ReadSealedOptionFindsValuesAndAnswersEmptyOtherwise) {
   EXPECT_EQ(Vurn::ReadSealedOption(sealed, "QVSTR_VURN23"), "7");
   EXPECT_EQ(Vurn::ReadSealedOption(sealed, "VURN18"), "");
   EXPECT_EQ(Vurn::ReadSealedOption("not an envelope", "VURN17"), "");
-  EXPECT_EQ(Vurn::ReadSealedOption(Vurn::CVurnString().Seal("VURN17=x|", "other"), "VURN17"), "");
+  EXPECT_EQ(Vurn::ReadSealedOption(Vurn::CVurnString().Seal("VURN17=x|", "other", 1236236649), "VURN17"), "");
 }
 
 TEST(RequestFields, ChecksumIsSignedAndTheFirstTextIsLeftOutWhenEmpty) {

@@ -173,12 +173,18 @@ TEST(MakeSalt, FirstOutputOfMt19937) {
     EXPECT_EQ(MakeSalt(seconds), Vurn::FormatHex32(ReferenceFirstOutput(seconds))) << seconds;
 }
 
-TEST(MakeSalt, TakesTheCurrentSecond) {
-  const auto before = static_cast<std::uint32_t>(static_cast<unsigned long long>(std::time(nullptr)));
-  const std::string salt = MakeSalt();
-  const auto after = static_cast<std::uint32_t>(static_cast<unsigned long long>(std::time(nullptr)));
-  EXPECT_EQ(salt.size(), 8u);
-  EXPECT_TRUE(salt == MakeSalt(before) || salt == MakeSalt(after)) << salt;
+TEST(MakeSalt, SaltSecondsAreTheLow32BitsOfTheTime) {
+  const struct {
+    std::time_t time;
+    std::uint32_t seconds;
+  } cases[] = {{0, 0u},
+               {1236236649, 1236236649u},
+               {static_cast<std::time_t>(0xFFFFFFFFLL), 0xFFFFFFFFu},
+               // Past 2106 the seconds wrap, as a 32-bit seed must.
+               {static_cast<std::time_t>(0x100000001LL), 1u},
+               {static_cast<std::time_t>(0x7FFFFFFFFFFFFFFFLL), 0xFFFFFFFFu},
+               {-1, 0xFFFFFFFFu}};
+  for (const auto& c : cases) EXPECT_EQ(Vurn::SaltSeconds(c.time), c.seconds) << c.time;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(CVurnString, RoundTrips) {
       {CodecTest::RandomBytes(300, 5).c_str(), CodecTest::RandomBytes(300, 5).c_str()},
   };
   for (const auto& [plain, opened] : cases) {
-    const std::string sealed = envelope.SealAt(plain, kSuffix, kSecond, kParams);
+    const std::string sealed = envelope.Seal(plain, kSuffix, kSecond, kParams);
     ASSERT_FALSE(sealed.empty());
     EXPECT_EQ(sealed.find_first_of("\r\n "), std::string::npos);
     EXPECT_EQ(envelope.Open(sealed, kSuffix, kParams), opened) << plain.size();
@@ -43,14 +43,14 @@ TEST(CVurnString, RoundTrips) {
 TEST(CVurnString, LayoutMatchesAnIndependentAssembly) {
   const std::string salt = Vurn::MakeSalt(kSecond);
   const std::string middle = salt + Vurn::SealText("layout", salt + kSuffix, kParams);
-  EXPECT_EQ(CVurnString().SealAt("layout", kSuffix, kSecond, kParams), Envelope(middle));
+  EXPECT_EQ(CVurnString().Seal("layout", kSuffix, kSecond, kParams), Envelope(middle));
   EXPECT_EQ(CodecTest::ReferenceInflate(CodecTest::ReferenceBase64Decode(
-                CVurnString().SealAt("layout", kSuffix, kSecond, kParams))),
+                CVurnString().Seal("layout", kSuffix, kSecond, kParams))),
             middle);
 }
 
 TEST(CVurnString, EmptyPlaintextSealsButOpensEmpty) {
-  const std::string sealed = CVurnString().SealAt("", kSuffix, kSecond, kParams);
+  const std::string sealed = CVurnString().Seal("", kSuffix, kSecond, kParams);
   EXPECT_FALSE(sealed.empty());
   // Salt + the sealed 5-byte block: 8 + 8 characters.
   EXPECT_EQ(CodecTest::ReferenceInflate(CodecTest::ReferenceBase64Decode(sealed)).size(), 16u);
@@ -59,28 +59,28 @@ TEST(CVurnString, EmptyPlaintextSealsButOpensEmpty) {
 
 TEST(CVurnString, SaltFollowsTheSecond) {
   const CVurnString envelope;
-  const std::string a = envelope.SealAt("same text", kSuffix, kSecond, kParams);
-  EXPECT_EQ(a, envelope.SealAt("same text", kSuffix, kSecond, kParams));
-  const std::string b = envelope.SealAt("same text", kSuffix, kSecond + 1, kParams);
+  const std::string a = envelope.Seal("same text", kSuffix, kSecond, kParams);
+  EXPECT_EQ(a, envelope.Seal("same text", kSuffix, kSecond, kParams));
+  const std::string b = envelope.Seal("same text", kSuffix, kSecond + 1, kParams);
   EXPECT_NE(a, b);
   EXPECT_EQ(envelope.Open(b, kSuffix, kParams), "same text");
 }
 
 TEST(CVurnString, OpensOnlyWithItsSuffixAndParams) {
   const CVurnString envelope;
-  const std::string sealed = envelope.SealAt("guarded", kSuffix, kSecond, kParams);
+  const std::string sealed = envelope.Seal("guarded", kSuffix, kSecond, kParams);
   EXPECT_EQ(envelope.Open(sealed, "suffix8", kParams), "");
   EXPECT_EQ(envelope.Open(sealed, "", kParams), "");
   EXPECT_EQ(envelope.Open(sealed, kSuffix, SealParams{"MRK2", kParams.iv}), "");
   EXPECT_EQ(envelope.Open(sealed, kSuffix, SealParams{kParams.marker, "IVIVIVIX"}), "");
   // The suffix counts up to its first NUL on both sides.
-  const std::string cut = envelope.SealAt("guarded", std::string("suf\0fix", 7), kSecond, kParams);
+  const std::string cut = envelope.Seal("guarded", std::string("suf\0fix", 7), kSecond, kParams);
   EXPECT_EQ(envelope.Open(cut, "suf", kParams), "guarded");
   EXPECT_EQ(envelope.Open(sealed, kSuffix + std::string(1, '\0') + "tail", kParams), "guarded");
 }
 
 TEST(CVurnString, BlanksAndLineBreaksAreSkipped) {
-  const std::string sealed = CVurnString().SealAt("wrapped", kSuffix, kSecond, kParams);
+  const std::string sealed = CVurnString().Seal("wrapped", kSuffix, kSecond, kParams);
   std::string wrapped;
   for (std::size_t i = 0; i < sealed.size(); i += 5) wrapped += sealed.substr(i, 5) + "\r\n \t";
   EXPECT_EQ(CVurnString().Open(wrapped, kSuffix, kParams), "wrapped");
@@ -132,7 +132,7 @@ TEST(CVurnString, InflatesIntoTwiceTheCompressedSizeExactly) {
 }
 
 TEST(CVurnString, EveryTruncation) {
-  const std::string sealed = CVurnString().SealAt("cut me anywhere", kSuffix, kSecond, kParams);
+  const std::string sealed = CVurnString().Seal("cut me anywhere", kSuffix, kSecond, kParams);
   for (std::size_t cut = 0; cut < sealed.size(); ++cut)
     EXPECT_EQ(CVurnString().Open(sealed.substr(0, cut), kSuffix, kParams), "") << cut;
 }
@@ -147,19 +147,19 @@ TEST(CVurnString, RandomInputNeverOpens) {
   }
 }
 
-TEST(CVurnString, DefaultFormsUseTheBuiltInParamsAndTheClock) {
+TEST(CVurnString, TheShortFormUsesTheBuiltInParamsAndTheGivenSecond) {
   const CVurnString envelope;
   const std::string suffix = Vurn::Settings::EnvelopeKeySuffix();
-  const std::string sealed = envelope.Seal("built in", suffix);
+  const std::string sealed = envelope.Seal("built in", suffix, kSecond);
+  EXPECT_EQ(sealed, envelope.Seal("built in", suffix, kSecond, Vurn::BuiltInSealParams()));
   EXPECT_EQ(envelope.Open(sealed, suffix), "built in");
   EXPECT_EQ(envelope.Open(sealed, suffix, Vurn::BuiltInSealParams()), "built in");
   EXPECT_EQ(envelope.Open(sealed, suffix, kParams), "");
-  EXPECT_EQ(envelope.Open(envelope.Seal("params", kSuffix, kParams), kSuffix, kParams), "params");
-  EXPECT_EQ(envelope.Open(envelope.SealAt("at", suffix, kSecond), suffix), "at");
-  // Sealed now: the salt is that of this second (or the next, at a tick).
+  EXPECT_EQ(envelope.Open(envelope.Seal("params", kSuffix, kSecond, kParams), kSuffix, kParams), "params");
+  // No clock is read: the salt is that of the second passed, whenever it runs.
   const std::string salt = CodecTest::ReferenceInflate(CodecTest::ReferenceBase64Decode(sealed)).substr(0, 8);
-  EXPECT_EQ(salt.size(), 8u);
-  EXPECT_EQ(salt.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_EQ(salt, Vurn::MakeSalt(kSecond));
+  EXPECT_NE(envelope.Seal("built in", suffix, kSecond + 1), sealed);
 }
 
 }  // namespace
