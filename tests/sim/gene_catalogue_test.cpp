@@ -15,11 +15,10 @@
 #include "codec/vurn_string.h"
 #include "entry/run_options.h"
 #include "fixed_clock.h"
-#include "genes/dna.h"
-#include "genes/environment_genes.h"
+#include "genes/dna_text.h"
 #include "genes/hardware_digest.h"
-#include "genes/hardware_genes.h"
-#include "genes/identity_genes.h"
+#include "genes/station_call.h"
+#include "genes/station_facts.h"
 #include "options/station_key.h"
 #include "persist/state_file.h"
 #include "platform/sim/files/sim_files.h"
@@ -32,6 +31,7 @@
 #include "station_fixture.h"
 #include "vm_station_edits.h"
 #include "support/outside_a_call.h"
+#include "support/text_routes.h"
 
 namespace {
 
@@ -72,9 +72,9 @@ FakeHardware ChosenHardware() {
 
 // The plaintext of the DNA that the pipeline's catalogue writes.
 Pairs DnaPairs(FakeHardware& hardware, std::int32_t flags, const std::string& requestFields) {
-  const std::string options = Vurn::BuildRunOptions(kPassword, "duz", nullptr, nullptr, flags);
+  const std::string options = Support::BuildRunOptions(kPassword, "duz", nullptr, nullptr, flags);
   Vurn::StationCall call(hardware);
-  const std::string sealed = Vurn::BuildDnaText(&call, options, "dna-mode", requestFields);
+  const std::string sealed = Support::BuildDnaText(&call, options, "dna-mode", requestFields);
   return SplitPairs(Vurn::CVurnString().Open(sealed, kPassword));
 }
 
@@ -134,21 +134,35 @@ TEST(GeneCatalogue, TheRunFlagsReachTheDigestGeneAndEmptyRequestFieldsAreStillSe
   EXPECT_EQ(value("VURN08"), "3E543DF2");
 }
 
+// The genes of a call on the station installed, with the option mode.
+Vurn::StationFacts GenesOf(Vurn::StationCall& call, const std::string& mode) {
+  Vurn::StationFacts facts;
+  facts.optionMode = mode;
+  Vurn::FillGenes(call, facts);
+  return facts;
+}
+
 TEST(GeneCatalogue, AGeneWithoutValueWritesNothing) {
   StationTest t(Sim::MakeDefaultStation());
   FakeHardware hardware;
   Vurn::StationCall call(hardware);
   // No process list: no browser path, so no file name and no version, only
-  // the bracketed code of the empty name.
+  // the bracketed code of the empty name; no version text.
   t.station().processes.hostExecutable.clear();
-  EXPECT_EQ(Vurn::GeneBrowserFileName().Compute(call, "duz", 0), "");
-  EXPECT_EQ(Vurn::GeneBrowserVersion().Compute(call, "duz", 0), "");
-  EXPECT_EQ(Vurn::GeneBrowserNamePlugin().Compute(call, "duz", 0), "VURN21=[]|");
   t.station().os.version.fails = true;
-  EXPECT_EQ(Vurn::GeneOsVersion().Compute(call, "duz", 0), "");
+  const Vurn::StationFacts facts = GenesOf(call, "duz");
+  EXPECT_EQ(facts.browserFileName, "");
+  EXPECT_EQ(facts.browserVersion, "");
+  EXPECT_EQ(facts.browserCode, "[]");
+  EXPECT_EQ(facts.windowsVersion, "");
   // An empty identifier still gives the checksum of the empty text.
-  EXPECT_EQ(Vurn::GeneMid4().Compute(call, "duz", 0), "VURN04=FFFFFFFF|");
-  EXPECT_EQ(Vurn::GeneMid2().Compute(call, "duz", 0), "VURN02=0|");
+  EXPECT_EQ(facts.diskSerialChecksum, "FFFFFFFF");
+  EXPECT_EQ(facts.networkKey, "0");
+  const std::string dna = Vurn::DnaPlaintext(facts, 0);
+  EXPECT_NE(dna.find("|VURN21=[]|"), std::string::npos);
+  EXPECT_EQ(dna.find("VURN13="), std::string::npos);
+  EXPECT_EQ(dna.find("VURN20="), std::string::npos);
+  EXPECT_EQ(dna.find("VURN22="), std::string::npos);
 }
 
 // --- the station number ------------------------------------------------------
@@ -157,14 +171,14 @@ struct StateFileCase {
   const char* name;
   const char* writtenSub;  // null: no state file
   const char* mode;
-  const char* pair;
+  const char* number;
 };
 void PrintTo(const StateFileCase& c, std::ostream* os) { *os << c.name; }
 
 const StateFileCase kStateFileCases[] = {
     {"NoStateFile", nullptr, "duz", ""},
-    {"FileOfTheMode", "duz", "duz", "VURN03=0A1B2C3D|"},
-    {"FileOfTheLibrarysOwnFolder", "", "duz", "VURN03=0A1B2C3D|"},
+    {"FileOfTheMode", "duz", "duz", "0A1B2C3D"},
+    {"FileOfTheLibrarysOwnFolder", "", "duz", "0A1B2C3D"},
     {"FileOfAnotherMode", "other", "duz", ""},
 };
 
@@ -184,7 +198,8 @@ TEST_P(StationNumberGene, ReportsTheNumberOfTheStateFileOnly) {
   }
   // The file opens under the key of the station the call is made on.
   Vurn::StationCall call;
-  EXPECT_EQ(Vurn::GeneMid3().Compute(call, c.mode, 0), c.pair);
+  const Vurn::StationFacts facts = GenesOf(call, c.mode);
+  EXPECT_EQ(facts.stationNumber, c.number);
 }
 
 INSTANTIATE_TEST_SUITE_P(StateFiles, StationNumberGene, ::testing::ValuesIn(kStateFileCases),
@@ -227,8 +242,7 @@ TEST_P(EnvironmentCode, TheFirstTraitThatHoldsDecides) {
   EXPECT_EQ(Vurn::EnvironmentCode(), GetParam().code);
   FakeHardware hardware;
   Vurn::StationCall call(hardware);
-  EXPECT_EQ(Vurn::GeneCurrentEnvironment().Compute(call, "duz", 0),
-            "VURN12=" + std::to_string(GetParam().code) + "|");
+  EXPECT_EQ(GenesOf(call, "duz").environmentCode, std::to_string(GetParam().code));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stations, EnvironmentCode, ::testing::ValuesIn(kEnvironmentCases),

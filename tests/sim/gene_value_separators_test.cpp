@@ -17,7 +17,7 @@
 #include "data_folder.h"
 #include "entry/run_options.h"
 #include "fixed_clock.h"
-#include "genes/dna.h"
+#include "genes/station_call.h"
 #include "hardware/vurn_hardware.h"
 #include "options/station_key.h"
 #include "persist/state_file.h"
@@ -32,6 +32,7 @@
 #include "server/built_in_settings.h"
 #include "station_fixture.h"
 #include "support/outside_a_call.h"
+#include "support/text_routes.h"
 
 namespace {
 
@@ -137,8 +138,8 @@ std::string DnaPlaintext(const SourceCase& c, bool forged) {
   if (forged) c.forge(t.station());
   Vurn::CVurnHardware hardware;
   Vurn::StationCall call(hardware);
-  const std::string options = Vurn::BuildRunOptions(kPassword, "duz", nullptr, nullptr, 0);
-  return Vurn::CVurnString().Open(Vurn::BuildDnaText(&call, options, "duz", ""), kPassword);
+  const std::string options = Support::BuildRunOptions(kPassword, "duz", nullptr, nullptr, 0);
+  return Vurn::CVurnString().Open(Support::BuildDnaText(&call, options, "duz", ""), kPassword);
 }
 
 class GeneValueSeparators : public ::testing::TestWithParam<SourceCase> {};
