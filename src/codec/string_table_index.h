@@ -1,4 +1,6 @@
-// Indices of the string-table entries that the library looks up.
+// Indices of the string-table entries that the library looks up. An entry
+// named ...Pair is the key of the pair of the run options or the DNA that
+// holds that value.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +9,9 @@ namespace Vurn::Table {
 
 enum : std::uint32_t {
   kEnvelopeKeySuffix = 0,
-  kVurn18 = 1,
-  kVurn11 = 2,
-  kVurn10 = 4,
+  kExtraTextPair = 1,
+  kDnaPasswordPair = 2,
+  kRunTimePair = 4,
   kProductVersion = 24,
   kIexplore = 25,
   kFirefox = 26,
@@ -19,22 +21,22 @@ enum : std::uint32_t {
   kOpera = 30,
   kChrome = 31,
   kSafari = 32,
-  kVurn01 = 33,
-  kVurn02 = 34,
-  kVurn04 = 35,
-  kVurn05 = 36,
-  kVurn17 = 37,
-  kVurn06 = 38,
-  kVurn07 = 39,
-  kVurn16 = 41,
-  kVurn14 = 42,
-  kVurn19 = 43,
-  kVurn12 = 44,
-  kVurn13 = 45,
-  kVurn21 = 46,
-  kVurn20 = 47,
-  kVurn22 = 48,
-  kVurn15 = 49,
+  kStationKeyPair = 33,
+  kNetworkKeyPair = 34,
+  kDiskSerialPair = 35,
+  kBurnedInMacsPair = 36,
+  kOptionModePair = 37,
+  kCpuidPair = 38,
+  kWindowsFolderTimePair = 39,
+  kDateQueryAddressPair = 41,
+  kCallModePair = 42,
+  kLibraryVersionPair = 43,
+  kEnvironmentPair = 44,
+  kBrowserFileNamePair = 45,
+  kBrowserCodePair = 46,
+  kBrowserVersionPair = 47,
+  kWindowsVersionPair = 48,
+  kRequestFieldsPair = 49,
 };
 
 }  // namespace Vurn::Table

@@ -10,13 +10,13 @@
 
 namespace Vurn {
 
-RunOptions MakeRunOptions(const char* password, const char* mode, const char* text16, const char* text18,
+RunOptions MakeRunOptions(const char* password, const char* mode, const char* dateQueryAddress, const char* extraText,
                           std::int32_t number) {
   RunOptions options;
   options.mode = mode != nullptr ? mode : "";
-  options.dateQueryAddress = text16 != nullptr ? text16 : "";
+  options.dateQueryAddress = dateQueryAddress != nullptr ? dateQueryAddress : "";
   options.dnaPassword = password != nullptr ? std::string(password) : StringTableEntry(Table::kEnvelopeKeySuffix);
-  options.extraText = text18 != nullptr ? text18 : "";
+  options.extraText = extraText != nullptr ? extraText : "";
   options.flags = number;
   // The clock is read only for options that have a mode.
   if (!options.mode.empty()) options.time = RunTimeText();
@@ -25,11 +25,11 @@ RunOptions MakeRunOptions(const char* password, const char* mode, const char* te
 
 std::string RunOptionsText(const RunOptions& options) {
   if (options.mode.empty()) return std::string();
-  std::string text = PairText(StringTableEntry(Table::kVurn17), options.mode);
-  text += PairText(StringTableEntry(Table::kVurn16), options.dateQueryAddress);
-  text += PairText(StringTableEntry(Table::kVurn10), options.time);
-  text += PairText(StringTableEntry(Table::kVurn11), options.dnaPassword);
-  text += PairText(StringTableEntry(Table::kVurn18), options.extraText);
+  std::string text = PairText(StringTableEntry(Table::kOptionModePair), options.mode);
+  text += PairText(StringTableEntry(Table::kDateQueryAddressPair), options.dateQueryAddress);
+  text += PairText(StringTableEntry(Table::kRunTimePair), options.time);
+  text += PairText(StringTableEntry(Table::kDnaPasswordPair), options.dnaPassword);
+  text += PairText(StringTableEntry(Table::kExtraTextPair), options.extraText);
   text += PairText("QVSTR_VURN23", std::to_string(options.flags));
   return text;
 }

@@ -20,7 +20,7 @@ struct RunOptions {
 // The options of a run made now: a null password is the envelope key
 // suffix, null texts stay empty. Throws std::runtime_error when the clock
 // cannot be converted to local time.
-RunOptions MakeRunOptions(const char* password, const char* mode, const char* text16, const char* text18,
+RunOptions MakeRunOptions(const char* password, const char* mode, const char* dateQueryAddress, const char* extraText,
                           std::int32_t number);
 
 // Their text form: the pairs in order, empty texts left out. Empty when the

@@ -21,7 +21,8 @@ bool Nt4Gate() { return QV::System::GetOsFamilyCode() == QV::System::OsFamily::W
 }  // namespace
 
 CVurnHardware::CVurnHardware() : decoder_(std::make_shared<QV::Hardware::CDmiDecode>()) {
-  // Without a table the facade still answers; slots 8 and 9 are then empty.
+  // Without a table the facade still answers; the UUID and the board are
+  // then empty.
   decoder_->Load();
 }
 

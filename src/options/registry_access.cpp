@@ -100,6 +100,6 @@ bool WriteRegistryString(HKEY root, const std::string& subKey, const std::string
                           static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
 }
 
-std::string MakeCacheKeyPath(const std::string& subKeyName) { return "Software\\ZiReveza\\" + subKeyName; }
+std::string MakeCacheKeyPath(const std::string& optionMode) { return "Software\\ZiReveza\\" + optionMode; }
 
 }  // namespace Vurn

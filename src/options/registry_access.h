@@ -20,8 +20,8 @@ std::string ReadRegistryString(HKEY root, const std::string& subKey, const std::
 bool WriteRegistryString(HKEY root, const std::string& subKey, const std::string& valueName,
                          const std::string& data);
 
-// "Software\ZiReveza\" followed by the name: where a registry cache lives
-// under the current user.
-std::string MakeCacheKeyPath(const std::string& subKeyName);
+// "Software\ZiReveza\" followed by the option mode: where the registry
+// cache of that mode lives under the current user.
+std::string MakeCacheKeyPath(const std::string& optionMode);
 
 }  // namespace Vurn

@@ -39,8 +39,8 @@ bool LeadingNumber(const std::string& text, std::int64_t* number) {
 
 }  // namespace
 
-CRegistryCache::CRegistryCache(const std::string& subKeyName, const std::string& valueName, SealKeys* keys)
-    : subKeyName_(subKeyName), cacheKey_{}, keys_(keys) {
+CRegistryCache::CRegistryCache(const std::string& optionMode, const std::string& valueName, SealKeys* keys)
+    : optionMode_(optionMode), cacheKey_{}, keys_(keys) {
   if (keys_ == nullptr) {
     ownKeys_ = std::make_unique<SealKeys>(BuiltInSealParams());
     keys_ = ownKeys_.get();
@@ -56,13 +56,13 @@ bool CRegistryCache::Save(const std::string& value) const {
   if (value.empty() || sealedValueName_.empty()) return false;
   char record[kRecordBuffer];
   std::snprintf(record, sizeof record, "%d|%s", static_cast<int>(VolumeChecksum()), value.c_str());
-  return WriteRegistryString(HKEY_CURRENT_USER, MakeCacheKeyPath(subKeyName_), sealedValueName_,
+  return WriteRegistryString(HKEY_CURRENT_USER, MakeCacheKeyPath(optionMode_), sealedValueName_,
                              keys_->Seal(record, cacheKey_));
 }
 
 std::string CRegistryCache::Load() const {
   if (sealedValueName_.empty()) return std::string();
-  const std::string data = ReadRegistryString(HKEY_CURRENT_USER, MakeCacheKeyPath(subKeyName_), sealedValueName_);
+  const std::string data = ReadRegistryString(HKEY_CURRENT_USER, MakeCacheKeyPath(optionMode_), sealedValueName_);
   if (data.empty()) return std::string();
   const std::string record = keys_->Open(data, cacheKey_);
   if (record.empty()) return std::string();

@@ -1,6 +1,6 @@
 // One text kept between runs under the current user's
-// "Software\ZiReveza\<sub-key>", sealed with the registry-cache key and bound
-// to the machine by the checksum of the system volume's serial number: a
+// "Software\ZiReveza\<option mode>", sealed with the registry-cache key and
+// bound to the machine by the checksum of the system volume's serial number: a
 // value that does not open, or was saved on another volume, reads as absent.
 #pragma once
 
@@ -16,7 +16,7 @@ class CRegistryCache {
   // An empty value name makes a cache that never reads or writes. keys, when
   // given, are the call's and must outlive the cache; without them the cache
   // makes its own.
-  CRegistryCache(const std::string& subKeyName, const std::string& valueName, SealKeys* keys = nullptr);
+  CRegistryCache(const std::string& optionMode, const std::string& valueName, SealKeys* keys = nullptr);
   ~CRegistryCache();
 
   // The cached value, or the empty string.
@@ -27,7 +27,7 @@ class CRegistryCache {
 
  private:
   std::string sealedValueName_;
-  std::string subKeyName_;
+  std::string optionMode_;
   char cacheKey_[20];
   std::unique_ptr<SealKeys> ownKeys_;
   SealKeys* keys_;

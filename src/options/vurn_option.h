@@ -8,7 +8,6 @@
 
 namespace Vurn {
 
-// The slot order (Get, Remove, Set, destructor) is part of the contract.
 class IVurnOption {
  public:
   // The option's value; empty when it is missing or anything fails.

@@ -32,7 +32,7 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
-// A sub-folder name is one path element: nothing that climbs out of the
+// A optionMode-folder name is one path element: nothing that climbs out of the
 // data folder or names another drive.
 bool IsSafeElement(const std::string& name) {
   if (name == "." || name == "..") return false;
@@ -48,10 +48,10 @@ bool EnsureFolder(const std::string& path) {
 
 std::string CommonAppDataFolder() { return ReadRegistryString(HKEY_LOCAL_MACHINE, kShellFolders, "Common AppData"); }
 
-std::string GetStateFilePath(const std::string& sub) {
+std::string GetStateFilePath(const std::string& optionMode) {
   const std::string common = CommonAppDataFolder();
-  if (sub.empty()) return Join(Join(common, "vurn"), kFileName);
-  return Join(Join(Join(common, "ZlpPlugin"), sub), kFileName);
+  if (optionMode.empty()) return Join(Join(common, "vurn"), kFileName);
+  return Join(Join(Join(common, "ZlpPlugin"), optionMode), kFileName);
 }
 
 std::string ReadStateFile(const std::string& path, const std::string& stationKey, SealKeys& keys) {
@@ -77,21 +77,21 @@ std::string ReadStateFile(const std::string& path, const std::string& stationKey
   }
 }
 
-std::string GetStationNumber(const std::string& sub, const std::string& stationKey, SealKeys& keys) {
+std::string GetStationNumber(const std::string& optionMode, const std::string& stationKey, SealKeys& keys) {
   std::lock_guard<std::mutex> lock(CacheMutex());
   std::string& cache = Cache();
   if (!cache.empty()) return cache;
-  cache = ReadStateFile(GetStateFilePath(sub), stationKey, keys);
+  cache = ReadStateFile(GetStateFilePath(optionMode), stationKey, keys);
   if (cache.empty()) cache = ReadStateFile(GetStateFilePath(""), stationKey, keys);
   return cache;
 }
 
-bool WriteStateFile(const std::string& sub, const std::string& number, const std::string& stationKey,
+bool WriteStateFile(const std::string& optionMode, const std::string& number, const std::string& stationKey,
                     std::string* error) {
   std::string scratch;
   if (error == nullptr) error = &scratch;
-  if (!sub.empty() && !IsSafeElement(sub)) {
-    *error = "the sub-folder must be one plain name";
+  if (!optionMode.empty() && !IsSafeElement(optionMode)) {
+    *error = "the optionMode-folder must be one plain name";
     return false;
   }
   const std::string common = CommonAppDataFolder();
@@ -99,8 +99,8 @@ bool WriteStateFile(const std::string& sub, const std::string& number, const std
     *error = "the machine has no \"Common AppData\" folder";
     return false;
   }
-  std::string folder = sub.empty() ? Join(common, "vurn") : Join(Join(common, "ZlpPlugin"), sub);
-  if (!sub.empty() && !EnsureFolder(Join(common, "ZlpPlugin"))) {
+  std::string folder = optionMode.empty() ? Join(common, "vurn") : Join(Join(common, "ZlpPlugin"), optionMode);
+  if (!optionMode.empty() && !EnsureFolder(Join(common, "ZlpPlugin"))) {
     *error = "cannot create the folder under " + common;
     return false;
   }

@@ -10,13 +10,18 @@ namespace Vurn {
 
 class SealKeys;
 
-// The number, or empty, opened under the station key with keys. Once found
-// it is kept for the life of the process.
-std::string GetStationNumber(const std::string& sub, const std::string& stationKey, SealKeys& keys);
+// The option mode names the folder of a state file; an empty one is the
+// library's own folder.
+//
+// The number, or empty, of the state file of optionMode or else of the
+// library's own, opened under the station key with keys. Once found it is
+// kept for the life of the process.
+std::string GetStationNumber(const std::string& optionMode, const std::string& stationKey, SealKeys& keys);
 
-// <common app data>\ZlpPlugin\<sub>\zlpmid3.zlp, or <common app data>\vurn\zlpmid3.zlp
-// when sub is empty; relative when the folder is not known.
-std::string GetStateFilePath(const std::string& sub);
+// <common app data>\ZlpPlugin\<optionMode>\zlpmid3.zlp, or
+// <common app data>\vurn\zlpmid3.zlp when optionMode is empty; relative when
+// the folder is not known.
+std::string GetStateFilePath(const std::string& optionMode);
 
 // The opened number of the file at path (its first 52 bytes), or empty.
 std::string ReadStateFile(const std::string& path, const std::string& stationKey, SealKeys& keys);
@@ -24,9 +29,9 @@ std::string ReadStateFile(const std::string& path, const std::string& stationKey
 // The machine-wide application-data folder ("Common AppData"), or empty.
 std::string CommonAppDataFolder();
 
-// Writes the number sealed under the station key to the state file of sub,
-// creating its folders. false with *error set on failure.
-bool WriteStateFile(const std::string& sub, const std::string& number, const std::string& stationKey,
+// Writes the number sealed under the station key to the state file of
+// optionMode, creating its folders. false with *error set on failure.
+bool WriteStateFile(const std::string& optionMode, const std::string& number, const std::string& stationKey,
                     std::string* error);
 
 // Forgets the kept number (tests that change the station).

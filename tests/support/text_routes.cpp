@@ -22,10 +22,10 @@ QV::Util::COptionList OptionsOf(const std::string& plainText) {
 
 }  // namespace
 
-std::string BuildRunOptions(const char* password, const char* mode, const char* text16, const char* text18,
+std::string BuildRunOptions(const char* password, const char* mode, const char* dateQueryAddress, const char* extraText,
                             std::int32_t number) {
   if (mode == nullptr || *mode == '\0') return std::string();
-  std::string text = Vurn::RunOptionsText(Vurn::MakeRunOptions(password, mode, text16, text18, number));
+  std::string text = Vurn::RunOptionsText(Vurn::MakeRunOptions(password, mode, dateQueryAddress, extraText, number));
   const std::string sealed =
       Vurn::CVurnString().Seal(text, EnvelopeKeySuffix(), Vurn::SaltSeconds(QV::Platform::Now()));
   text.assign(text.size(), '\0');
@@ -40,9 +40,9 @@ Vurn::StationFacts HeaderOfRunOptions(const std::string& sealedRunOptions, const
                                       const std::string& requestFields) {
   const QV::Util::COptionList options = OptionsOf(Vurn::CVurnString().Open(sealedRunOptions, EnvelopeKeySuffix()));
   Vurn::StationFacts facts;
-  facts.optionMode = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kVurn17));
-  facts.runTime = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kVurn10));
-  facts.dnaPassword = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kVurn11));
+  facts.optionMode = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kOptionModePair));
+  facts.runTime = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kRunTimePair));
+  facts.dnaPassword = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kDnaPasswordPair));
   facts.flags = Vurn::ParseDecimalInt32(options.GetFirst("QVSTR_VURN23"));
   facts.callMode = callMode;
   facts.requestFields = requestFields;

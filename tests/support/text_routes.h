@@ -18,7 +18,7 @@ namespace Support {
 
 // The run options' text form sealed under the envelope key suffix at the
 // clock's second; empty when it is (no mode).
-std::string BuildRunOptions(const char* password, const char* mode, const char* text16, const char* text18,
+std::string BuildRunOptions(const char* password, const char* mode, const char* dateQueryAddress, const char* extraText,
                             std::int32_t number);
 
 // The value under key in the sealed run options, or empty.
