@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "codec/checksum.h"
+#include "codec/parse_number.h"
 #include "settings/settings.h"
 #include "entry/local_time.h"
 #include "genes/hardware_digest.h"
@@ -24,21 +25,11 @@ std::string SignedChecksum(const std::string& text) {
 }  // namespace
 
 std::int64_t ParseCounter(const std::string& text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   // A counter beyond 32 bits is not one this library wrote: it stops growing
   // at the 32-bit limit instead of overflowing.
-  const std::int64_t limit = std::numeric_limits<std::uint32_t>::max();
-  std::int64_t n = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    n = n * 10 + (text[i] - '0');
-    if (n > limit) {
-      n = limit;
-      break;
-    }
-  }
-  return negative ? -n : n;
+  const LeadingDecimal number = ReadLeadingDecimal(text, false, std::numeric_limits<std::uint32_t>::max());
+  const auto n = static_cast<std::int64_t>(number.magnitude);
+  return number.negative ? -n : n;
 }
 
 std::int32_t NextSequenceValue(IVurnOption& store) {

@@ -27,8 +27,4 @@ RunOptions MakeRunOptions(const char* password, const char* mode, const char* da
 // mode is.
 std::string RunOptionsText(const RunOptions& options);
 
-// The leading decimal integer of a text after blanks, 0 when there is none;
-// values beyond 32 bits saturate.
-std::int32_t ParseDecimalInt32(const std::string& text);
-
 }  // namespace Vurn

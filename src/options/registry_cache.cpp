@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "codec/checksum.h"
+#include "codec/parse_number.h"
 #include "codec/seal_key.h"
 #include "settings/settings.h"
 #include "hardware/disks/volume_serial.h"
@@ -24,16 +25,11 @@ std::int32_t VolumeChecksum() {
 // The leading signed decimal number of the text; false when it has no digits
 // or does not fit 32 bits (such a number never matches a checksum).
 bool LeadingNumber(const std::string& text, std::int64_t* number) {
-  std::size_t i = 0;
-  const bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  std::int64_t value = 0;
-  std::size_t digits = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 0x80000000LL) return false;
-  }
-  *number = digits == 0 ? 0 : (negative ? -value : value);
+  // Read up to one past the largest magnitude a 32-bit number has.
+  const LeadingDecimal read = ReadLeadingDecimal(text, false, 0x80000001ull);
+  if (read.magnitude > 0x80000000ull) return false;
+  const auto value = static_cast<std::int64_t>(read.magnitude);
+  *number = read.negative ? -value : value;
   return true;
 }
 

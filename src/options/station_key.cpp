@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "codec/checksum.h"
-#include "codec/parse_unsigned.h"
+#include "codec/parse_number.h"
 #include "codec/seal_key.h"
 #include "settings/settings.h"
 #include "hardware/vurn_hardware.h"

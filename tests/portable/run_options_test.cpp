@@ -65,7 +65,7 @@ TEST(RunOptions, FlagsTextIsReadAsItsLeadingNumber) {
   };
   const Case cases[] = {{"64", 64},   {"-1", -1}, {"abc", 0},         {"12x", 12},         {"", 0},
                         {" +7", 7},  {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
-  for (const Case& c : cases) EXPECT_EQ(Vurn::ParseDecimalInt32(c.text), c.flags) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(Support::ParseFlags(c.text), c.flags) << c.text;
 }
 
 TEST_F(FixedClock, ReadSealedOptionFindsValuesAndAnswersEmptyOtherwise) {

@@ -1,6 +1,7 @@
 #include "support/text_routes.h"
 
 #include "codec/make_salt.h"
+#include "codec/parse_number.h"
 #include "codec/string_table.h"
 #include "codec/string_table_index.h"
 #include "codec/vurn_string.h"
@@ -21,6 +22,13 @@ QV::Util::COptionList OptionsOf(const std::string& plainText) {
 }
 
 }  // namespace
+
+std::int32_t ParseFlags(const std::string& text) {
+  const Vurn::LeadingDecimal number = Vurn::ReadLeadingDecimal(text, true, 0x80000000ull);
+  const auto magnitude = static_cast<std::int64_t>(number.magnitude);
+  if (number.negative) return static_cast<std::int32_t>(-magnitude);
+  return static_cast<std::int32_t>(magnitude > 0x7FFFFFFF ? 0x7FFFFFFF : magnitude);
+}
 
 std::string BuildRunOptions(const char* password, const char* mode, const char* dateQueryAddress, const char* extraText,
                             std::int32_t number) {
@@ -43,7 +51,7 @@ Vurn::StationFacts HeaderOfRunOptions(const std::string& sealedRunOptions, const
   facts.optionMode = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kOptionModePair));
   facts.runTime = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kRunTimePair));
   facts.dnaPassword = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kDnaPasswordPair));
-  facts.flags = Vurn::ParseDecimalInt32(options.GetFirst("QVSTR_VURN23"));
+  facts.flags = ParseFlags(options.GetFirst("QVSTR_VURN23"));
   facts.callMode = callMode;
   facts.requestFields = requestFields;
   return facts;

@@ -24,6 +24,10 @@ std::string BuildRunOptions(const char* password, const char* mode, const char* 
 // The value under key in the sealed run options, or empty.
 std::string ReadSealedOption(const std::string& sealed, const std::string& key);
 
+// The run options' flags as their text is read: the leading decimal integer
+// after blanks, 0 when there is none; values beyond 32 bits saturate.
+std::int32_t ParseFlags(const std::string& text);
+
 // The DNA's header as a DNA reads it from sealed run options: their mode,
 // time, password and flags, with the call's mode and request fields.
 Vurn::StationFacts HeaderOfRunOptions(const std::string& sealedRunOptions, const std::string& callMode,
