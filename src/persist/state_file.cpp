@@ -15,6 +15,9 @@ namespace {
 
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char kFileName[] = "zlpmid3.zlp";
+// The library's own folder, and the folder that holds one per option mode.
+const char kOwnFolder[] = "vurn";
+const char kModesFolder[] = "ZlpPlugin";
 constexpr DWORD kReadSize = 52;
 
 std::mutex& CacheMutex() {
@@ -48,10 +51,18 @@ bool EnsureFolder(const std::string& path) {
 
 std::string CommonAppDataFolder() { return ReadRegistryString(HKEY_LOCAL_MACHINE, kShellFolders, "Common AppData"); }
 
+namespace {
+
+// The folder of the state file of optionMode under the common folder.
+std::string StateFileFolder(const std::string& common, const std::string& optionMode) {
+  if (optionMode.empty()) return Join(common, kOwnFolder);
+  return Join(Join(common, kModesFolder), optionMode);
+}
+
+}  // namespace
+
 std::string GetStateFilePath(const std::string& optionMode) {
-  const std::string common = CommonAppDataFolder();
-  if (optionMode.empty()) return Join(Join(common, "vurn"), kFileName);
-  return Join(Join(Join(common, "ZlpPlugin"), optionMode), kFileName);
+  return Join(StateFileFolder(CommonAppDataFolder(), optionMode), kFileName);
 }
 
 std::string ReadStateFile(const std::string& path, const std::string& stationKey, SealKeys& keys) {
@@ -99,8 +110,8 @@ bool WriteStateFile(const std::string& optionMode, const std::string& number, co
     *error = "the machine has no \"Common AppData\" folder";
     return false;
   }
-  std::string folder = optionMode.empty() ? Join(common, "vurn") : Join(Join(common, "ZlpPlugin"), optionMode);
-  if (!optionMode.empty() && !EnsureFolder(Join(common, "ZlpPlugin"))) {
+  const std::string folder = StateFileFolder(common, optionMode);
+  if (!optionMode.empty() && !EnsureFolder(Join(common, kModesFolder))) {
     *error = "cannot create the folder under " + common;
     return false;
   }
