@@ -57,12 +57,20 @@ std::string ReadValue(HKEY root, const std::string& subKey, const std::string& v
   RegistryKey holder;
   const HKEY key = OpenKeyToQuery(root, subKey, holder);
   if (key == nullptr) return std::string();
+  return QueryRegistryText(key, valueName, RegistryTextTypes::kAllButBinary);
+}
+
+}  // namespace
+
+std::string QueryRegistryText(HKEY key, const std::string& valueName, RegistryTextTypes types) {
   DWORD type = 0;
   DWORD size = 0;
-  if (::RegQueryValueExA(key, valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0 ||
-      type == REG_BINARY) {
+  if (::RegQueryValueExA(key, valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0) {
     return std::string();
   }
+  const bool taken = types == RegistryTextTypes::kAllButBinary ? type != REG_BINARY
+                                                               : type == REG_SZ || type == REG_EXPAND_SZ;
+  if (!taken) return std::string();
   std::vector<char> buffer(size, '\0');
   DWORD read = size;
   if (::RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer.data()), &read) !=
@@ -73,8 +81,6 @@ std::string ReadValue(HKEY root, const std::string& subKey, const std::string& v
   const void* end = std::memchr(buffer.data(), '\0', size);
   return std::string(buffer.data(), end == nullptr ? size : static_cast<const char*>(end) - buffer.data());
 }
-
-}  // namespace
 
 std::string ReadRegistryString(HKEY root, const std::string& subKey, const std::string& valueName) {
   if (!Request::InCall()) return ReadValue(root, subKey, valueName);

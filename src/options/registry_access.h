@@ -9,6 +9,16 @@
 
 namespace Vurn {
 
+// Which types of value a read takes as text.
+enum class RegistryTextTypes {
+  kAllButBinary,  // any type but REG_BINARY
+  kStringsOnly,   // REG_SZ and REG_EXPAND_SZ (not expanded)
+};
+
+// The bytes of a value of an open key up to its first NUL byte or its end;
+// empty when it is missing, empty, of a type not taken, or a read fails.
+std::string QueryRegistryText(HKEY key, const std::string& valueName, RegistryTextTypes types);
+
 // The value's bytes up to its first NUL byte or its end. Opens the key for
 // querying values only. Empty when the key or value is missing, the value
 // is empty or of type REG_BINARY, or a read fails.

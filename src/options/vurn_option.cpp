@@ -1,10 +1,8 @@
 #include "options/vurn_option.h"
 
-#include <cstring>
-#include <vector>
-
 #include "codec/seal_key.h"
 #include "settings/settings.h"
+#include "options/registry_access.h"
 #include "options/station_key.h"
 #include "platform/handles.h"
 #include "platform/registry_view.h"
@@ -21,23 +19,6 @@ bool OpenOptionsKey(RegistryKey& key) {
   return ::RegCreateKeyExA(HKEY_CURRENT_USER, kOptionsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
                            KEY_READ | KEY_WRITE | QV::Platform::kRegistryView, nullptr, key.Receive(),
                            nullptr) == ERROR_SUCCESS;
-}
-
-// The value's text up to its first NUL or its end, when it is a string value
-// (REG_SZ or REG_EXPAND_SZ, the latter not expanded); empty otherwise.
-std::string ReadStringValue(HKEY key, const std::string& name) {
-  DWORD type = 0;
-  DWORD size = 0;
-  if (::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::string();
-  if ((type != REG_SZ && type != REG_EXPAND_SZ) || size == 0) return std::string();
-  std::vector<char> buffer(size, '\0');
-  DWORD read = size;
-  if (::RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer.data()), &read) !=
-      ERROR_SUCCESS) {
-    return std::string();
-  }
-  const void* end = std::memchr(buffer.data(), '\0', size);
-  return std::string(buffer.data(), end == nullptr ? size : static_cast<const char*>(end) - buffer.data());
 }
 
 }  // namespace
@@ -57,7 +38,7 @@ std::string RegistryVurnOption::Get(const std::string& name) {
   if (!OpenOptionsKey(key)) return std::string();
   SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
   const std::string stationKey = Key();
-  const std::string sealed = ReadStringValue(key.Get(), keys.Seal(name, stationKey));
+  const std::string sealed = QueryRegistryText(key.Get(), keys.Seal(name, stationKey), RegistryTextTypes::kStringsOnly);
   if (sealed.empty()) return std::string();
   return keys.Open(sealed, stationKey);
 }
