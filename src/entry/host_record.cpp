@@ -58,12 +58,12 @@ std::string HostRecordText(StationCall& call, const std::string& hostText, std::
     r += value;
     r += ';';
   };
-  field('A', HardwareDigest(hardware, kPartCpuid));
-  field('B', HardwareDigest(hardware, kPartDiskSerial));
-  field('C', HardwareDigest(hardware, kPartSystemUuid));
-  field('D', HardwareDigest(hardware, kPartBoard));
-  field('E', HardwareDigest(hardware, kPartVmKind));
-  field('F', HardwareDigest(hardware, kPartWindowsFolderDate));
+  field('A', HardwareDigest(hardware, call.VirtualMachineKind(), kPartCpuid));
+  field('B', HardwareDigest(hardware, call.VirtualMachineKind(), kPartDiskSerial));
+  field('C', HardwareDigest(hardware, call.VirtualMachineKind(), kPartSystemUuid));
+  field('D', HardwareDigest(hardware, call.VirtualMachineKind(), kPartBoard));
+  field('E', HardwareDigest(hardware, call.VirtualMachineKind(), kPartVmKind));
+  field('F', HardwareDigest(hardware, call.VirtualMachineKind(), kPartWindowsFolderDate));
   field('G', g);
   field('H', SignedChecksum(g));
   field('I', std::to_string(NextSequenceValue(options)));

@@ -23,9 +23,11 @@ enum NetworkKeyFlag : std::int32_t {
   kNoKeyInVirtualMachine = 0x40,
 };
 
-// The network key of the station that hardware describes; kept sealed under
-// keys, which also seal the registry cache.
-std::string NetworkKey(IVurnHardware& hardware, SealKeys& keys, const std::string& mode, std::int32_t flags);
+// The network key of the station that hardware describes, insideVm when it
+// runs in a virtual machine; kept sealed under keys, which also seal the
+// registry cache.
+std::string NetworkKey(IVurnHardware& hardware, bool insideVm, SealKeys& keys, const std::string& mode,
+                       std::int32_t flags);
 
 // Forgets the value kept for the process (tests that change the station).
 void ResetNetworkKeyCache();

@@ -1,6 +1,7 @@
 #include "genes/station_call.h"
 
 #include "options/station_key.h"
+#include "vm/virtual_machine_kind.h"
 
 namespace Vurn {
 
@@ -17,6 +18,11 @@ const std::string& StationCall::StationKeyText() {
     hasStationKey_ = true;
   }
   return stationKey_;
+}
+
+int StationCall::VirtualMachineKind() {
+  if (vmKind_ < 0) vmKind_ = QV::System::GetVirtualMachineKind();
+  return vmKind_;
 }
 
 }  // namespace Vurn

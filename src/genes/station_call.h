@@ -28,6 +28,9 @@ class StationCall {
   SealKeys& Keys() { return keys_; }
   // The station key, computed on the first question of the call.
   const std::string& StationKeyText();
+  // The kind of virtual machine the station runs in (0 for none), detected
+  // on the first question of the call.
+  int VirtualMachineKind();
 
  private:
   // The collectors' own answers within the call; opened first, closed last.
@@ -37,6 +40,7 @@ class StationCall {
   IVurnHardware* hardware_;
   std::string stationKey_;
   bool hasStationKey_ = false;
+  int vmKind_ = -1;
 };
 
 }  // namespace Vurn

@@ -17,27 +17,29 @@ const char kLibraryVersion[] = "1.2.0.0";
 
 void FillGenes(StationCall& call, StationFacts& facts) {
   IVurnHardware& hardware = call.Hardware();
+  const int vmKind = call.VirtualMachineKind();
   facts.stationKey = call.StationKeyText();
-  facts.networkKey = NetworkKey(hardware, call.Keys(), facts.optionMode, facts.flags);
+  facts.networkKey = NetworkKey(hardware, vmKind != 0, call.Keys(), facts.optionMode, facts.flags);
   facts.stationNumber = GetStationNumber(facts.optionMode, call.StationKeyText(), call.Keys());
   facts.diskSerialChecksum = Crc32Hex(hardware.GetDiskSerial());
   facts.burnedInMacsChecksum = Crc32Hex(hardware.GetPermanentMacList());
   facts.cpuidChecksum = Crc32Hex(RemoveSeventhField(hardware.GetCpuIdText()));
   facts.windowsFolderTimeChecksum = Crc32Hex(hardware.GetWindowsFolderTime());
-  facts.runPartsDigest = HardwareDigest(hardware, facts.flags);
-  facts.allPartsDigest = HardwareDigest(hardware, kAllHardwareParts);
-  facts.uuidCpuidDiskVmDigest = HardwareDigest(hardware, kPartSystemUuid | kPartVmKind | kPartDiskSerial | kPartCpuid);
+  facts.runPartsDigest = HardwareDigest(hardware, vmKind, facts.flags);
+  facts.allPartsDigest = HardwareDigest(hardware, vmKind, kAllHardwareParts);
+  facts.uuidCpuidDiskVmDigest = HardwareDigest(hardware, vmKind, kPartSystemUuid | kPartVmKind | kPartDiskSerial | kPartCpuid);
   facts.boardFolderDiskVmDigest =
-      HardwareDigest(hardware, kPartWindowsFolderDate | kPartVmKind | kPartBoard | kPartDiskSerial);
+      HardwareDigest(hardware, vmKind, kPartWindowsFolderDate | kPartVmKind | kPartBoard | kPartDiskSerial);
   facts.libraryVersion = kLibraryVersion;
-  facts.environmentCode = std::to_string(EnvironmentCode());
+  const bool hasBattery = QV::System::HasSystemBattery();
+  facts.environmentCode = std::to_string(EnvironmentCode(vmKind, hasBattery, &QV::System::IsRemoteSession));
   const BrowserUtil browser;
   const std::string browserPath = browser.BrowserPath();
   facts.browserFileName = browser.FileBaseName(browserPath);
   facts.browserCode = browser.BrowserCode(browserPath);
   facts.browserVersion = browser.FileProductVersion(browserPath);
   facts.windowsVersion = QV::System::GetOsVersionText();
-  facts.hasBattery = QV::System::HasSystemBattery() ? "1" : "0";
+  facts.hasBattery = hasBattery ? "1" : "0";
 }
 
 }  // namespace Vurn

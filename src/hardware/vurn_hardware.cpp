@@ -28,29 +28,38 @@ CVurnHardware::CVurnHardware() : decoder_(std::make_shared<QV::Hardware::CDmiDec
 
 CVurnHardware::~CVurnHardware() = default;
 
-std::string CVurnHardware::GetVolumeSerial() const { return QV::Hardware::GetVolumeSerialNumber(); }
+std::string CVurnHardware::GetVolumeSerial() const {
+  return Once(answers_.volumeSerial, [] { return QV::Hardware::GetVolumeSerialNumber(); });
+}
 
 std::string CVurnHardware::GetDiskSerial() const {
-  if (Nt4Gate()) return std::string();
-  return QV::Hardware::GetDiskSerialNumber();
+  return Once(answers_.diskSerial, [] { return Nt4Gate() ? std::string() : QV::Hardware::GetDiskSerialNumber(); });
 }
 
-std::string CVurnHardware::GetStationName() const { return QV::System::GetComputerNameText(); }
+std::string CVurnHardware::GetStationName() const {
+  return Once(answers_.stationName, [] { return QV::System::GetComputerNameText(); });
+}
 
-std::string CVurnHardware::GetMacList() const { return QV::Hardware::GetMacListText(true); }
+std::string CVurnHardware::GetMacList() const {
+  return Once(answers_.macList, [] { return QV::Hardware::GetMacListText(true); });
+}
 
 std::string CVurnHardware::GetPermanentMacList() const {
-  if (Nt4Gate()) return std::string();
-  return QV::Hardware::GetPermanentMacListText(true);
+  return Once(answers_.permanentMacList,
+              [] { return Nt4Gate() ? std::string() : QV::Hardware::GetPermanentMacListText(true); });
 }
 
-std::string CVurnHardware::GetCpuIdText() const { return QV::Hardware::ReadCpuIdText(); }
+std::string CVurnHardware::GetCpuIdText() const {
+  return Once(answers_.cpuIdText, [] { return QV::Hardware::ReadCpuIdText(); });
+}
 
 std::string CVurnHardware::GetWindowsFolderTime() const {
-  // The low 32 bits of the seconds, read as a signed number.
-  const std::int64_t seconds = QV::System::GetWindowsFolderWriteTime();
-  const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds) & 0xFFFFFFFFu);
-  return std::to_string(static_cast<std::int32_t>(low));
+  return Once(answers_.windowsFolderTime, [] {
+    // The low 32 bits of the seconds, read as a signed number.
+    const std::int64_t seconds = QV::System::GetWindowsFolderWriteTime();
+    const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds) & 0xFFFFFFFFu);
+    return std::to_string(static_cast<std::int32_t>(low));
+  });
 }
 
 std::string CVurnHardware::GetSystemUuid() const { return decoder_->GetSystemUuid(); }

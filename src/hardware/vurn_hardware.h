@@ -1,9 +1,11 @@
 // The one object through which the library asks for the station's hardware
 // identifiers. Every identifier comes back as text. One facade serves one
-// call of the library; tests give their own.
+// call of the library and asks the station each question once: a question
+// asked again is answered from what the facade holds. Tests give their own.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace QV::Hardware {
@@ -41,7 +43,19 @@ class CVurnHardware : public IVurnHardware {
   std::string GetBoardProduct() const override;
 
  private:
+  // Each answer once asked.
+  struct Answers {
+    std::optional<std::string> volumeSerial, diskSerial, stationName, macList, permanentMacList, cpuIdText,
+        windowsFolderTime;
+  };
+  template <typename Ask>
+  static std::string Once(std::optional<std::string>& answer, Ask&& ask) {
+    if (!answer) answer = ask();
+    return *answer;
+  }
+
   std::shared_ptr<QV::Hardware::CDmiDecode> decoder_;
+  mutable Answers answers_;
 };
 
 }  // namespace Vurn

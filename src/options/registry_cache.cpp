@@ -9,6 +9,7 @@
 #include "codec/seal_key.h"
 #include "settings/settings.h"
 #include "hardware/disks/volume_serial.h"
+#include "hardware/vurn_hardware.h"
 #include "options/registry_access.h"
 
 namespace Vurn {
@@ -18,8 +19,9 @@ constexpr std::size_t kRecordBuffer = 100;  // so a record keeps at most 99 char
 
 // The machine binding: the checksum of the C: volume serial in decimal, as a
 // signed number. An unreadable serial reads "0", on saving and loading alike.
-std::int32_t VolumeChecksum() {
-  return static_cast<std::int32_t>(Crc32OfString(QV::Hardware::GetVolumeSerialNumber(), 0xFFFFFFFFu));
+std::int32_t VolumeChecksum(const IVurnHardware* hardware) {
+  const std::string serial = hardware != nullptr ? hardware->GetVolumeSerial() : QV::Hardware::GetVolumeSerialNumber();
+  return static_cast<std::int32_t>(Crc32OfString(serial, 0xFFFFFFFFu));
 }
 
 // The leading signed decimal number of the text; false when it has no digits
@@ -35,8 +37,9 @@ bool LeadingNumber(const std::string& text, std::int64_t* number) {
 
 }  // namespace
 
-CRegistryCache::CRegistryCache(const std::string& optionMode, const std::string& valueName, SealKeys* keys)
-    : optionMode_(optionMode), cacheKey_{}, keys_(keys) {
+CRegistryCache::CRegistryCache(const std::string& optionMode, const std::string& valueName, SealKeys* keys,
+                               const IVurnHardware* hardware)
+    : optionMode_(optionMode), cacheKey_{}, keys_(keys), hardware_(hardware) {
   if (keys_ == nullptr) {
     ownKeys_ = std::make_unique<SealKeys>(BuiltInSealParams());
     keys_ = ownKeys_.get();
@@ -51,7 +54,7 @@ CRegistryCache::~CRegistryCache() = default;
 bool CRegistryCache::Save(const std::string& value) const {
   if (value.empty() || sealedValueName_.empty()) return false;
   char record[kRecordBuffer];
-  std::snprintf(record, sizeof record, "%d|%s", static_cast<int>(VolumeChecksum()), value.c_str());
+  std::snprintf(record, sizeof record, "%d|%s", static_cast<int>(VolumeChecksum(hardware_)), value.c_str());
   return WriteRegistryString(HKEY_CURRENT_USER, MakeCacheKeyPath(optionMode_), sealedValueName_,
                              keys_->Seal(record, cacheKey_));
 }
@@ -65,7 +68,7 @@ std::string CRegistryCache::Load() const {
   const std::size_t bar = record.find('|');
   if (bar == std::string::npos) return std::string();
   std::int64_t checksum = 0;
-  if (!LeadingNumber(record.substr(0, bar), &checksum) || checksum != VolumeChecksum()) return std::string();
+  if (!LeadingNumber(record.substr(0, bar), &checksum) || checksum != VolumeChecksum(hardware_)) return std::string();
   return record.substr(bar + 1);
 }
 

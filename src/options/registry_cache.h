@@ -9,14 +9,16 @@
 
 namespace Vurn {
 
+class IVurnHardware;
 class SealKeys;
 
 class CRegistryCache {
  public:
-  // An empty value name makes a cache that never reads or writes. keys, when
-  // given, are the call's and must outlive the cache; without them the cache
-  // makes its own.
-  CRegistryCache(const std::string& optionMode, const std::string& valueName, SealKeys* keys = nullptr);
+  // An empty value name makes a cache that never reads or writes. keys and
+  // hardware, when given, are the call's and must outlive the cache; without
+  // them the cache makes its own keys and reads the volume serial itself.
+  CRegistryCache(const std::string& optionMode, const std::string& valueName, SealKeys* keys = nullptr,
+                 const IVurnHardware* hardware = nullptr);
   ~CRegistryCache();
 
   // The cached value, or the empty string.
@@ -31,6 +33,7 @@ class CRegistryCache {
   char cacheKey_[20];
   std::unique_ptr<SealKeys> ownKeys_;
   SealKeys* keys_;
+  const IVurnHardware* hardware_;
 };
 
 }  // namespace Vurn

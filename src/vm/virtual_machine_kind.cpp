@@ -1,13 +1,10 @@
 #include "vm/virtual_machine_kind.h"
 
-#include "request/request_context.h"
 #include "vm/create_virtual_machine.h"
 #include "vm/virtual_machine.h"
 
 namespace QV::System {
 namespace {
-
-const Vurn::Request::Slot kDetectedKind{"virtual-machine kind"};
 
 int DetectKind() {
   // The catch-all kind is left out: it would answer for every station.
@@ -20,8 +17,9 @@ int DetectKind() {
 
 }  // namespace
 
-// Detected once per call of the library.
-int GetVirtualMachineKind() { return Vurn::Request::Once(kDetectedKind, DetectKind); }
+// Detected anew on every question: a call of the library asks once and
+// keeps the answer (genes/station_call.h).
+int GetVirtualMachineKind() { return DetectKind(); }
 
 bool IsVirtualMachine() { return GetVirtualMachineKind() != VmKind::None; }
 

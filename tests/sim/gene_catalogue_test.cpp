@@ -239,7 +239,6 @@ TEST_P(EnvironmentCode, TheFirstTraitThatHoldsDecides) {
   auto station = Sim::MakeDefaultStation();
   GetParam().edit(*station);
   StationTest t(station);
-  EXPECT_EQ(Vurn::EnvironmentCode(), GetParam().code);
   FakeHardware hardware;
   Vurn::StationCall call(hardware);
   EXPECT_EQ(GenesOf(call, "duz").environmentCode, std::to_string(GetParam().code));

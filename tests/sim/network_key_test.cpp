@@ -8,10 +8,12 @@
 
 #include "codec/checksum.h"
 #include "codec/seal_key.h"
+#include "hardware/disks/volume_serial.h"
 #include "hardware/vurn_hardware.h"
 #include "portable/fake_hardware.h"
 #include "genes/network_key.h"
 #include "options/registry_cache.h"
+#include "vm/virtual_machine_kind.h"
 #include "station_fixture.h"
 #include "vm_station_edits.h"
 
@@ -20,7 +22,7 @@ namespace {
 // The network key of hardware with keys of its own, as a call has them.
 std::string KeyOf(Vurn::IVurnHardware& hardware, const std::string& mode, std::int32_t flags) {
   Vurn::SealKeys keys(Vurn::BuiltInSealParams());
-  return Vurn::NetworkKey(hardware, keys, mode, flags);
+  return Vurn::NetworkKey(hardware, QV::System::IsVirtualMachine(), keys, mode, flags);
 }
 
 using Vurn::Crc32Hex;
@@ -86,6 +88,8 @@ TEST(NetworkKey, WithoutCachingFlagsIsComputedOnEveryCallAndWritesNothing) {
 TEST(NetworkKey, CachingFlagsKeepTheKeyForTheProcessAndInTheModesRegistryCache) {
   StationTest t(Sim::MakeDefaultStation());
   FakeHardware hardware;
+  // The registry cache is bound to the volume serial the call's facade reads.
+  hardware.volume = QV::Hardware::GetVolumeSerialNumber();
   hardware.macs = "a";
   EXPECT_EQ(KeyOf(hardware, "duz", 0x08), "9FB08ED5");
   EXPECT_EQ(Vurn::CRegistryCache("duz", "Mid2").Load(), "9FB08ED5");
@@ -113,6 +117,8 @@ TEST(NetworkKey, CachingFlagsKeepTheKeyForTheProcessAndInTheModesRegistryCache) 
 TEST(NetworkKey, InsideAVmTheRegistryCacheHoldsTheRawListUnderItsOwnName) {
   StationTest t(VmWareGuest());
   FakeHardware hardware;
+  // The registry cache is bound to the volume serial the call's facade reads.
+  hardware.volume = QV::Hardware::GetVolumeSerialNumber();
   hardware.macs = "a";
   EXPECT_EQ(KeyOf(hardware, "duz", 0x28), Crc32Hex("avm"));
   EXPECT_EQ(Vurn::CRegistryCache("duz", "Mid2vm").Load(), "a");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "genes/network_key.h"
+#include "vm/virtual_machine_kind.h"
 #include "hardware/vurn_hardware.h"
 #include "codec/seal_key.h"
 #include "hardware/network/adapter_mac_list.h"
@@ -40,7 +41,7 @@ Answers Ask() {
   {
     Vurn::CVurnHardware hardware;
     Vurn::SealKeys keys(Vurn::BuiltInSealParams());
-    a.networkKey = Vurn::NetworkKey(hardware, keys, "duz", 0x08);
+    a.networkKey = Vurn::NetworkKey(hardware, QV::System::IsVirtualMachine(), keys, "duz", 0x08);
   }
   a.adapterMacs = QV::Hardware::GetAdapterMacList();
   a.netbiosMacs = QV::Hardware::GetNetBiosMacList(false);

@@ -5,7 +5,6 @@
 #include "hardware/disks/physical_drive_nt.h"
 #include "hardware/disks/physical_drive_nt_scsi.h"
 #include "hardware/disks/physical_drive_nt_using_smart.h"
-#include "request/request_context.h"
 
 namespace QV::Hardware {
 namespace {
@@ -36,12 +35,9 @@ bool ReadDiskIdentity(DiskIdentity& out) {
 }
 
 std::string GetDiskSerialNumber() {
-  static const Vurn::Request::Slot kSerial{"disk serial"};
-  return Vurn::Request::Once(kSerial, [] {
-    DiskIdentity identity;
-    std::memset(&identity, 0, sizeof identity);
-    return ReadDiskIdentity(identity) ? std::string(identity.serial) : std::string();
-  });
+  DiskIdentity identity;
+  std::memset(&identity, 0, sizeof identity);
+  return ReadDiskIdentity(identity) ? std::string(identity.serial) : std::string();
 }
 
 }  // namespace QV::Hardware

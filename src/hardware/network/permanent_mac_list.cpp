@@ -3,7 +3,6 @@
 #include "hardware/network/adapters_info.h"
 #include "hardware/network/mac_address.h"
 #include "hardware/network/physical_mac_address.h"
-#include "request/request_context.h"
 
 namespace QV::Hardware {
 
@@ -27,8 +26,7 @@ std::string ReadPermanentMacListText(bool filtered) {
 }  // namespace
 
 std::string GetPermanentMacListText(bool filtered) {
-  static const Vurn::Request::Slot kList{"permanent MAC list"};
-  return Vurn::Request::Once(kList, filtered ? "+" : "-", [&] { return ReadPermanentMacListText(filtered); });
+  return ReadPermanentMacListText(filtered);
 }
 
 }  // namespace QV::Hardware
