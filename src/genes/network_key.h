@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "request/request_context.h"
+
 namespace Vurn {
 
 class IVurnHardware;
@@ -25,9 +27,9 @@ enum NetworkKeyFlag : std::int32_t {
 
 // The network key of the station that hardware describes, insideVm when it
 // runs in a virtual machine; kept sealed under keys, which also seal the
-// registry cache.
+// registry cache (read once per call, call not null).
 std::string NetworkKey(IVurnHardware& hardware, bool insideVm, SealKeys& keys, const std::string& mode,
-                       std::int32_t flags);
+                       std::int32_t flags, Request::Call* call = nullptr);
 
 // Forgets the value kept for the process (tests that change the station).
 void ResetNetworkKeyCache();

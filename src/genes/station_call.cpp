@@ -6,7 +6,7 @@
 namespace Vurn {
 
 StationCall::StationCall()
-    : keys_(BuiltInSealParams()), ownHardware_(std::make_unique<CVurnHardware>()), hardware_(ownHardware_.get()) {}
+    : keys_(BuiltInSealParams()), ownHardware_(std::make_unique<CVurnHardware>(&shared_)), hardware_(ownHardware_.get()) {}
 
 StationCall::StationCall(IVurnHardware& hardware) : keys_(BuiltInSealParams()), hardware_(&hardware) {}
 
@@ -21,7 +21,7 @@ const std::string& StationCall::StationKeyText() {
 }
 
 int StationCall::VirtualMachineKind() {
-  if (vmKind_ < 0) vmKind_ = QV::System::GetVirtualMachineKind();
+  if (vmKind_ < 0) vmKind_ = QV::System::GetVirtualMachineKind(&shared_);
   return vmKind_;
 }
 

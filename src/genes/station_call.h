@@ -25,6 +25,9 @@ class StationCall {
   StationCall& operator=(const StationCall&) = delete;
 
   IVurnHardware& Hardware() { return *hardware_; }
+  // What the collectors of the call share (the registry, the libraries, the
+  // process list, the SMBIOS table), for those the genes ask directly.
+  Request::Call* Shared() { return &shared_; }
   SealKeys& Keys() { return keys_; }
   // The station key, computed on the first question of the call.
   const std::string& StationKeyText();
@@ -33,8 +36,8 @@ class StationCall {
   int VirtualMachineKind();
 
  private:
-  // The collectors' own answers within the call; opened first, closed last.
-  Request::CallScope scope_;
+  // What the collectors of the call share; made first, released last.
+  Request::Call shared_;
   SealKeys keys_;
   std::unique_ptr<CVurnHardware> ownHardware_;
   IVurnHardware* hardware_;

@@ -19,8 +19,8 @@ void FillGenes(StationCall& call, StationFacts& facts) {
   IVurnHardware& hardware = call.Hardware();
   const int vmKind = call.VirtualMachineKind();
   facts.stationKey = call.StationKeyText();
-  facts.networkKey = NetworkKey(hardware, vmKind != 0, call.Keys(), facts.optionMode, facts.flags);
-  facts.stationNumber = GetStationNumber(facts.optionMode, call.StationKeyText(), call.Keys());
+  facts.networkKey = NetworkKey(hardware, vmKind != 0, call.Keys(), facts.optionMode, facts.flags, call.Shared());
+  facts.stationNumber = GetStationNumber(facts.optionMode, call.StationKeyText(), call.Keys(), call.Shared());
   facts.diskSerialChecksum = Crc32Hex(hardware.GetDiskSerial());
   facts.burnedInMacsChecksum = Crc32Hex(hardware.GetPermanentMacList());
   facts.cpuidChecksum = Crc32Hex(RemoveSeventhField(hardware.GetCpuIdText()));
@@ -33,7 +33,7 @@ void FillGenes(StationCall& call, StationFacts& facts) {
   facts.libraryVersion = kLibraryVersion;
   const bool hasBattery = QV::System::HasSystemBattery();
   facts.environmentCode = std::to_string(EnvironmentCode(vmKind, hasBattery, &QV::System::IsRemoteSession));
-  const BrowserUtil browser;
+  const BrowserUtil browser(call.Shared());
   const std::string browserPath = browser.BrowserPath();
   facts.browserFileName = browser.FileBaseName(browserPath);
   facts.browserCode = browser.BrowserCode(browserPath);

@@ -16,14 +16,17 @@ namespace Vurn {
 namespace {
 
 // On Windows NT 4.0 the disk and permanent-address collectors are not run.
-bool Nt4Gate() { return QV::System::GetOsFamilyCode() == QV::System::OsFamily::WindowsNt4; }
+bool Nt4Gate(Vurn::Request::Call* call) {
+  return QV::System::GetOsFamilyCode(call) == QV::System::OsFamily::WindowsNt4;
+}
 
 }  // namespace
 
-CVurnHardware::CVurnHardware() : decoder_(std::make_shared<QV::Hardware::CDmiDecode>()) {
+CVurnHardware::CVurnHardware(Vurn::Request::Call* call)
+    : call_(call), decoder_(std::make_shared<QV::Hardware::CDmiDecode>()) {
   // Without a table the facade still answers; the UUID and the board are
   // then empty.
-  decoder_->Load();
+  decoder_->Load(call_);
 }
 
 CVurnHardware::~CVurnHardware() = default;
@@ -33,7 +36,7 @@ std::string CVurnHardware::GetVolumeSerial() const {
 }
 
 std::string CVurnHardware::GetDiskSerial() const {
-  return Once(answers_.diskSerial, [] { return Nt4Gate() ? std::string() : QV::Hardware::GetDiskSerialNumber(); });
+  return Once(answers_.diskSerial, [this] { return Nt4Gate(call_) ? std::string() : QV::Hardware::GetDiskSerialNumber(); });
 }
 
 std::string CVurnHardware::GetStationName() const {
@@ -41,12 +44,12 @@ std::string CVurnHardware::GetStationName() const {
 }
 
 std::string CVurnHardware::GetMacList() const {
-  return Once(answers_.macList, [] { return QV::Hardware::GetMacListText(true); });
+  return Once(answers_.macList, [this] { return QV::Hardware::GetMacListText(true, call_); });
 }
 
 std::string CVurnHardware::GetPermanentMacList() const {
   return Once(answers_.permanentMacList,
-              [] { return Nt4Gate() ? std::string() : QV::Hardware::GetPermanentMacListText(true); });
+              [this] { return Nt4Gate(call_) ? std::string() : QV::Hardware::GetPermanentMacListText(true, call_); });
 }
 
 std::string CVurnHardware::GetCpuIdText() const {

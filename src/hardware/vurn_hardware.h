@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "request/request_context.h"
+
 namespace QV::Hardware {
 class CDmiDecode;
 }
@@ -30,7 +32,9 @@ class IVurnHardware {
 
 class CVurnHardware : public IVurnHardware {
  public:
-  CVurnHardware();
+  // A facade of one call (call not null: its collectors share what they
+  // read), or on its own.
+  explicit CVurnHardware(Vurn::Request::Call* call = nullptr);
   ~CVurnHardware() override;
   std::string GetVolumeSerial() const override;
   std::string GetDiskSerial() const override;
@@ -54,6 +58,7 @@ class CVurnHardware : public IVurnHardware {
     return *answer;
   }
 
+  Vurn::Request::Call* call_;
   std::shared_ptr<QV::Hardware::CDmiDecode> decoder_;
   mutable Answers answers_;
 };

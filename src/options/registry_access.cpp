@@ -33,11 +33,11 @@ std::string KeyArgument(HKEY root, const std::string& subKey) {
 }
 
 // The key opened for querying values: once per call of the library, kept
-// until the call ends (also when it does not open); outside a call, held by
+// until the call ends (also when it does not open); without a call, held by
 // holder. Null when it does not open.
-HKEY OpenKeyToQuery(HKEY root, const std::string& subKey, RegistryKey& holder) {
+HKEY OpenKeyToQuery(Request::Call* call, HKEY root, const std::string& subKey, RegistryKey& holder) {
   RegistryKey key;
-  if (!Request::InCall()) {
+  if (call == nullptr) {
     if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | QV::Platform::kRegistryView, holder.Receive()) !=
         ERROR_SUCCESS) {
       holder.Reset();
@@ -45,17 +45,17 @@ HKEY OpenKeyToQuery(HKEY root, const std::string& subKey, RegistryKey& holder) {
     return holder.Get();
   }
   const std::string argument = KeyArgument(root, subKey);
-  if (auto* kept = dynamic_cast<KeptKey*>(Request::Find(kOpenedKeys, argument))) return kept->Get();
+  if (auto* kept = dynamic_cast<KeptKey*>(call->Find(kOpenedKeys, argument))) return kept->Get();
   if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | QV::Platform::kRegistryView, key.Receive()) !=
       ERROR_SUCCESS) {
     key.Reset();
   }
-  return static_cast<KeptKey*>(Request::Keep(kOpenedKeys, argument, std::make_unique<KeptKey>(std::move(key))))->Get();
+  return static_cast<KeptKey*>(call->Keep(kOpenedKeys, argument, std::make_unique<KeptKey>(std::move(key))))->Get();
 }
 
-std::string ReadValue(HKEY root, const std::string& subKey, const std::string& valueName) {
+std::string ReadValue(Request::Call* call, HKEY root, const std::string& subKey, const std::string& valueName) {
   RegistryKey holder;
-  const HKEY key = OpenKeyToQuery(root, subKey, holder);
+  const HKEY key = OpenKeyToQuery(call, root, subKey, holder);
   if (key == nullptr) return std::string();
   return QueryRegistryText(key, valueName, RegistryTextTypes::kAllButBinary);
 }
@@ -82,19 +82,20 @@ std::string QueryRegistryText(HKEY key, const std::string& valueName, RegistryTe
   return std::string(buffer.data(), end == nullptr ? size : static_cast<const char*>(end) - buffer.data());
 }
 
-std::string ReadRegistryString(HKEY root, const std::string& subKey, const std::string& valueName) {
-  if (!Request::InCall()) return ReadValue(root, subKey, valueName);
-  return Request::Once(kValues, KeyArgument(root, subKey) + '\0' + valueName,
-                       [&] { return ReadValue(root, subKey, valueName); });
+std::string ReadRegistryString(HKEY root, const std::string& subKey, const std::string& valueName,
+                               Request::Call* call) {
+  if (call == nullptr) return ReadValue(call, root, subKey, valueName);
+  return Request::Once(call, kValues, KeyArgument(root, subKey) + '\0' + valueName,
+                       [&] { return ReadValue(call, root, subKey, valueName); });
 }
 
 bool WriteRegistryString(HKEY root, const std::string& subKey, const std::string& valueName,
-                         const std::string& data) {
+                         const std::string& data, Request::Call* call) {
   // What the call read of the value (or found missing of the key) before is
   // no longer what the registry holds.
-  if (Request::InCall()) {
-    Request::Forget(kValues, KeyArgument(root, subKey) + '\0' + valueName);
-    Request::Forget(kOpenedKeys, KeyArgument(root, subKey));
+  if (call != nullptr) {
+    call->Forget(kValues, KeyArgument(root, subKey) + '\0' + valueName);
+    call->Forget(kOpenedKeys, KeyArgument(root, subKey));
   }
   RegistryKey key;
   if (::RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,

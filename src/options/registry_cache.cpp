@@ -38,8 +38,8 @@ bool LeadingNumber(const std::string& text, std::int64_t* number) {
 }  // namespace
 
 CRegistryCache::CRegistryCache(const std::string& optionMode, const std::string& valueName, SealKeys* keys,
-                               const IVurnHardware* hardware)
-    : optionMode_(optionMode), cacheKey_{}, keys_(keys), hardware_(hardware) {
+                               const IVurnHardware* hardware, Request::Call* call)
+    : optionMode_(optionMode), cacheKey_{}, keys_(keys), hardware_(hardware), call_(call) {
   if (keys_ == nullptr) {
     ownKeys_ = std::make_unique<SealKeys>(BuiltInSealParams());
     keys_ = ownKeys_.get();
@@ -56,12 +56,12 @@ bool CRegistryCache::Save(const std::string& value) const {
   char record[kRecordBuffer];
   std::snprintf(record, sizeof record, "%d|%s", static_cast<int>(VolumeChecksum(hardware_)), value.c_str());
   return WriteRegistryString(HKEY_CURRENT_USER, MakeCacheKeyPath(optionMode_), sealedValueName_,
-                             keys_->Seal(record, cacheKey_));
+                             keys_->Seal(record, cacheKey_), call_);
 }
 
 std::string CRegistryCache::Load() const {
   if (sealedValueName_.empty()) return std::string();
-  const std::string data = ReadRegistryString(HKEY_CURRENT_USER, MakeCacheKeyPath(optionMode_), sealedValueName_);
+  const std::string data = ReadRegistryString(HKEY_CURRENT_USER, MakeCacheKeyPath(optionMode_), sealedValueName_, call_);
   if (data.empty()) return std::string();
   const std::string record = keys_->Open(data, cacheKey_);
   if (record.empty()) return std::string();

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "request/request_context.h"
+
 namespace Vurn {
 
 class IVurnHardware;
@@ -18,7 +20,7 @@ class CRegistryCache {
   // hardware, when given, are the call's and must outlive the cache; without
   // them the cache makes its own keys and reads the volume serial itself.
   CRegistryCache(const std::string& optionMode, const std::string& valueName, SealKeys* keys = nullptr,
-                 const IVurnHardware* hardware = nullptr);
+                 const IVurnHardware* hardware = nullptr, Request::Call* call = nullptr);
   ~CRegistryCache();
 
   // The cached value, or the empty string.
@@ -34,6 +36,7 @@ class CRegistryCache {
   std::unique_ptr<SealKeys> ownKeys_;
   SealKeys* keys_;
   const IVurnHardware* hardware_;
+  Request::Call* call_;
 };
 
 }  // namespace Vurn

@@ -49,7 +49,9 @@ bool EnsureFolder(const std::string& path) {
 
 }  // namespace
 
-std::string CommonAppDataFolder() { return ReadRegistryString(HKEY_LOCAL_MACHINE, kShellFolders, "Common AppData"); }
+std::string CommonAppDataFolder(Request::Call* call) {
+  return ReadRegistryString(HKEY_LOCAL_MACHINE, kShellFolders, "Common AppData", call);
+}
 
 namespace {
 
@@ -61,8 +63,8 @@ std::string StateFileFolder(const std::string& common, const std::string& option
 
 }  // namespace
 
-std::string GetStateFilePath(const std::string& optionMode) {
-  return Join(StateFileFolder(CommonAppDataFolder(), optionMode), kFileName);
+std::string GetStateFilePath(const std::string& optionMode, Request::Call* call) {
+  return Join(StateFileFolder(CommonAppDataFolder(call), optionMode), kFileName);
 }
 
 std::string ReadStateFile(const std::string& path, const std::string& stationKey, SealKeys& keys) {
@@ -88,12 +90,13 @@ std::string ReadStateFile(const std::string& path, const std::string& stationKey
   }
 }
 
-std::string GetStationNumber(const std::string& optionMode, const std::string& stationKey, SealKeys& keys) {
+std::string GetStationNumber(const std::string& optionMode, const std::string& stationKey, SealKeys& keys,
+                             Request::Call* call) {
   std::lock_guard<std::mutex> lock(CacheMutex());
   std::string& cache = Cache();
   if (!cache.empty()) return cache;
-  cache = ReadStateFile(GetStateFilePath(optionMode), stationKey, keys);
-  if (cache.empty()) cache = ReadStateFile(GetStateFilePath(""), stationKey, keys);
+  cache = ReadStateFile(GetStateFilePath(optionMode, call), stationKey, keys);
+  if (cache.empty()) cache = ReadStateFile(GetStateFilePath("", call), stationKey, keys);
   return cache;
 }
 

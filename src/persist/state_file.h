@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "request/request_context.h"
+
 namespace Vurn {
 
 class SealKeys;
@@ -16,18 +18,19 @@ class SealKeys;
 // The number, or empty, of the state file of optionMode or else of the
 // library's own, opened under the station key with keys. Once found it is
 // kept for the life of the process.
-std::string GetStationNumber(const std::string& optionMode, const std::string& stationKey, SealKeys& keys);
+std::string GetStationNumber(const std::string& optionMode, const std::string& stationKey, SealKeys& keys,
+                             Request::Call* call = nullptr);
 
 // <common app data>\ZlpPlugin\<optionMode>\zlpmid3.zlp, or
 // <common app data>\vurn\zlpmid3.zlp when optionMode is empty; relative when
 // the folder is not known.
-std::string GetStateFilePath(const std::string& optionMode);
+std::string GetStateFilePath(const std::string& optionMode, Request::Call* call = nullptr);
 
 // The opened number of the file at path (its first 52 bytes), or empty.
 std::string ReadStateFile(const std::string& path, const std::string& stationKey, SealKeys& keys);
 
 // The machine-wide application-data folder ("Common AppData"), or empty.
-std::string CommonAppDataFolder();
+std::string CommonAppDataFolder(Request::Call* call = nullptr);
 
 // Writes the number sealed under the station key to the state file of
 // optionMode, creating its folders. false with *error set on failure.

@@ -23,21 +23,21 @@ const Slot kFolder{"system library folder"};
 
 }  // namespace
 
-HMODULE LoadSystemLibraryForCall(const std::string& name, QV::Platform::ModuleHandle& holder) {
+HMODULE LoadSystemLibraryForCall(Call* call, const std::string& name, QV::Platform::ModuleHandle& holder) {
   holder.Reset();
-  if (!InCall()) {
+  if (call == nullptr) {
     holder = QV::Platform::LoadSystemLibrary(name);
     return holder.Get();
   }
-  if (auto* kept = dynamic_cast<KeptLibrary*>(Find(kLibraries, name))) return kept->Get();
+  if (auto* kept = dynamic_cast<KeptLibrary*>(call->Find(kLibraries, name))) return kept->Get();
   if (!QV::Platform::IsSystemLibraryName(name)) {
-    Keep(kLibraries, name, std::make_unique<KeptLibrary>(QV::Platform::ModuleHandle()));
+    call->Keep(kLibraries, name, std::make_unique<KeptLibrary>(QV::Platform::ModuleHandle()));
     return nullptr;
   }
   // The same folder for every library of one call.
-  const std::string folder = Once(kFolder, QV::Platform::SystemLibraryFolder);
+  const std::string folder = Once(call, kFolder, QV::Platform::SystemLibraryFolder);
   auto kept = std::make_unique<KeptLibrary>(QV::Platform::LoadSystemLibraryFrom(folder, name));
-  return static_cast<KeptLibrary*>(Keep(kLibraries, name, std::move(kept)))->Get();
+  return static_cast<KeptLibrary*>(call->Keep(kLibraries, name, std::move(kept)))->Get();
 }
 
 }  // namespace Vurn::Request

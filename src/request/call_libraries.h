@@ -7,12 +7,12 @@
 
 #include "platform/handles.h"
 #include "platform/win32.h"
+#include "request/request_context.h"
 
 namespace Vurn::Request {
 
-// The library for the rest of the call open on this thread. Outside a call
-// it is loaded for this use alone and holder keeps it. Null when it cannot
-// be loaded.
-HMODULE LoadSystemLibraryForCall(const std::string& name, QV::Platform::ModuleHandle& holder);
+// The library for the rest of the call. Without a call it is loaded for
+// this use alone and holder keeps it. Null when it cannot be loaded.
+HMODULE LoadSystemLibraryForCall(Call* call, const std::string& name, QV::Platform::ModuleHandle& holder);
 
 }  // namespace Vurn::Request

@@ -6,11 +6,11 @@
 namespace QV::System {
 namespace {
 
-int DetectKind() {
+int DetectKind(Vurn::Request::Call* call) {
   // The catch-all kind is left out: it would answer for every station.
   static const int kOrder[] = {VmKind::VmWare, VmKind::VirtualPc, VmKind::VirtualBox, VmKind::Wine, VmKind::QEmu};
   for (int kind : kOrder) {
-    if (DetectVirtualMachine(kind)) return kind;
+    if (DetectVirtualMachine(kind, call)) return kind;
   }
   return VmKind::None;
 }
@@ -19,8 +19,8 @@ int DetectKind() {
 
 // Detected anew on every question: a call of the library asks once and
 // keeps the answer (genes/station_call.h).
-int GetVirtualMachineKind() { return DetectKind(); }
+int GetVirtualMachineKind(Vurn::Request::Call* call) { return DetectKind(call); }
 
-bool IsVirtualMachine() { return GetVirtualMachineKind() != VmKind::None; }
+bool IsVirtualMachine(Vurn::Request::Call* call) { return GetVirtualMachineKind(call) != VmKind::None; }
 
 }  // namespace QV::System

@@ -197,7 +197,7 @@ TEST(VirtualMachine, OneCallDetectsOnceAndLoadsTheTableOnce) {
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(call.VirtualMachineKind(), None);
       QV::Hardware::CDmiDecode decoder;
-      decoder.Load();
+      decoder.Load(call.Shared());
       EXPECT_EQ(decoder.GetSystemManufacturer(), "Northwind Systems");
     }
     EXPECT_EQ(call.Hardware().GetSystemUuid().empty(), false);

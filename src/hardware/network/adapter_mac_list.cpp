@@ -7,13 +7,13 @@
 
 namespace QV::Hardware {
 
-std::string GetAdapterMacList() {
+std::string GetAdapterMacList(Vurn::Request::Call* call) {
   AdapterListCache& cache = TheAdapterListCache();
   std::lock_guard<std::mutex> lock(cache.Mutex());
   if (cache.Filled()) return cache.Text();
 
   CNetworkAdaptersInfoFilter filter;
-  CAdaptersInfo info(&filter);
+  CAdaptersInfo info(&filter, call);
   std::vector<std::string> addresses;
   if (const std::vector<AdapterRecord>* records = info.Adapters()) {
     for (const AdapterRecord& record : *records) addresses.emplace_back(record.macText);

@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "request/request_context.h"
+
 namespace QV::Hardware {
 
 // Always filtered; the first non-empty answer is kept for the process.
-std::string GetAdapterMacList();
+std::string GetAdapterMacList(Vurn::Request::Call* call = nullptr);
 
 }  // namespace QV::Hardware

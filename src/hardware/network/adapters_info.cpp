@@ -11,14 +11,15 @@ typedef DWORD(WINAPI* GetAdaptersInfoFunction)(PIP_ADAPTER_INFO, PULONG);
 
 }  // namespace
 
-CAdaptersInfo::CAdaptersInfo(const INetworkAdaptersInfoFilter* filter) : filter_(filter) {}
+CAdaptersInfo::CAdaptersInfo(const INetworkAdaptersInfoFilter* filter, Vurn::Request::Call* call)
+    : filter_(filter), call_(call) {}
 
 CAdaptersInfo::~CAdaptersInfo() = default;
 
 bool CAdaptersInfo::Collect() {
   adapters_.clear();
   Platform::ModuleHandle holder;
-  HMODULE library = Vurn::Request::LoadSystemLibraryForCall("Iphlpapi.dll", holder);
+  HMODULE library = Vurn::Request::LoadSystemLibraryForCall(call_, "Iphlpapi.dll", holder);
   if (library == nullptr) return false;
   auto getAdaptersInfo = Platform::BindFunction<GetAdaptersInfoFunction>(library, "GetAdaptersInfo");
   if (getAdaptersInfo == nullptr) return false;

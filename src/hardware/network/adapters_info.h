@@ -6,13 +6,15 @@
 
 #include "hardware/network/adapter_record.h"
 #include "hardware/network/network_adapters_info_filter.h"
+#include "request/request_context.h"
 
 namespace QV::Hardware {
 
 class CAdaptersInfo {
  public:
   // The filter (may be null: keep every Ethernet adapter) is lent, not owned.
-  explicit CAdaptersInfo(const INetworkAdaptersInfoFilter* filter);
+  // Within a call (call not null) the library is loaded once.
+  explicit CAdaptersInfo(const INetworkAdaptersInfoFilter* filter, Vurn::Request::Call* call = nullptr);
   virtual ~CAdaptersInfo();
   CAdaptersInfo(const CAdaptersInfo&) = delete;
   CAdaptersInfo& operator=(const CAdaptersInfo&) = delete;
@@ -26,6 +28,7 @@ class CAdaptersInfo {
 
  private:
   const INetworkAdaptersInfoFilter* filter_;
+  Vurn::Request::Call* call_;
   std::vector<AdapterRecord> adapters_;
 };
 

@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "request/request_context.h"
+
 namespace QV::Hardware {
 
 // NetBIOS adapter status on Windows NT 4.0, the adapter-information service
 // everywhere else. The plain form asks the running system's family code.
-std::string GetMacListText(bool filtered);
-std::string GetMacListText(bool filtered, int osFamily);
+// Within a call (call not null) the libraries are loaded once.
+std::string GetMacListText(bool filtered, Vurn::Request::Call* call = nullptr);
+std::string GetMacListText(bool filtered, int osFamily, Vurn::Request::Call* call = nullptr);
 
 }  // namespace QV::Hardware

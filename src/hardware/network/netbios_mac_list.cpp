@@ -56,13 +56,13 @@ std::vector<std::string> AskAdapterStatus(NetbiosFunction netbios, bool filtered
 
 }  // namespace
 
-std::string GetNetBiosMacList(bool filtered) {
+std::string GetNetBiosMacList(bool filtered, Vurn::Request::Call* call) {
   NetBiosListCache& cache = TheNetBiosListCache();
   std::lock_guard<std::mutex> lock(cache.Mutex());
   if (cache.Filled()) return cache.Text();
 
   Platform::ModuleHandle holder;
-  HMODULE library = Vurn::Request::LoadSystemLibraryForCall("Netapi32.dll", holder);
+  HMODULE library = Vurn::Request::LoadSystemLibraryForCall(call, "Netapi32.dll", holder);
   if (library == nullptr) return cache.Text();
   auto netbios = Platform::BindFunction<NetbiosFunction>(library, "Netbios");
   if (netbios == nullptr) return cache.Text();

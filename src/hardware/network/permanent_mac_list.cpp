@@ -8,8 +8,8 @@ namespace QV::Hardware {
 
 namespace {
 
-std::string ReadPermanentMacListText(bool filtered) {
-  CAdaptersInfo info(nullptr);
+std::string ReadPermanentMacListText(bool filtered, Vurn::Request::Call* call) {
+  CAdaptersInfo info(nullptr, call);
   const std::vector<AdapterRecord>* records = info.Adapters();
   if (records == nullptr) return std::string();
   CPhysicalMacAddress physical;
@@ -25,8 +25,8 @@ std::string ReadPermanentMacListText(bool filtered) {
 
 }  // namespace
 
-std::string GetPermanentMacListText(bool filtered) {
-  return ReadPermanentMacListText(filtered);
+std::string GetPermanentMacListText(bool filtered, Vurn::Request::Call* call) {
+  return ReadPermanentMacListText(filtered, call);
 }
 
 }  // namespace QV::Hardware

@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "request/request_context.h"
+
 namespace QV::Hardware {
 
 // In the order of the adapters' current addresses; asked afresh on every
-// call.
-std::string GetPermanentMacListText(bool filtered);
+// question (the library loaded once per call, call not null).
+std::string GetPermanentMacListText(bool filtered, Vurn::Request::Call* call = nullptr);
 
 }  // namespace QV::Hardware
