@@ -3,7 +3,7 @@
 #include <string>
 
 #include "codec/ascii_lower.h"
-#include "hardware/network/mac_list_text.h"
+#include "hardware/network/mac_lists.h"
 #include "options/registry_access.h"
 #include "platform/win32.h"
 #include "vm/mac_oui_code.h"

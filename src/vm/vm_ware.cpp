@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "codec/ascii_lower.h"
-#include "hardware/network/mac_list_text.h"
+#include "hardware/network/mac_lists.h"
 #include "platform/x86.h"
 #include "vm/mac_oui_code.h"
 

@@ -1,17 +1,56 @@
-#include "hardware/network/netbios_mac_list.h"
+#include "hardware/network/mac_lists.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "hardware/network/adapter_record.h"
+#include "hardware/network/adapters.h"
 #include "hardware/network/mac_address.h"
-#include "hardware/network/mac_list_cache.h"
 #include "platform/bind_function.h"
+#include "platform/process_caches.h"
 #include "request/call_libraries.h"
+#include "system/os/os_family_code.h"
 
 namespace QV::Hardware {
+
+AdapterListCache& TheAdapterListCache() {
+  static AdapterListCache cache;
+  return cache;
+}
+
+NetBiosListCache& TheNetBiosListCache() {
+  static NetBiosListCache cache;
+  return cache;
+}
+
+void ResetMacListCaches() {
+  {
+    std::lock_guard<std::mutex> lock(TheAdapterListCache().Mutex());
+    TheAdapterListCache().Clear();
+  }
+  std::lock_guard<std::mutex> lock(TheNetBiosListCache().Mutex());
+  TheNetBiosListCache().Clear();
+}
+
+namespace {
+const QV::Platform::ProcessCacheRegistration kResetRegistration(&ResetMacListCaches);
+}  // namespace
+
+std::string GetAdapterMacList(Vurn::Request::Call* call) {
+  AdapterListCache& cache = TheAdapterListCache();
+  std::lock_guard<std::mutex> lock(cache.Mutex());
+  if (cache.Filled()) return cache.Text();
+
+  CAdaptersInfo info(AdapterChoice::kIdentifying, call);
+  std::vector<std::string> addresses;
+  if (const std::vector<AdapterRecord>* records = info.Adapters()) {
+    for (const AdapterRecord& record : *records) addresses.emplace_back(record.macText);
+  }
+  cache.Store(addresses);
+  return cache.Text();
+}
+
 namespace {
 
 typedef UCHAR(APIENTRY* NetbiosFunction)(PNCB);
@@ -72,6 +111,41 @@ std::string GetNetBiosMacList(bool filtered, Vurn::Request::Call* call) {
             [](const std::string& a, const std::string& b) { return MacTextGreater(a.c_str(), b.c_str()); });
   cache.Store(addresses);
   return cache.Text();
+}
+
+std::string GetMacListText(bool filtered, int osFamily, Vurn::Request::Call* call) {
+  // Windows NT 4.0 gained the adapter-information service only late (Service
+  // Pack 4); NetBIOS adapter status answers on every NT 4.0 system. Both
+  // lists are kept for the process where they are read.
+  if (osFamily == System::OsFamily::WindowsNt4) return GetNetBiosMacList(filtered, call);
+  return GetAdapterMacList(call);
+}
+
+std::string GetMacListText(bool filtered, Vurn::Request::Call* call) {
+  return GetMacListText(filtered, System::GetOsFamilyCode(call), call);
+}
+
+namespace {
+
+std::string ReadPermanentMacListText(bool filtered, Vurn::Request::Call* call) {
+  CAdaptersInfo info(AdapterChoice::kEvery, call);
+  const std::vector<AdapterRecord>* records = info.Adapters();
+  if (records == nullptr) return std::string();
+  CPhysicalMacAddress physical;
+  std::string text;
+  for (const AdapterRecord& record : *records) {
+    unsigned char address[20] = {};
+    if (!physical.GetPermanentAddress(record.name, address, sizeof address)) continue;
+    if (filtered && IsExcludedAddress(address)) continue;
+    text += MacToText(address);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string GetPermanentMacListText(bool filtered, Vurn::Request::Call* call) {
+  return ReadPermanentMacListText(filtered, call);
 }
 
 }  // namespace QV::Hardware
