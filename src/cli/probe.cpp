@@ -20,6 +20,7 @@
 #include "system/processes/host_module_path.h"
 #include "vm/virtual_machine_kind.h"
 #include "vm/vm_test_results.h"
+#include "settings/built_in_seal.h"
 
 namespace Vurn::Cli {
 

@@ -22,12 +22,4 @@ bool BlowfishDecrypt(unsigned char* buffer, std::size_t length, const char* keyT
   return Transform(buffer, length, keyText, iv, false);
 }
 
-bool BlowfishEncrypt(unsigned char* buffer, std::size_t length, const char* keyText) {
-  return BlowfishEncrypt(buffer, length, keyText, BuiltInSealParams().iv);
-}
-
-bool BlowfishDecrypt(unsigned char* buffer, std::size_t length, const char* keyText) {
-  return BlowfishDecrypt(buffer, length, keyText, BuiltInSealParams().iv);
-}
-
 }  // namespace Vurn

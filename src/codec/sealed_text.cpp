@@ -39,10 +39,6 @@ std::string SealText(const std::string& plaintext, const std::string& key, const
   return SealText(plaintext, SealKey(key, params));
 }
 
-std::string SealText(const std::string& plaintext, const std::string& key) {
-  return SealText(plaintext, key, BuiltInSealParams());
-}
-
 std::string OpenText(const std::string& sealed, const SealKey& key) {
   const SealParams& params = key.Params();
   if (params.marker.size() != kMarkerSize) return std::string();
@@ -64,18 +60,10 @@ std::string OpenText(const std::string& sealed, const std::string& key, const Se
   return OpenText(sealed, SealKey(key, params));
 }
 
-std::string OpenText(const std::string& sealed, const std::string& key) {
-  return OpenText(sealed, key, BuiltInSealParams());
-}
-
 std::string OpenText(const char* sealed, const char* key, const SealParams& params) {
   if (sealed == nullptr || key == nullptr) return std::string();
   return OpenText(std::string(sealed), std::string(key), params);
 }
 
-std::string OpenText(const char* sealed, const char* key) {
-  if (sealed == nullptr || key == nullptr) return std::string();
-  return OpenText(std::string(sealed), std::string(key), BuiltInSealParams());
-}
 
 }  // namespace Vurn

@@ -1,7 +1,7 @@
 #include "entry/run_options.h"
 
-#include "codec/string_table.h"
-#include "codec/string_table_index.h"
+#include "settings/string_table.h"
+#include "settings/string_table_index.h"
 #include "entry/local_time.h"
 #include "genes/pair_text.h"
 

@@ -2,6 +2,7 @@
 
 #include "options/station_key.h"
 #include "vm/virtual_machine_kind.h"
+#include "settings/built_in_seal.h"
 
 namespace Vurn {
 

@@ -11,6 +11,7 @@
 #include "hardware/disks/volume_serial.h"
 #include "hardware/vurn_hardware.h"
 #include "options/registry_access.h"
+#include "settings/built_in_seal.h"
 
 namespace Vurn {
 namespace {

@@ -7,6 +7,7 @@
 #include "hardware/vurn_hardware.h"
 #include "options/kept_sealed_value.h"
 #include "platform/process_caches.h"
+#include "settings/built_in_seal.h"
 
 namespace Vurn {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/handles.h"
 #include "platform/registry_view.h"
 #include "platform/win32.h"
+#include "settings/built_in_seal.h"
 
 namespace Vurn {
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/handles.h"
 #include "platform/process_caches.h"
 #include "platform/win32.h"
+#include "settings/built_in_seal.h"
 
 namespace Vurn {
 namespace {

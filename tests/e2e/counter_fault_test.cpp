@@ -20,6 +20,7 @@
 #include "platform/win32.h"
 #include "server/built_in_settings.h"
 #include "sim/station_fixture.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 

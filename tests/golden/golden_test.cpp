@@ -21,6 +21,7 @@
 #include "platform/sim/processes/station_processes.h"
 #include "platform/sim/station.h"
 #include "server/built_in_settings.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "settings/settings.h"
 #include "golden_cases.h"
 #include "server/built_in_settings.h"
+#include "settings/built_in_seal.h"
 
 namespace Golden {
 namespace {

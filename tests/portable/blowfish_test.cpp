@@ -8,6 +8,7 @@
 #include "codec_test_support.h"
 #include "codec/seal_key.h"
 #include "codec/sealed_text.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 

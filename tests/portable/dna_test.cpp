@@ -12,6 +12,7 @@
 #include "codec_test_support.h"
 #include "genes/dna_text.h"
 #include "genes/station_facts.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::vector<std::string> Pairs(const std::string& text) {
   while (pos < text.size()) {
     std::size_t bar = text.find('|', pos);
     std::string pair = text.substr(pos, bar - pos);
-    if (pair.rfind("VURN15=", 0) == 0) pair = "VURN15=[" + Vurn::CVurnString().Open(pair.substr(7), "") + "]";
+    if (pair.rfind("VURN15=", 0) == 0) pair = "VURN15=[" + Vurn::BuiltInEnvelope().Open(pair.substr(7), "") + "]";
     out.push_back(pair);
     pos = bar == std::string::npos ? text.size() : bar + 1;
   }
@@ -53,7 +54,7 @@ TEST(Dna, HeaderThenRequestFieldsThenTheGenesInOrder) {
       "VURN17=duz", "VURN10=2009-Mar-05 07:04:09", "VURN11=secretpw", "VURN14=themode", "VURN15=[6=1|7=0|32=0|]",
       "VURN01=ABCDEF01", "VURN02=0", "VURN08A=A", "VURN21=IE", "QVSTR_VURN24=0"};
   EXPECT_EQ(Pairs(Vurn::DnaPlaintext(f, kSealSecond)), expected);
-  EXPECT_EQ(Pairs(Vurn::CVurnString().Open(Vurn::SealedDna(f, kSealSecond), "secretpw")), expected);
+  EXPECT_EQ(Pairs(Vurn::BuiltInEnvelope().Open(Vurn::SealedDna(f, kSealSecond), "secretpw")), expected);
 }
 
 TEST(Dna, EveryGeneHasItsOwnKey) {
@@ -98,7 +99,7 @@ TEST(Dna, EnvelopesAreSaltedFromTheSecondGiven) {
     SCOPED_TRACE(second);
     const std::string salt = Vurn::MakeSalt(second);
     const std::string sealed = Vurn::SealedDna(f, second);
-    const std::string plain = Vurn::CVurnString().Open(sealed, "secretpw");
+    const std::string plain = Vurn::BuiltInEnvelope().Open(sealed, "secretpw");
     EXPECT_EQ(SaltOf(sealed), salt);
     const std::size_t at = plain.find("VURN15=");
     ASSERT_NE(at, std::string::npos);

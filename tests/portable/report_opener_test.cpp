@@ -12,6 +12,7 @@
 #include "codec/sealed_text.h"
 #include "settings/settings.h"
 #include "server/built_in_settings.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "genes/station_call.h"
 #include "genes/station_facts.h"
 #include "support/text_routes.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ const char kPassword[] = "dnapassword";
 // Any second: the salt is taken as it stands when a report is opened.
 constexpr std::uint32_t kSealSecond = 1236236649;
 
-std::string SealedDna(const std::string& text) { return Vurn::CVurnString().Seal(text, kPassword, kSealSecond); }
+std::string SealedDna(const std::string& text) { return Vurn::BuiltInEnvelope().Seal(text, kPassword, kSealSecond); }
 
-std::string Request(const std::string& fields) { return Vurn::CVurnString().Seal(fields, "", kSealSecond); }
+std::string Request(const std::string& fields) { return Vurn::BuiltInEnvelope().Seal(fields, "", kSealSecond); }
 
 // The plain report with its host record (which opens under the host key to a
 // record of thirteen fields) shown as "60=<record>".
@@ -56,7 +57,7 @@ TEST(ReportFragment, PairDigestsNeedBothValues) {
 TEST(Report, MissingValuesLeaveFieldsOutOrFragmentsBare) {
   EXPECT_EQ(Plain("VURN17=|VURN15=" + Request("") + "|"), "3|3=30|2=E|41=00|42=01|43=02|44=03|45=04|46=05|47=06|60=<record>");
   // A request envelope that does not open leaves field 50 out.
-  EXPECT_EQ(Plain("VURN15=" + Vurn::CVurnString().Seal("6=1|", "x", kSealSecond) + "|"),
+  EXPECT_EQ(Plain("VURN15=" + Vurn::BuiltInEnvelope().Seal("6=1|", "x", kSealSecond) + "|"),
             "3|3=30|2=E|41=00|42=01|43=02|44=03|45=04|46=05|47=06|60=<record>");
 }
 

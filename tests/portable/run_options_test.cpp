@@ -2,13 +2,14 @@
 
 #include <ctime>
 
-#include "codec/string_table.h"
+#include "settings/string_table.h"
 #include "codec/vurn_string.h"
 #include "entry/local_time.h"
 #include "entry/run_options.h"
 #include "entry/station_report.h"
 #include "platform/clock.h"
 #include "support/text_routes.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class FixedClock : public ::testing::Test {
   }
   void TearDown() override { QV::Platform::SetClockForTesting(nullptr); }
   std::string Opened(const std::string& sealed) {
-    return Vurn::CVurnString().Open(sealed, Vurn::StringTableEntry(0));
+    return Vurn::BuiltInEnvelope().Open(sealed, Vurn::StringTableEntry(0));
   }
   std::time_t now_ = 1236236649;
   int reads_ = 0;
@@ -74,7 +75,7 @@ TEST_F(FixedClock, ReadSealedOptionFindsValuesAndAnswersEmptyOtherwise) {
   EXPECT_EQ(Support::ReadSealedOption(sealed, "QVSTR_VURN23"), "7");
   EXPECT_EQ(Support::ReadSealedOption(sealed, "VURN18"), "");
   EXPECT_EQ(Support::ReadSealedOption("not an envelope", "VURN17"), "");
-  EXPECT_EQ(Support::ReadSealedOption(Vurn::CVurnString().Seal("VURN17=x|", "other", 1236236649), "VURN17"), "");
+  EXPECT_EQ(Support::ReadSealedOption(Vurn::BuiltInEnvelope().Seal("VURN17=x|", "other", 1236236649), "VURN17"), "");
 }
 
 TEST(RequestFields, ChecksumIsSignedAndTheFirstTextIsLeftOutWhenEmpty) {

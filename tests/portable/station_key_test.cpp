@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "options/station_key.h"
 #include "portable/fake_hardware.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "codec/string_table.h"
-#include "codec/string_table_index.h"
+#include "settings/string_table.h"
+#include "settings/string_table_index.h"
 #include "codec_test_support.h"
 
 namespace {

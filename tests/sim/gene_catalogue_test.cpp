@@ -32,6 +32,7 @@
 #include "vm_station_edits.h"
 #include "support/outside_a_call.h"
 #include "support/text_routes.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ Pairs DnaPairs(FakeHardware& hardware, std::int32_t flags, const std::string& re
   const std::string options = Support::BuildRunOptions(kPassword, "duz", nullptr, nullptr, flags);
   Vurn::StationCall call(hardware);
   const std::string sealed = Support::BuildDnaText(&call, options, "dna-mode", requestFields);
-  return SplitPairs(Vurn::CVurnString().Open(sealed, kPassword));
+  return SplitPairs(Vurn::BuiltInEnvelope().Open(sealed, kPassword));
 }
 
 TEST(GeneCatalogue, TheDnaHoldsTheHeaderAndEveryGeneInOrder) {
@@ -85,7 +86,7 @@ TEST(GeneCatalogue, TheDnaHoldsTheHeaderAndEveryGeneInOrder) {
   FakeHardware hardware = ChosenHardware();
   Pairs pairs = DnaPairs(hardware, 0, "6=1|7=0|32=0|");
   ASSERT_GE(pairs.size(), 5u);
-  EXPECT_EQ(Vurn::CVurnString().Open(pairs[4].second, ""), "6=1|7=0|32=0|");
+  EXPECT_EQ(Vurn::BuiltInEnvelope().Open(pairs[4].second, ""), "6=1|7=0|32=0|");
   pairs[4].second = "<sealed>";
 
   // The seventh CPUID field goes; no virtual machine on the desktop: "0".

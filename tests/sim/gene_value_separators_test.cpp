@@ -33,6 +33,7 @@
 #include "station_fixture.h"
 #include "support/outside_a_call.h"
 #include "support/text_routes.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ std::string DnaPlaintext(const SourceCase& c, bool forged) {
   Vurn::CVurnHardware hardware;
   Vurn::StationCall call(hardware);
   const std::string options = Support::BuildRunOptions(kPassword, "duz", nullptr, nullptr, 0);
-  return Vurn::CVurnString().Open(Support::BuildDnaText(&call, options, "duz", ""), kPassword);
+  return Vurn::BuiltInEnvelope().Open(Support::BuildDnaText(&call, options, "duz", ""), kPassword);
 }
 
 class GeneValueSeparators : public ::testing::TestWithParam<SourceCase> {};

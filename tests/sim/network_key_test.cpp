@@ -16,6 +16,7 @@
 #include "vm/virtual_machine_kind.h"
 #include "station_fixture.h"
 #include "vm_station_edits.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 

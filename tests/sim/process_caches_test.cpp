@@ -21,6 +21,7 @@
 #include "system/os/windows_folder.h"
 #include "system/processes/host_module_path.h"
 #include "support/outside_a_call.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "platform/win32.h"
 #include "station_fixture.h"
 #include "support/outside_a_call.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 

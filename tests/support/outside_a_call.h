@@ -8,6 +8,7 @@
 #include "hardware/vurn_hardware.h"
 #include "options/station_key.h"
 #include "persist/state_file.h"
+#include "settings/built_in_seal.h"
 
 namespace Support {
 

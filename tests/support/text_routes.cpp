@@ -2,8 +2,8 @@
 
 #include "codec/make_salt.h"
 #include "codec/parse_number.h"
-#include "codec/string_table.h"
-#include "codec/string_table_index.h"
+#include "settings/string_table.h"
+#include "settings/string_table_index.h"
 #include "codec/vurn_string.h"
 #include "entry/report.h"
 #include "entry/run_options.h"
@@ -11,6 +11,7 @@
 #include "genes/station_call.h"
 #include "options/option_list.h"
 #include "platform/clock.h"
+#include "settings/built_in_seal.h"
 
 namespace Support {
 namespace {
@@ -35,18 +36,18 @@ std::string BuildRunOptions(const char* password, const char* mode, const char* 
   if (mode == nullptr || *mode == '\0') return std::string();
   std::string text = Vurn::RunOptionsText(Vurn::MakeRunOptions(password, mode, dateQueryAddress, extraText, number));
   const std::string sealed =
-      Vurn::CVurnString().Seal(text, EnvelopeKeySuffix(), Vurn::SaltSeconds(QV::Platform::Now()));
+      Vurn::BuiltInEnvelope().Seal(text, EnvelopeKeySuffix(), Vurn::SaltSeconds(QV::Platform::Now()));
   text.assign(text.size(), '\0');
   return sealed;
 }
 
 std::string ReadSealedOption(const std::string& sealed, const std::string& key) {
-  return OptionsOf(Vurn::CVurnString().Open(sealed, EnvelopeKeySuffix())).GetFirst(key);
+  return OptionsOf(Vurn::BuiltInEnvelope().Open(sealed, EnvelopeKeySuffix())).GetFirst(key);
 }
 
 Vurn::StationFacts HeaderOfRunOptions(const std::string& sealedRunOptions, const std::string& callMode,
                                       const std::string& requestFields) {
-  const QV::Util::COptionList options = OptionsOf(Vurn::CVurnString().Open(sealedRunOptions, EnvelopeKeySuffix()));
+  const QV::Util::COptionList options = OptionsOf(Vurn::BuiltInEnvelope().Open(sealedRunOptions, EnvelopeKeySuffix()));
   Vurn::StationFacts facts;
   facts.optionMode = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kOptionModePair));
   facts.runTime = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kRunTimePair));
@@ -70,13 +71,13 @@ Vurn::StationFacts FactsOfDna(const std::string& plainText) {
   Vurn::StationFacts facts;
   for (const Vurn::DnaPair& pair : Vurn::DnaHeaderPairs()) facts.*pair.value = dna.GetFirst(pair.key);
   for (const Vurn::DnaPair& pair : Vurn::DnaGenePairs()) facts.*pair.value = dna.GetFirst(pair.key);
-  facts.requestFields = Vurn::CVurnString().Open(dna.GetFirst(Vurn::DnaRequestFieldsKey()), std::string());
+  facts.requestFields = Vurn::BuiltInEnvelope().Open(dna.GetFirst(Vurn::DnaRequestFieldsKey()), std::string());
   return facts;
 }
 
 std::string AssembleReport(const std::string& password, const std::string& sealedDna, const std::string& hostText,
                            std::int64_t number, const std::string& urlText, bool sealResult) {
-  const std::string plain = Vurn::CVurnString().Open(sealedDna, password);
+  const std::string plain = Vurn::BuiltInEnvelope().Open(sealedDna, password);
   if (plain.empty()) return std::string();
   Vurn::StationFacts facts = FactsOfDna(plain);
   facts.dnaPassword = password;
@@ -86,7 +87,7 @@ std::string AssembleReport(const std::string& password, const std::string& seale
 
 std::string ReportFragment(const std::string& sealedDna, unsigned index, const std::string& password) {
   if (password.empty() || sealedDna.empty()) return std::string();
-  const std::string plain = Vurn::CVurnString().Open(sealedDna, password);
+  const std::string plain = Vurn::BuiltInEnvelope().Open(sealedDna, password);
   if (plain.empty()) return std::string();
   return Vurn::DigestField(FactsOfDna(plain), index);
 }
