@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "fuzz_input.h"
 #include "server/built_in_settings.h"
+#include "settings/built_in_seal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Vurn::Server::ReportOpener opener(Vurn::Server::BuiltInSettings());
