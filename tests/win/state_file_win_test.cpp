@@ -9,6 +9,7 @@
 #include "persist/state_file.h"
 #include "platform/win32.h"
 #include "support/outside_a_call.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
