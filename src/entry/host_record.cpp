@@ -17,6 +17,8 @@ namespace Vurn {
 namespace {
 
 const char kCounterName[] = "SequentialNumber";
+// Set in the record's number: the date query is made (its answer unused).
+constexpr std::int64_t kAskServerDate = 0x01;
 
 std::string SignedChecksum(const std::string& text) {
   return std::to_string(static_cast<std::int32_t>(Crc32OfString(text, 0xFFFFFFFFu)));
@@ -49,7 +51,7 @@ std::string HostRecordText(StationCall& call, const std::string& hostText, std::
   const std::string g = LocalTimeText();
   const std::string p = QV::System::GetHostModulePath();
   // The answer is not used: asking is what the record is made for.
-  if ((number & 1) != 0) GetServerDate(urlText);
+  if ((number & kAskServerDate) != 0) GetServerDate(urlText);
 
   std::string r;
   auto field = [&r](char letter, const std::string& value) {
