@@ -22,11 +22,12 @@
 #include "display_reporter.h"
 #include "codec/checksum.h"
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
-#include "codec/string_table.h"
+#include "settings/settings.h"
+#include "settings/string_table.h"
 #include "codec/vurn_string.h"
 #include "platform/sim/station.h"
 #include "sim/station_fixture.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ BENCHMARK(BM_PegaSolicitacaoFloor)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::
 
 void BM_EnvelopeSealAndOpen(benchmark::State& state) {
   const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
-  Vurn::CVurnString envelope;
+  const Vurn::CVurnString envelope = Vurn::BuiltInEnvelope();
   for (auto _ : state) benchmark::DoNotOptimize(envelope.Open(envelope.Seal(text, "suffix", 1236236649u), "suffix"));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }

@@ -115,7 +115,7 @@ def table_text(suffix):
 def emit(values, out_path):
     lines = [
         "// Generated from the settings file; do not edit.",
-        "#include \"codec/settings.h\"",
+        "#include \"settings/settings.h\"",
         "",
         "namespace Vurn::Settings {",
         "namespace {",

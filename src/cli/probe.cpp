@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "codec/seal_key.h"
 #include "genes/browser_util.h"
 #include "hardware/smbios/dmi_decode.h"
 #include "hardware/vurn_hardware.h"
@@ -19,6 +20,7 @@
 #include "system/processes/host_module_path.h"
 #include "vm/virtual_machine_kind.h"
 #include "vm/vm_test_results.h"
+#include "settings/built_in_seal.h"
 
 namespace Vurn::Cli {
 
@@ -68,14 +70,16 @@ int RunProbe(const Args& given) {
   j["vm_tests"] = tests;
   // The station key is this machine's identifier, derived from its name and
   // volume; it is no setting of the system.
-  j["station_key"] = StationKey(&hardware, 0);
+  SealKeys keys(BuiltInSealParams());
+  const std::string stationKey = StationKey(hardware, keys, 0);
+  j["station_key"] = stationKey;
   j["host_path"] = QV::System::GetHostModulePath();
   BrowserUtil browser;
   const std::string browserPath = browser.BrowserPath();
   j["browser_path"] = browserPath;
   j["browser_code"] = browser.BrowserCode(browserPath);
   j["browser_version"] = browser.FileProductVersion(browserPath);
-  j["station_number"] = GetStationNumber("duz");
+  j["station_number"] = GetStationNumber("duz", stationKey, keys);
   j["common_appdata"] = CommonAppDataFolder();
   std::printf("%s\n", j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
   return 0;

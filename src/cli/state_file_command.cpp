@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "options/station_key.h"
 #include "persist/state_file.h"
 
 namespace Vurn::Cli {
@@ -29,7 +30,7 @@ int RunStateFile(const Args& given) {
   }
   if (!hex) return Fail("state-file", "the station number must be 8 hexadecimal digits");
   std::string error;
-  if (!WriteStateFile(sub, number, &error)) return Fail("state-file", error);
+  if (!WriteStateFile(sub, number, CurrentStationKey(), &error)) return Fail("state-file", error);
   std::printf("%s\n", GetStateFilePath(sub).c_str());
   return 0;
 }

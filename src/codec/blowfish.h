@@ -9,11 +9,9 @@
 namespace Vurn {
 
 // The key is the bytes of keyText up to its NUL (only the first 72 count).
-// Without iv the built-in initialisation vector is used; an iv must be 8
-// bytes. False, with the buffer untouched, for a null buffer or key, a zero
-// length, a wrong iv size or a failed allocation of the key schedule.
-bool BlowfishEncrypt(unsigned char* buffer, std::size_t length, const char* keyText);
-bool BlowfishDecrypt(unsigned char* buffer, std::size_t length, const char* keyText);
+// The iv must be 8 bytes (settings/built_in_seal.h has the built-in one).
+// False, with the buffer untouched, for a null buffer or key, a zero length,
+// a wrong iv size or a failed allocation of the key schedule.
 bool BlowfishEncrypt(unsigned char* buffer, std::size_t length, const char* keyText,
                      const std::string& iv);
 bool BlowfishDecrypt(unsigned char* buffer, std::size_t length, const char* keyText,

@@ -1,5 +1,6 @@
 // The constants a sealed text is made and opened with. The library uses the
-// built-in ones; the server side opens reports with those of a settings file.
+// built-in ones (settings/built_in_seal.h); the server side opens reports
+// with those of a settings file.
 #pragma once
 
 #include <string>
@@ -10,7 +11,5 @@ struct SealParams {
   std::string marker;  // 4 bytes, put before every plaintext and checked on opening
   std::string iv;      // 8 bytes, the cipher-feedback start value
 };
-
-SealParams BuiltInSealParams();
 
 }  // namespace Vurn

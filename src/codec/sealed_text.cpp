@@ -6,7 +6,7 @@
 #include <new>
 
 #include "codec/base64.h"
-#include "codec/blowfish.h"
+#include "codec/seal_key.h"
 
 namespace Vurn {
 namespace {
@@ -17,8 +17,8 @@ constexpr std::size_t kOverhead = kMarkerSize + 1;
 
 }  // namespace
 
-std::string SealText(const std::string& plaintext, const std::string& key,
-                     const SealParams& params) {
+std::string SealText(const std::string& plaintext, const SealKey& key) {
+  const SealParams& params = key.Params();
   if (params.marker.size() != kMarkerSize) return std::string();
   const std::size_t size = plaintext.size() + kOverhead;
   if (size < kOverhead) return std::string();
@@ -29,23 +29,24 @@ std::string SealText(const std::string& plaintext, const std::string& key,
   const std::size_t kept = std::strlen(plaintext.c_str());  // up to the first NUL
   std::memcpy(block.get() + kMarkerSize, plaintext.data(), kept);
 
-  if (!BlowfishEncrypt(block.get(), size, key.c_str(), params.iv)) return std::string();
+  if (!key.Encrypt(block.get(), size)) return std::string();
   CBase64Buffer base64;
   return base64.Encode(block.get(), size);
 }
 
-std::string SealText(const std::string& plaintext, const std::string& key) {
-  return SealText(plaintext, key, BuiltInSealParams());
+std::string SealText(const std::string& plaintext, const std::string& key, const SealParams& params) {
+  if (params.marker.size() != kMarkerSize) return std::string();
+  return SealText(plaintext, SealKey(key, params));
 }
 
-std::string OpenText(const std::string& sealed, const std::string& key,
-                     const SealParams& params) {
+std::string OpenText(const std::string& sealed, const SealKey& key) {
+  const SealParams& params = key.Params();
   if (params.marker.size() != kMarkerSize) return std::string();
   CBase64Buffer base64;
   std::size_t length = sealed.size();
   unsigned char* block = base64.Decode(sealed.data(), &length);
   if (block == nullptr || length <= kOverhead) return std::string();
-  if (!BlowfishDecrypt(block, length, key.c_str(), params.iv)) return std::string();
+  if (!key.Decrypt(block, length)) return std::string();
   if (std::memcmp(block, params.marker.data(), kMarkerSize) != 0) return std::string();
 
   // Bounded by the decoded length: a forged text need not hold a zero byte.
@@ -54,8 +55,9 @@ std::string OpenText(const std::string& sealed, const std::string& key,
   return std::string(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
 }
 
-std::string OpenText(const std::string& sealed, const std::string& key) {
-  return OpenText(sealed, key, BuiltInSealParams());
+std::string OpenText(const std::string& sealed, const std::string& key, const SealParams& params) {
+  if (params.marker.size() != kMarkerSize) return std::string();
+  return OpenText(sealed, SealKey(key, params));
 }
 
 std::string OpenText(const char* sealed, const char* key, const SealParams& params) {
@@ -63,9 +65,5 @@ std::string OpenText(const char* sealed, const char* key, const SealParams& para
   return OpenText(std::string(sealed), std::string(key), params);
 }
 
-std::string OpenText(const char* sealed, const char* key) {
-  if (sealed == nullptr || key == nullptr) return std::string();
-  return OpenText(std::string(sealed), std::string(key), BuiltInSealParams());
-}
 
 }  // namespace Vurn

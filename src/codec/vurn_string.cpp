@@ -42,6 +42,8 @@ std::string SealWithSalt(const std::string& salt, const std::string& plaintext,
 
 }  // namespace
 
+CVurnString::CVurnString(SealParams params) : params_(std::move(params)) {}
+
 CVurnString::~CVurnString() = default;
 
 std::string CVurnString::Seal(const std::string& plaintext, const std::string& keySuffix,
@@ -51,7 +53,7 @@ std::string CVurnString::Seal(const std::string& plaintext, const std::string& k
 
 std::string CVurnString::Seal(const std::string& plaintext, const std::string& keySuffix,
                               std::uint32_t seconds) const {
-  return Seal(plaintext, keySuffix, seconds, BuiltInSealParams());
+  return Seal(plaintext, keySuffix, seconds, params_);
 }
 
 std::string CVurnString::Open(const std::string& envelope, const std::string& keySuffix,
@@ -81,7 +83,7 @@ std::string CVurnString::Open(const std::string& envelope, const std::string& ke
 }
 
 std::string CVurnString::Open(const std::string& envelope, const std::string& keySuffix) const {
-  return Open(envelope, keySuffix, BuiltInSealParams());
+  return Open(envelope, keySuffix, params_);
 }
 
 }  // namespace Vurn

@@ -11,6 +11,9 @@ namespace Vurn {
 
 class CVurnString {
  public:
+  // The envelope under the constants given; the forms without their own
+  // take these (settings/built_in_seal.h has the built-in ones).
+  explicit CVurnString(SealParams params);
   virtual ~CVurnString();
 
   // The envelope of plaintext up to its first NUL byte, salted with the
@@ -27,6 +30,9 @@ class CVurnString {
   std::string Open(const std::string& envelope, const std::string& keySuffix) const;
   std::string Open(const std::string& envelope, const std::string& keySuffix,
                    const SealParams& params) const;
+
+ private:
+  SealParams params_;
 };
 
 }  // namespace Vurn

@@ -4,11 +4,11 @@
 #include <limits>
 
 #include "codec/checksum.h"
-#include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "codec/parse_number.h"
+#include "settings/settings.h"
 #include "entry/local_time.h"
 #include "genes/hardware_digest.h"
-#include "hardware/vurn_hardware.h"
+#include "genes/station_call.h"
 #include "options/vurn_option.h"
 #include "persist/server_date.h"
 #include "system/processes/host_module_path.h"
@@ -17,6 +17,8 @@ namespace Vurn {
 namespace {
 
 const char kCounterName[] = "SequentialNumber";
+// Set in the record's number: the date query is made (its answer unused).
+constexpr std::int64_t kAskServerDate = 0x01;
 
 std::string SignedChecksum(const std::string& text) {
   return std::to_string(static_cast<std::int32_t>(Crc32OfString(text, 0xFFFFFFFFu)));
@@ -25,40 +27,31 @@ std::string SignedChecksum(const std::string& text) {
 }  // namespace
 
 std::int64_t ParseCounter(const std::string& text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   // A counter beyond 32 bits is not one this library wrote: it stops growing
   // at the 32-bit limit instead of overflowing.
-  const std::int64_t limit = std::numeric_limits<std::uint32_t>::max();
-  std::int64_t n = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    n = n * 10 + (text[i] - '0');
-    if (n > limit) {
-      n = limit;
-      break;
-    }
-  }
-  return negative ? -n : n;
+  const LeadingDecimal number = ReadLeadingDecimal(text, false, std::numeric_limits<std::uint32_t>::max());
+  const auto n = static_cast<std::int64_t>(number.magnitude);
+  return number.negative ? -n : n;
 }
 
-std::int32_t NextSequenceValue() {
-  std::shared_ptr<IVurnOption> store = OptionStore();
-  std::string text = store->Get(kCounterName);
+std::int32_t NextSequenceValue(IVurnOption& store) {
+  std::string text = store.Get(kCounterName);
   if (text.empty()) text = "0";
   // The counter stops at the 32-bit limit, where ParseCounter stops reading.
   const std::int64_t next = std::min<std::int64_t>(ParseCounter(text) + 1, std::numeric_limits<std::uint32_t>::max());
   const std::uint32_t sum = Crc32OfString(text, 0xFFFFFFFFu);
-  store->Set(kCounterName, std::to_string(next));
+  store.Set(kCounterName, std::to_string(next));
   return static_cast<std::int32_t>(sum ^ static_cast<std::uint32_t>(next));
 }
 
-std::string HostRecordText(const std::string& hostText, std::int64_t number, const std::string& urlText) {
-  CVurnHardware facade;
+std::string HostRecordText(StationCall& call, const std::string& hostText, std::int64_t number,
+                           const std::string& urlText) {
+  IVurnHardware& hardware = call.Hardware();
+  RegistryVurnOption options(call.StationKeyText(), call.Keys());
   const std::string g = LocalTimeText();
   const std::string p = QV::System::GetHostModulePath();
   // The answer is not used: asking is what the record is made for.
-  if ((number & 1) != 0) GetServerDate(urlText);
+  if ((number & kAskServerDate) != 0) GetServerDate(urlText);
 
   std::string r;
   auto field = [&r](char letter, const std::string& value) {
@@ -67,15 +60,15 @@ std::string HostRecordText(const std::string& hostText, std::int64_t number, con
     r += value;
     r += ';';
   };
-  field('A', HardwareDigest(&facade, kPartCpuid));
-  field('B', HardwareDigest(&facade, kPartDiskSerial));
-  field('C', HardwareDigest(&facade, kPartSystemUuid));
-  field('D', HardwareDigest(&facade, kPartBoard));
-  field('E', HardwareDigest(&facade, kPartVmKind));
-  field('F', HardwareDigest(&facade, kPartWindowsFolderDate));
+  field('A', HardwareDigest(hardware, call.VirtualMachineKind(), kPartCpuid));
+  field('B', HardwareDigest(hardware, call.VirtualMachineKind(), kPartDiskSerial));
+  field('C', HardwareDigest(hardware, call.VirtualMachineKind(), kPartSystemUuid));
+  field('D', HardwareDigest(hardware, call.VirtualMachineKind(), kPartBoard));
+  field('E', HardwareDigest(hardware, call.VirtualMachineKind(), kPartVmKind));
+  field('F', HardwareDigest(hardware, call.VirtualMachineKind(), kPartWindowsFolderDate));
   field('G', g);
   field('H', SignedChecksum(g));
-  field('I', std::to_string(NextSequenceValue()));
+  field('I', std::to_string(NextSequenceValue(options)));
   field('J', hostText);
   field('K', p);
   field('L', SignedChecksum(p));
@@ -83,8 +76,9 @@ std::string HostRecordText(const std::string& hostText, std::int64_t number, con
   return r;
 }
 
-std::string BuildHostRecord(const std::string& hostText, std::int64_t number, const std::string& urlText) {
-  return SealText(HostRecordText(hostText, number, urlText), Settings::HostKey());
+std::string BuildHostRecord(StationCall& call, const std::string& hostText, std::int64_t number,
+                            const std::string& urlText) {
+  return call.Keys().Seal(HostRecordText(call, hostText, number, urlText), Settings::HostKey());
 }
 
 }  // namespace Vurn

@@ -8,14 +8,19 @@
 
 namespace Vurn {
 
-std::string BuildHostRecord(const std::string& hostText, std::int64_t number, const std::string& urlText);
+class IVurnOption;
+class StationCall;
+
+std::string BuildHostRecord(StationCall& call, const std::string& hostText, std::int64_t number,
+                            const std::string& urlText);
 
 // The record's plaintext, "A=..;B=..;...;M=;".
-std::string HostRecordText(const std::string& hostText, std::int64_t number, const std::string& urlText);
+std::string HostRecordText(StationCall& call, const std::string& hostText, std::int64_t number,
+                           const std::string& urlText);
 
 // Advances "SequentialNumber" of the option store and returns the checksum of
 // the text read, exclusive-or the new number.
-std::int32_t NextSequenceValue();
+std::int32_t NextSequenceValue(IVurnOption& store);
 
 // The leading decimal number of a stored counter, 0 when there is none.
 std::int64_t ParseCounter(const std::string& text);

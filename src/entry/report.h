@@ -1,5 +1,6 @@
-// The report handed back to the host: numbered fields drawn from the DNA,
-// digests of them, the caller's request fields and the host record, sealed.
+// The report handed back to the host: the numbered fields of the call's
+// facts, the digests of them, the caller's request fields and the host
+// record, sealed under the report key.
 #pragma once
 
 #include <cstdint>
@@ -7,18 +8,17 @@
 
 namespace Vurn {
 
-std::string AssembleReport(const std::string& password, const std::string& dnaText, const std::string& hostText,
-                           std::int64_t number, const std::string& urlText, bool sealResult);
+class StationCall;
+struct StationFacts;
 
-// The report of a DNA that the call holds as text, as a Dna that keeps its
-// request fields has it: the same report as AssembleReport makes of that
-// DNA sealed whole under password, without sealing it and opening it again.
-// Empty when the text is.
-std::string AssembleReportFromText(const std::string& password, const std::string& dnaPlainText,
-                                   const std::string& requestFields, const std::string& hostText,
-                                   std::int64_t number, const std::string& urlText, bool sealResult);
+// hostText, number and urlText go to the host record; the digests are left
+// empty when the facts have no DNA password. Without sealResult the
+// plaintext, as it would be sealed.
+std::string ReportText(StationCall& call, const StationFacts& facts, const std::string& hostText, std::int64_t number,
+                       const std::string& urlText, bool sealResult);
 
-// The digest fields "41" to "47" for index 0 to 6; empty for other indices.
-std::string ReportFragment(const std::string& dnaText, unsigned index, const std::string& password);
+// The digest of fields "41" to "47" for index 0 to 6 (prefix and body);
+// empty for other indices.
+std::string DigestField(const StationFacts& facts, unsigned index);
 
 }  // namespace Vurn

@@ -1,4 +1,6 @@
-// The sealed run options that the pipeline writes for the rest of the run.
+// The run options: what a run of the pipeline is made with, as values. Their
+// text form ("key=value|" pairs in a fixed order) is what a host that writes
+// its own hands over; the pipeline makes its own and keeps them as values.
 #pragma once
 
 #include <cstdint>
@@ -6,16 +8,23 @@
 
 namespace Vurn {
 
-// The plaintext of the run options: their pairs in order. Null texts are
-// absent. Empty when mode is absent or empty (without reading the clock).
-std::string RunOptionsText(const char* password, const char* mode, const char* text16, const char* text18,
-                           std::int32_t number);
+struct RunOptions {
+  std::string mode;              // "VURN17": the option mode, which enters every digest
+  std::string dateQueryAddress;  // "VURN16": where the host record's date query goes (none here)
+  std::string time;              // "VURN10": the local time they were made at
+  std::string dnaPassword;       // "VURN11": what the DNA is sealed under
+  std::string extraText;         // "VURN18": carried along, read by no step of the library
+  std::int32_t flags = 0;        // "QVSTR_VURN23"
+};
 
-// RunOptionsText sealed, or empty when that is empty.
-std::string BuildRunOptions(const char* password, const char* mode, const char* text16, const char* text18,
-                            std::int32_t number);
+// The options of a run made now: a null password is the envelope key
+// suffix, null texts stay empty. Throws std::runtime_error when the clock
+// cannot be converted to local time.
+RunOptions MakeRunOptions(const char* password, const char* mode, const char* dateQueryAddress, const char* extraText,
+                          std::int32_t number);
 
-// The value stored under key in the sealed run options, or empty.
-std::string ReadSealedOption(const std::string& sealed, const std::string& key);
+// Their text form: the pairs in order, empty texts left out. Empty when the
+// mode is.
+std::string RunOptionsText(const RunOptions& options);
 
 }  // namespace Vurn

@@ -1,25 +1,24 @@
 #include "entry/station_report.h"
 
 #include <cstdint>
-#include <memory>
 
 #include "codec/checksum.h"
-#include "codec/settings.h"
-#include "codec/string_table.h"
-#include "codec/string_table_index.h"
 #include "entry/report.h"
 #include "entry/run_options.h"
-#include "genes/dna.h"
-#include "genes/gene_catalogue.h"
 #include "genes/pair_text.h"
-#include "hardware/vurn_hardware.h"
-#include "options/option_list.h"
-#include "request/request_context.h"
+#include "genes/station_call.h"
+#include "genes/station_facts.h"
+#include "settings/settings.h"
 
 namespace Vurn {
 namespace {
-const char kMode[] = "duz";
-}
+
+// The pipeline's own mode of a call; also the mode of its run options.
+const char kCallMode[] = "duz";
+
+void Wipe(std::string& text) { text.assign(text.size(), '\0'); }
+
+}  // namespace
 
 std::string BuildRequestFields(const std::string& first, const std::string& joined) {
   if (joined.empty()) return std::string();
@@ -32,26 +31,27 @@ std::string BuildRequestFields(const std::string& first, const std::string& join
 }
 
 std::string BuildStationReport(const std::string& first, std::string joined) {
-  // Everything the call asks the station is asked once; nothing of it
-  // outlives the call.
-  const Request::CallScope call;
-  std::shared_ptr<IVurnHardware> facade = std::make_shared<CVurnHardware>();
-  // The run options, the DNA and the request fields are read back within
-  // this call, so each is used as the text it would open to, never sealed:
-  // the report is the same as if each had been sealed and opened again.
-  std::unique_ptr<QV::Util::COptionList> runOptions;
+  // What the call learns is kept in the call and handed down from here;
+  // nothing of it outlives the call.
+  StationCall call;
+  StationFacts facts;
+  std::string dateQueryAddress;
   {
     std::string password = Settings::DnaPassword();
-    std::string text = RunOptionsText(password.c_str(), kMode, nullptr, nullptr, 0);
-    runOptions = std::make_unique<QV::Util::COptionList>(text.c_str(), "|", "\n");
-    password.assign(password.size(), '\0');
-    text.assign(text.size(), '\0');
+    RunOptions options = MakeRunOptions(password.c_str(), kCallMode, nullptr, nullptr, 0);
+    facts.optionMode = options.mode;
+    facts.runTime = options.time;
+    facts.dnaPassword = options.dnaPassword;
+    facts.flags = options.flags;
+    dateQueryAddress = options.dateQueryAddress;
+    Wipe(password);
+    Wipe(options.dnaPassword);
   }
-  Dna dna(facade.get(), *runOptions, kMode, BuildRequestFields(first, joined));
-  dna.AddGenes(GeneCatalogue());
-  const std::string password = runOptions->GetFirst(StringTableEntry(Table::kVurn11));
-  const std::string text16 = runOptions->GetFirst(StringTableEntry(Table::kVurn16));
-  std::string report = AssembleReportFromText(password, dna.Text(), dna.RequestFields(), std::string(), -1, text16, true);
+  facts.callMode = kCallMode;
+  facts.requestFields = BuildRequestFields(first, joined);
+  FillGenes(call, facts);
+  std::string report = ReportText(call, facts, std::string(), -1, dateQueryAddress, true);
+  Wipe(facts.dnaPassword);
   const std::size_t cut = report.find(".htm");
   if (cut != std::string::npos) report.erase(cut);
   return report;

@@ -5,12 +5,31 @@
 #include <cstdint>
 #include <string>
 
+#include "request/request_context.h"
+
 namespace Vurn {
 
 class IVurnHardware;
+class SealKeys;
 
-// hardware may be null: a facade of the call's own is then made.
-std::string NetworkKey(IVurnHardware* hardware, const std::string& mode, std::int32_t flags);
+// The bits of the run's flags that the network key follows.
+enum NetworkKeyFlag : std::int32_t {
+  // Kept between calls (when the flags are the same) and between runs in
+  // the registry cache.
+  kKeepNetworkKey = 0x08,
+  // From the burned-in MAC addresses, the current ones when there are none.
+  kBurnedInMacs = 0x10,
+  // Inside a virtual machine, "vm" is added before the digest.
+  kMarkVirtualMachine = 0x20,
+  // Inside a virtual machine the key is "0".
+  kNoKeyInVirtualMachine = 0x40,
+};
+
+// The network key of the station that hardware describes, insideVm when it
+// runs in a virtual machine; kept sealed under keys, which also seal the
+// registry cache of the option mode (read once per call, call not null).
+std::string NetworkKey(IVurnHardware& hardware, bool insideVm, SealKeys& keys, const std::string& optionMode,
+                       std::int32_t flags, Request::Call* call = nullptr);
 
 // Forgets the value kept for the process (tests that change the station).
 void ResetNetworkKeyCache();

@@ -12,19 +12,23 @@ inline std::string PairText(const std::string& key, const std::string& value) {
   return key + "=" + value + "|";
 }
 
-// A pair of the DNA. Its values are the station's own texts (a version
-// resource, the state file, a program's path, ...), which anyone who places
-// a file or names a device may choose, and the DNA is read back as an option
-// list cut at every "|" and line feed, where a later pair replaces an earlier
-// one of the same key. So "|" and line feed, and NUL, which ends the text
-// where it is read, become "?" in the value: it can no longer end its pair or
-// add one, and it keeps its length, so a server still sees that something
-// stood there. "=" stays: a value runs from the first "=" of its pair, so it
-// cannot reach the key.
-inline std::string GenePairText(const std::string& key, std::string value) {
+// A value as the DNA and the report hold it. The values are the station's
+// own texts (a version resource, the state file, a program's path, ...),
+// which anyone who places a file or names a device may choose, and whoever
+// reads a DNA or a report cuts it at every "|" (a DNA also at every line
+// feed), where a later pair replaces an earlier one of the same key. So "|"
+// and line feed, and NUL, which ends a text where it is read, become "?": a
+// value can no longer end its pair or add one, and it keeps its length, so a
+// server still sees that something stood there. "=" stays: a value runs from
+// the first "=" of its pair, so it cannot reach the key.
+inline std::string DnaValue(std::string value) {
   std::replace_if(
       value.begin(), value.end(), [](char c) { return c == '|' || c == '\n' || c == '\0'; }, '?');
-  return PairText(key, value);
+  return value;
+}
+
+inline std::string GenePairText(const std::string& key, const std::string& value) {
+  return PairText(key, DnaValue(value));
 }
 
 }  // namespace Vurn

@@ -5,8 +5,7 @@
 #include "hardware/cpuid/cpuid.h"
 #include "hardware/disks/disk_serial.h"
 #include "hardware/disks/volume_serial.h"
-#include "hardware/network/mac_list_text.h"
-#include "hardware/network/permanent_mac_list.h"
+#include "hardware/network/mac_lists.h"
 #include "hardware/smbios/dmi_decode.h"
 #include "system/os/computer_name.h"
 #include "system/os/os_family_code.h"
@@ -16,40 +15,53 @@ namespace Vurn {
 namespace {
 
 // On Windows NT 4.0 the disk and permanent-address collectors are not run.
-bool Nt4Gate() { return QV::System::GetOsFamilyCode() == QV::System::OsFamily::WindowsNt4; }
+bool Nt4Gate(Vurn::Request::Call* call) {
+  return QV::System::GetOsFamilyCode(call) == QV::System::OsFamily::WindowsNt4;
+}
 
 }  // namespace
 
-CVurnHardware::CVurnHardware() : decoder_(std::make_shared<QV::Hardware::CDmiDecode>()) {
-  // Without a table the facade still answers; slots 8 and 9 are then empty.
-  decoder_->Load();
+CVurnHardware::CVurnHardware(Vurn::Request::Call* call)
+    : call_(call), decoder_(std::make_shared<QV::Hardware::CDmiDecode>()) {
+  // Without a table the facade still answers; the UUID and the board are
+  // then empty.
+  decoder_->Load(call_);
 }
 
 CVurnHardware::~CVurnHardware() = default;
 
-std::string CVurnHardware::GetVolumeSerial() const { return QV::Hardware::GetVolumeSerialNumber(); }
+std::string CVurnHardware::GetVolumeSerial() const {
+  return Once(answers_.volumeSerial, [] { return QV::Hardware::GetVolumeSerialNumber(); });
+}
 
 std::string CVurnHardware::GetDiskSerial() const {
-  if (Nt4Gate()) return std::string();
-  return QV::Hardware::GetDiskSerialNumber();
+  return Once(answers_.diskSerial, [this] { return Nt4Gate(call_) ? std::string() : QV::Hardware::GetDiskSerialNumber(); });
 }
 
-std::string CVurnHardware::GetStationName() const { return QV::System::GetComputerNameText(); }
+std::string CVurnHardware::GetStationName() const {
+  return Once(answers_.stationName, [] { return QV::System::GetComputerNameText(); });
+}
 
-std::string CVurnHardware::GetMacList() const { return QV::Hardware::GetMacListText(true); }
+std::string CVurnHardware::GetMacList() const {
+  return Once(answers_.macList, [this] { return QV::Hardware::GetMacListText(true, call_); });
+}
 
 std::string CVurnHardware::GetPermanentMacList() const {
-  if (Nt4Gate()) return std::string();
-  return QV::Hardware::GetPermanentMacListText(true);
+  return Once(answers_.permanentMacList,
+              [this] { return Nt4Gate(call_) ? std::string() : QV::Hardware::GetPermanentMacListText(true, call_); });
 }
 
-std::string CVurnHardware::GetCpuIdText() const { return QV::Hardware::ReadCpuIdText(); }
+std::string CVurnHardware::GetCpuIdText() const {
+  return Once(answers_.cpuIdText, [] { return QV::Hardware::ReadCpuIdText(); });
+}
 
 std::string CVurnHardware::GetWindowsFolderTime() const {
-  // The low 32 bits of the seconds, read as a signed number.
-  const std::int64_t seconds = QV::System::GetWindowsFolderWriteTime();
-  const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds) & 0xFFFFFFFFu);
-  return std::to_string(static_cast<std::int32_t>(low));
+  return Once(answers_.windowsFolderTime, [] {
+    // The low 32 bits of the seconds, read as a signed number.
+    const std::int64_t seconds = QV::System::GetWindowsFolderWriteTime();
+    const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds) & 0xFFFFFFFFu);
+    return std::to_string(static_cast<std::int32_t>(low));
+  });
 }
 
 std::string CVurnHardware::GetSystemUuid() const { return decoder_->GetSystemUuid(); }

@@ -1,10 +1,14 @@
 // The one object through which the library asks for the station's hardware
-// identifiers. Every identifier comes back as text; the slot order is part of
-// the contract (genes and the report call the slots by position).
+// identifiers. Every identifier comes back as text. One facade serves one
+// call of the library and asks the station each question once: a question
+// asked again is answered from what the facade holds. Tests give their own.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "request/request_context.h"
 
 namespace QV::Hardware {
 class CDmiDecode;
@@ -15,20 +19,22 @@ namespace Vurn {
 class IVurnHardware {
  public:
   virtual ~IVurnHardware() = default;
-  virtual std::string GetVolumeSerial() const = 0;       // 1
-  virtual std::string GetDiskSerial() const = 0;         // 2
-  virtual std::string GetStationName() const = 0;        // 3
-  virtual std::string GetMacList() const = 0;            // 4
-  virtual std::string GetPermanentMacList() const = 0;   // 5
-  virtual std::string GetCpuIdText() const = 0;          // 6
-  virtual std::string GetWindowsFolderTime() const = 0;  // 7
-  virtual std::string GetSystemUuid() const = 0;         // 8
-  virtual std::string GetBoardProduct() const = 0;       // 9
+  virtual std::string GetVolumeSerial() const = 0;  // the C: volume serial number, in decimal
+  virtual std::string GetDiskSerial() const = 0;  // the serial of physical drive 0
+  virtual std::string GetStationName() const = 0;  // the computer name
+  virtual std::string GetMacList() const = 0;  // the current MAC addresses
+  virtual std::string GetPermanentMacList() const = 0;  // the burned-in MAC addresses
+  virtual std::string GetCpuIdText() const = 0;  // the CPUID values
+  virtual std::string GetWindowsFolderTime() const = 0;  // the Windows folder's write time, in signed decimal
+  virtual std::string GetSystemUuid() const = 0;  // the SMBIOS system UUID
+  virtual std::string GetBoardProduct() const = 0;  // the SMBIOS baseboard product
 };
 
 class CVurnHardware : public IVurnHardware {
  public:
-  CVurnHardware();
+  // A facade of one call (call not null: its collectors share what they
+  // read), or on its own.
+  explicit CVurnHardware(Vurn::Request::Call* call = nullptr);
   ~CVurnHardware() override;
   std::string GetVolumeSerial() const override;
   std::string GetDiskSerial() const override;
@@ -41,7 +47,20 @@ class CVurnHardware : public IVurnHardware {
   std::string GetBoardProduct() const override;
 
  private:
+  // Each answer once asked.
+  struct Answers {
+    std::optional<std::string> volumeSerial, diskSerial, stationName, macList, permanentMacList, cpuIdText,
+        windowsFolderTime;
+  };
+  template <typename Ask>
+  static std::string Once(std::optional<std::string>& answer, Ask&& ask) {
+    if (!answer) answer = ask();
+    return *answer;
+  }
+
+  Vurn::Request::Call* call_;
   std::shared_ptr<QV::Hardware::CDmiDecode> decoder_;
+  mutable Answers answers_;
 };
 
 }  // namespace Vurn

@@ -102,7 +102,7 @@ std::string COptionList::Get(int index, const std::string& key) {
   return records_[static_cast<std::size_t>(index)][key];
 }
 
-std::shared_ptr<IOptions> COptionList::Select(const std::string& key,
+std::shared_ptr<COptionList> COptionList::Select(const std::string& key,
                                               const std::string& value,
                                               bool useWildcard) const {
   // The copies go through the text form, exactly as Subtract makes its copy.
@@ -165,7 +165,7 @@ bool COptionList::Lookup(int index, const std::string& key, std::string* value) 
   return true;
 }
 
-std::shared_ptr<IOptions> COptionList::Subtract(const std::shared_ptr<IOptions>& other) const {
+std::shared_ptr<COptionList> COptionList::Subtract(const std::shared_ptr<COptionList>& other) const {
   auto rest = std::make_shared<COptionList>(nullptr, "", "");
   rest->ParseDefault(Text(kDefaultPairSeparator, kDefaultRecordSeparator).c_str());
   if (!other) return rest;
@@ -177,7 +177,7 @@ std::shared_ptr<IOptions> COptionList::Subtract(const std::shared_ptr<IOptions>&
   return rest;
 }
 
-bool COptionList::Equals(const std::shared_ptr<IOptions>& other) const {
+bool COptionList::Equals(const std::shared_ptr<COptionList>& other) const {
   if (!other || other->Count() != Count()) return false;
   for (int i = 0; i < Count(); ++i) {
     if (other->RecordText(i, kDefaultPairSeparator) != RecordText(i, kDefaultPairSeparator)) {

@@ -33,11 +33,11 @@ std::string KeyArgument(HKEY root, const std::string& subKey) {
 }
 
 // The key opened for querying values: once per call of the library, kept
-// until the call ends (also when it does not open); outside a call, held by
+// until the call ends (also when it does not open); without a call, held by
 // holder. Null when it does not open.
-HKEY OpenKeyToQuery(HKEY root, const std::string& subKey, RegistryKey& holder) {
+HKEY OpenKeyToQuery(Request::Call* call, HKEY root, const std::string& subKey, RegistryKey& holder) {
   RegistryKey key;
-  if (!Request::InCall()) {
+  if (call == nullptr) {
     if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | QV::Platform::kRegistryView, holder.Receive()) !=
         ERROR_SUCCESS) {
       holder.Reset();
@@ -45,24 +45,32 @@ HKEY OpenKeyToQuery(HKEY root, const std::string& subKey, RegistryKey& holder) {
     return holder.Get();
   }
   const std::string argument = KeyArgument(root, subKey);
-  if (auto* kept = dynamic_cast<KeptKey*>(Request::Find(kOpenedKeys, argument))) return kept->Get();
+  if (auto* kept = dynamic_cast<KeptKey*>(call->Find(kOpenedKeys, argument))) return kept->Get();
   if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | QV::Platform::kRegistryView, key.Receive()) !=
       ERROR_SUCCESS) {
     key.Reset();
   }
-  return static_cast<KeptKey*>(Request::Keep(kOpenedKeys, argument, std::make_unique<KeptKey>(std::move(key))))->Get();
+  return static_cast<KeptKey*>(call->Keep(kOpenedKeys, argument, std::make_unique<KeptKey>(std::move(key))))->Get();
 }
 
-std::string ReadValue(HKEY root, const std::string& subKey, const std::string& valueName) {
+std::string ReadValue(Request::Call* call, HKEY root, const std::string& subKey, const std::string& valueName) {
   RegistryKey holder;
-  const HKEY key = OpenKeyToQuery(root, subKey, holder);
+  const HKEY key = OpenKeyToQuery(call, root, subKey, holder);
   if (key == nullptr) return std::string();
+  return QueryRegistryText(key, valueName, RegistryTextTypes::kAllButBinary);
+}
+
+}  // namespace
+
+std::string QueryRegistryText(HKEY key, const std::string& valueName, RegistryTextTypes types) {
   DWORD type = 0;
   DWORD size = 0;
-  if (::RegQueryValueExA(key, valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0 ||
-      type == REG_BINARY) {
+  if (::RegQueryValueExA(key, valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0) {
     return std::string();
   }
+  const bool taken = types == RegistryTextTypes::kAllButBinary ? type != REG_BINARY
+                                                               : type == REG_SZ || type == REG_EXPAND_SZ;
+  if (!taken) return std::string();
   std::vector<char> buffer(size, '\0');
   DWORD read = size;
   if (::RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer.data()), &read) !=
@@ -74,21 +82,20 @@ std::string ReadValue(HKEY root, const std::string& subKey, const std::string& v
   return std::string(buffer.data(), end == nullptr ? size : static_cast<const char*>(end) - buffer.data());
 }
 
-}  // namespace
-
-std::string ReadRegistryString(HKEY root, const std::string& subKey, const std::string& valueName) {
-  if (!Request::InCall()) return ReadValue(root, subKey, valueName);
-  return Request::Once(kValues, KeyArgument(root, subKey) + '\0' + valueName,
-                       [&] { return ReadValue(root, subKey, valueName); });
+std::string ReadRegistryString(HKEY root, const std::string& subKey, const std::string& valueName,
+                               Request::Call* call) {
+  if (call == nullptr) return ReadValue(call, root, subKey, valueName);
+  return Request::Once(call, kValues, KeyArgument(root, subKey) + '\0' + valueName,
+                       [&] { return ReadValue(call, root, subKey, valueName); });
 }
 
 bool WriteRegistryString(HKEY root, const std::string& subKey, const std::string& valueName,
-                         const std::string& data) {
+                         const std::string& data, Request::Call* call) {
   // What the call read of the value (or found missing of the key) before is
   // no longer what the registry holds.
-  if (Request::InCall()) {
-    Request::Forget(kValues, KeyArgument(root, subKey) + '\0' + valueName);
-    Request::Forget(kOpenedKeys, KeyArgument(root, subKey));
+  if (call != nullptr) {
+    call->Forget(kValues, KeyArgument(root, subKey) + '\0' + valueName);
+    call->Forget(kOpenedKeys, KeyArgument(root, subKey));
   }
   RegistryKey key;
   if (::RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -100,6 +107,6 @@ bool WriteRegistryString(HKEY root, const std::string& subKey, const std::string
                           static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
 }
 
-std::string MakeCacheKeyPath(const std::string& subKeyName) { return "Software\\ZiReveza\\" + subKeyName; }
+std::string MakeCacheKeyPath(const std::string& optionMode) { return "Software\\ZiReveza\\" + optionMode; }
 
 }  // namespace Vurn

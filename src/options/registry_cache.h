@@ -1,17 +1,27 @@
 // One text kept between runs under the current user's
-// "Software\ZiReveza\<sub-key>", sealed with the registry-cache key and bound
-// to the machine by the checksum of the system volume's serial number: a
+// "Software\ZiReveza\<option mode>", sealed with the registry-cache key and
+// bound to the machine by the checksum of the system volume's serial number: a
 // value that does not open, or was saved on another volume, reads as absent.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "request/request_context.h"
 
 namespace Vurn {
 
+class IVurnHardware;
+class SealKeys;
+
 class CRegistryCache {
  public:
-  // An empty value name makes a cache that never reads or writes.
-  CRegistryCache(const std::string& subKeyName, const std::string& valueName);
+  // An empty value name makes a cache that never reads or writes. keys and
+  // hardware, when given, are the call's and must outlive the cache; without
+  // them the cache makes its own keys and reads the volume serial itself.
+  CRegistryCache(const std::string& optionMode, const std::string& valueName, SealKeys* keys = nullptr,
+                 const IVurnHardware* hardware = nullptr, Request::Call* call = nullptr);
+  ~CRegistryCache();
 
   // The cached value, or the empty string.
   std::string Load() const;
@@ -21,8 +31,12 @@ class CRegistryCache {
 
  private:
   std::string sealedValueName_;
-  std::string subKeyName_;
+  std::string optionMode_;
   char cacheKey_[20];
+  std::unique_ptr<SealKeys> ownKeys_;
+  SealKeys* keys_;
+  const IVurnHardware* hardware_;
+  Request::Call* call_;
 };
 
 }  // namespace Vurn

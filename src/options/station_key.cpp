@@ -1,30 +1,20 @@
 #include "options/station_key.h"
 
-#include <memory>
-#include <mutex>
-
 #include "codec/checksum.h"
-#include "codec/parse_unsigned.h"
-#include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "codec/parse_number.h"
+#include "codec/seal_key.h"
+#include "settings/settings.h"
 #include "hardware/vurn_hardware.h"
+#include "options/kept_sealed_value.h"
 #include "platform/process_caches.h"
+#include "settings/built_in_seal.h"
 
 namespace Vurn {
 namespace {
 
-constexpr std::int32_t kReuseCachedKey = 0x04;
-
-// The last key of the process, sealed so that it never sits in memory as
-// plain text.
-struct StationCache {
-  std::mutex mutex;
-  std::string sealedKey;
-  std::int32_t flags = 0;
-};
-
-StationCache& TheStationCache() {
-  static StationCache cache;
+// The last key of the process.
+KeptSealedValue& TheStationCache() {
+  static KeptSealedValue cache;
   return cache;
 }
 
@@ -37,29 +27,17 @@ std::string ComputeStationKey(IVurnHardware& hardware) {
 
 }  // namespace
 
-std::string StationKey(IVurnHardware* hardware, std::int32_t flags) {
-  StationCache& cache = TheStationCache();
-  const std::string cacheKey = Settings::MemoryCacheKey();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  const bool reuse = !cache.sealedKey.empty() && flags == cache.flags && (flags & kReuseCachedKey) != 0;
-  if (!reuse) {
-    cache.flags = flags;
-    std::unique_ptr<CVurnHardware> own;
-    if (hardware == nullptr) {
-      own = std::make_unique<CVurnHardware>();
-      hardware = own.get();
-    }
-    cache.sealedKey = SealText(ComputeStationKey(*hardware), cacheKey);
-  }
-  return OpenText(cache.sealedKey, cacheKey);
+std::string StationKey(IVurnHardware& hardware, SealKeys& keys, std::int32_t flags) {
+  return TheStationCache().Get(keys, flags, kReuseKeptStationKey, [&] { return ComputeStationKey(hardware); });
 }
 
-void ResetStationKeyCache() {
-  StationCache& cache = TheStationCache();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  cache.sealedKey.clear();
-  cache.flags = 0;
+std::string CurrentStationKey() {
+  CVurnHardware hardware;
+  SealKeys keys(BuiltInSealParams());
+  return StationKey(hardware, keys, 0);
 }
+
+void ResetStationKeyCache() { TheStationCache().Clear(); }
 
 namespace {
 const QV::Platform::ProcessCacheRegistration kResetRegistration(&ResetStationKeyCache);

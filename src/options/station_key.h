@@ -10,11 +10,20 @@
 namespace Vurn {
 
 class IVurnHardware;
+class SealKeys;
 
-// hardware may be null: a facade of the call's own is then made. The last
-// key is kept (sealed) with its flags; it is reused only when flags equal
-// the kept flags and have bit 0x04 set, otherwise the key is computed anew.
-std::string StationKey(IVurnHardware* hardware, std::int32_t flags);
+// Set in flags: the key kept from the last computation with the same flags
+// is handed out again instead of computing it anew.
+constexpr std::int32_t kReuseKeptStationKey = 0x04;
+
+// The key of the station that hardware describes. The last key is kept
+// (sealed under keys) with its flags; it is reused only when flags equal the
+// kept flags and have kReuseKeptStationKey set, otherwise it is computed anew.
+std::string StationKey(IVurnHardware& hardware, SealKeys& keys, std::int32_t flags);
+
+// The key of this station as it is now, for tools and tests outside a call
+// of the library: its own facade and keys.
+std::string CurrentStationKey();
 
 // Forgets the kept key (tests that change the station).
 void ResetStationKeyCache();

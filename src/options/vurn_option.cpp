@@ -1,13 +1,13 @@
 #include "options/vurn_option.h"
 
-#include <cstring>
-#include <vector>
-
-#include "codec/sealed_text.h"
+#include "codec/seal_key.h"
+#include "settings/settings.h"
+#include "options/registry_access.h"
 #include "options/station_key.h"
 #include "platform/handles.h"
 #include "platform/registry_view.h"
 #include "platform/win32.h"
+#include "settings/built_in_seal.h"
 
 namespace Vurn {
 namespace {
@@ -22,47 +22,43 @@ bool OpenOptionsKey(RegistryKey& key) {
                            nullptr) == ERROR_SUCCESS;
 }
 
-// The value's text up to its first NUL or its end, when it is a string value
-// (REG_SZ or REG_EXPAND_SZ, the latter not expanded); empty otherwise.
-std::string ReadStringValue(HKEY key, const std::string& name) {
-  DWORD type = 0;
-  DWORD size = 0;
-  if (::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::string();
-  if ((type != REG_SZ && type != REG_EXPAND_SZ) || size == 0) return std::string();
-  std::vector<char> buffer(size, '\0');
-  DWORD read = size;
-  if (::RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer.data()), &read) !=
-      ERROR_SUCCESS) {
-    return std::string();
-  }
-  const void* end = std::memchr(buffer.data(), '\0', size);
-  return std::string(buffer.data(), end == nullptr ? size : static_cast<const char*>(end) - buffer.data());
-}
-
 }  // namespace
+
+RegistryVurnOption::RegistryVurnOption(std::string stationKey, SealKeys& keys)
+    : stationKey_(std::move(stationKey)), keys_(&keys) {}
+
+RegistryVurnOption::RegistryVurnOption()
+    : keys_(nullptr), ownKeys_(std::make_unique<SealKeys>(BuiltInSealParams())) {}
+
+RegistryVurnOption::~RegistryVurnOption() { stationKey_.assign(stationKey_.size(), '\0'); }
+
+std::string RegistryVurnOption::Key() const { return keys_ != nullptr ? stationKey_ : CurrentStationKey(); }
 
 std::string RegistryVurnOption::Get(const std::string& name) {
   RegistryKey key;
   if (!OpenOptionsKey(key)) return std::string();
-  const std::string stationKey = StationKey(nullptr, 0);
-  const std::string sealed = ReadStringValue(key.Get(), SealText(name, stationKey));
+  SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
+  const std::string stationKey = Key();
+  const std::string sealed = QueryRegistryText(key.Get(), keys.Seal(name, stationKey), RegistryTextTypes::kStringsOnly);
   if (sealed.empty()) return std::string();
-  return OpenText(sealed, stationKey);
+  return keys.Open(sealed, stationKey);
 }
 
 void RegistryVurnOption::Remove(const std::string& name) {
   RegistryKey key;
   if (!OpenOptionsKey(key)) return;
-  ::RegDeleteValueA(key.Get(), SealText(name, StationKey(nullptr, 0)).c_str());
+  SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
+  ::RegDeleteValueA(key.Get(), keys.Seal(name, Key()).c_str());
 }
 
 void RegistryVurnOption::Set(const std::string& name, const std::string& value) {
   RegistryKey key;
   if (!OpenOptionsKey(key)) return;
-  const std::string stationKey = StationKey(nullptr, 0);
-  const std::string sealed = SealText(value, stationKey);
+  SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
+  const std::string stationKey = Key();
+  const std::string sealed = keys.Seal(value, stationKey);
   // Written as a usual string value, with its terminating NUL.
-  ::RegSetValueExA(key.Get(), SealText(name, stationKey).c_str(), 0, REG_SZ,
+  ::RegSetValueExA(key.Get(), keys.Seal(name, stationKey).c_str(), 0, REG_SZ,
                    reinterpret_cast<const BYTE*>(sealed.c_str()), static_cast<DWORD>(sealed.size() + 1));
 }
 

@@ -8,7 +8,6 @@
 
 namespace Vurn {
 
-// The slot order (Get, Remove, Set, destructor) is part of the contract.
 class IVurnOption {
  public:
   // The option's value; empty when it is missing or anything fails.
@@ -20,16 +19,32 @@ class IVurnOption {
   virtual ~IVurnOption() = default;
 };
 
+class SealKeys;
+
 // Every operation opens the key for reading and writing, creating it when it
 // is missing (so even Get creates it), and closes it again.
 class RegistryVurnOption : public IVurnOption {
  public:
+  // The options of a call: sealed under the call's station key with the
+  // call's keys, which must outlive this object.
+  RegistryVurnOption(std::string stationKey, SealKeys& keys);
+  // The options as a tool or test outside a call sees them: every operation
+  // computes the station key as the station is then.
+  RegistryVurnOption();
+  ~RegistryVurnOption() override;
+
   std::string Get(const std::string& name) override;
   void Remove(const std::string& name) override;
   void Set(const std::string& name, const std::string& value) override;
+
+ private:
+  std::string Key() const;
+  std::string stationKey_;
+  SealKeys* keys_;
+  std::unique_ptr<SealKeys> ownKeys_;
 };
 
-// The process-wide option store, made on first use.
+// An option store outside a call, made on first use (tools and tests).
 std::shared_ptr<IVurnOption> OptionStore();
 
 }  // namespace Vurn

@@ -3,18 +3,22 @@
 #include <cstring>
 #include <mutex>
 
+#include "codec/seal_key.h"
 #include "codec/sealed_text.h"
 #include "options/registry_access.h"
-#include "options/station_key.h"
 #include "platform/handles.h"
 #include "platform/process_caches.h"
 #include "platform/win32.h"
+#include "settings/built_in_seal.h"
 
 namespace Vurn {
 namespace {
 
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char kFileName[] = "zlpmid3.zlp";
+// The library's own folder, and the folder that holds one per option mode.
+const char kOwnFolder[] = "vurn";
+const char kModesFolder[] = "ZlpPlugin";
 constexpr DWORD kReadSize = 52;
 
 std::mutex& CacheMutex() {
@@ -32,7 +36,7 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
-// A sub-folder name is one path element: nothing that climbs out of the
+// A optionMode-folder name is one path element: nothing that climbs out of the
 // data folder or names another drive.
 bool IsSafeElement(const std::string& name) {
   if (name == "." || name == "..") return false;
@@ -46,15 +50,25 @@ bool EnsureFolder(const std::string& path) {
 
 }  // namespace
 
-std::string CommonAppDataFolder() { return ReadRegistryString(HKEY_LOCAL_MACHINE, kShellFolders, "Common AppData"); }
-
-std::string GetStateFilePath(const std::string& sub) {
-  const std::string common = CommonAppDataFolder();
-  if (sub.empty()) return Join(Join(common, "vurn"), kFileName);
-  return Join(Join(Join(common, "ZlpPlugin"), sub), kFileName);
+std::string CommonAppDataFolder(Request::Call* call) {
+  return ReadRegistryString(HKEY_LOCAL_MACHINE, kShellFolders, "Common AppData", call);
 }
 
-std::string ReadStateFile(const std::string& path) {
+namespace {
+
+// The folder of the state file of optionMode under the common folder.
+std::string StateFileFolder(const std::string& common, const std::string& optionMode) {
+  if (optionMode.empty()) return Join(common, kOwnFolder);
+  return Join(Join(common, kModesFolder), optionMode);
+}
+
+}  // namespace
+
+std::string GetStateFilePath(const std::string& optionMode, Request::Call* call) {
+  return Join(StateFileFolder(CommonAppDataFolder(call), optionMode), kFileName);
+}
+
+std::string ReadStateFile(const std::string& path, const std::string& stationKey, SealKeys& keys) {
   try {
     char buffer[kReadSize] = {};
     {
@@ -71,26 +85,28 @@ std::string ReadStateFile(const std::string& path) {
     if (buffer[0] == '\0') return std::string();
     std::size_t n = 0;
     while (n < kReadSize && buffer[n] != '\0') ++n;
-    return OpenText(std::string(buffer, n), StationKey(nullptr, 0));
+    return keys.Open(std::string(buffer, n), stationKey);
   } catch (...) {
     return std::string();
   }
 }
 
-std::string GetStationNumber(const std::string& sub) {
+std::string GetStationNumber(const std::string& optionMode, const std::string& stationKey, SealKeys& keys,
+                             Request::Call* call) {
   std::lock_guard<std::mutex> lock(CacheMutex());
   std::string& cache = Cache();
   if (!cache.empty()) return cache;
-  cache = ReadStateFile(GetStateFilePath(sub));
-  if (cache.empty()) cache = ReadStateFile(GetStateFilePath(""));
+  cache = ReadStateFile(GetStateFilePath(optionMode, call), stationKey, keys);
+  if (cache.empty()) cache = ReadStateFile(GetStateFilePath("", call), stationKey, keys);
   return cache;
 }
 
-bool WriteStateFile(const std::string& sub, const std::string& number, std::string* error) {
+bool WriteStateFile(const std::string& optionMode, const std::string& number, const std::string& stationKey,
+                    std::string* error) {
   std::string scratch;
   if (error == nullptr) error = &scratch;
-  if (!sub.empty() && !IsSafeElement(sub)) {
-    *error = "the sub-folder must be one plain name";
+  if (!optionMode.empty() && !IsSafeElement(optionMode)) {
+    *error = "the optionMode-folder must be one plain name";
     return false;
   }
   const std::string common = CommonAppDataFolder();
@@ -98,8 +114,8 @@ bool WriteStateFile(const std::string& sub, const std::string& number, std::stri
     *error = "the machine has no \"Common AppData\" folder";
     return false;
   }
-  std::string folder = sub.empty() ? Join(common, "vurn") : Join(Join(common, "ZlpPlugin"), sub);
-  if (!sub.empty() && !EnsureFolder(Join(common, "ZlpPlugin"))) {
+  const std::string folder = StateFileFolder(common, optionMode);
+  if (!optionMode.empty() && !EnsureFolder(Join(common, kModesFolder))) {
     *error = "cannot create the folder under " + common;
     return false;
   }
@@ -108,7 +124,7 @@ bool WriteStateFile(const std::string& sub, const std::string& number, std::stri
     return false;
   }
   const std::string path = Join(folder, kFileName);
-  const std::string sealed = SealText(number, StationKey(nullptr, 0));
+  const std::string sealed = SealText(number, stationKey);
   if (sealed.empty() || sealed.size() > kReadSize) {
     *error = "the number is too long for a state file";
     return false;

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "request/request_context.h"
-
 namespace QV::Platform {
 namespace {
 
@@ -24,12 +22,13 @@ F KernelFunction(const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(::GetProcAddress(kernel, name)));
 }
 
-// Where this process finds its system libraries. A 32-bit process on 64-bit
-// Windows finds them in the WoW64 folder: the system folder names the 64-bit
-// libraries as soon as the host has turned file-system redirection off on
-// the calling thread. Both functions are bound by name, as older releases
-// lack them; a 64-bit process is no WoW64 process and keeps the system
-// folder.
+}  // namespace
+
+// A 32-bit process on 64-bit Windows finds its system libraries in the WoW64
+// folder: the system folder names the 64-bit libraries as soon as the host
+// has turned file-system redirection off on the calling thread. Both
+// functions are bound by name, as older releases lack them; a 64-bit process
+// is no WoW64 process and keeps the system folder.
 std::string SystemLibraryFolder() {
   const auto isWow64Process = KernelFunction<IsWow64ProcessFunction>("IsWow64Process");
   BOOL wow64 = FALSE;
@@ -43,42 +42,24 @@ std::string SystemLibraryFolder() {
   return FolderFrom(&::GetSystemDirectoryA);
 }
 
-class KeptLibrary : public Vurn::Request::Kept {
- public:
-  explicit KeptLibrary(ModuleHandle module) : module_(std::move(module)) {}
-  HMODULE Get() const { return module_.Get(); }
-
- private:
-  ModuleHandle module_;
-};
-
-const Vurn::Request::Slot kLibraries{"system library"};
-const Vurn::Request::Slot kFolder{"system library folder"};
-
-}  // namespace
+bool IsSystemLibraryName(const std::string& name) {
+  // A name with a path in it is not a system library name.
+  return !name.empty() && name.find_first_of("\\/:") == std::string::npos;
+}
 
 ModuleHandle LoadSystemLibrary(const std::string& name) {
-  // A name with a path in it is not a system library name.
-  if (name.empty() || name.find_first_of("\\/:") != std::string::npos) return ModuleHandle();
-  // The same folder for every library of one call.
-  std::string path = Vurn::Request::Once(kFolder, SystemLibraryFolder);
-  if (path.empty()) return ModuleHandle();
+  if (!IsSystemLibraryName(name)) return ModuleHandle();
+  return LoadSystemLibraryFrom(SystemLibraryFolder(), name);
+}
+
+ModuleHandle LoadSystemLibraryFrom(const std::string& folder, const std::string& name) {
+  if (!IsSystemLibraryName(name) || folder.empty()) return ModuleHandle();
+  std::string path = folder;
   if (path.back() != '\\') path += '\\';
   path += name;
   // A full path is loaded from there alone; with the altered search order the
   // library's own dependencies are looked for in its folder first as well.
   return ModuleHandle(::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-}
-
-HMODULE LoadSystemLibraryForCall(const std::string& name, ModuleHandle& holder) {
-  holder.Reset();
-  if (!Vurn::Request::InCall()) {
-    holder = LoadSystemLibrary(name);
-    return holder.Get();
-  }
-  if (auto* kept = dynamic_cast<KeptLibrary*>(Vurn::Request::Find(kLibraries, name))) return kept->Get();
-  auto kept = std::make_unique<KeptLibrary>(LoadSystemLibrary(name));
-  return static_cast<KeptLibrary*>(Vurn::Request::Keep(kLibraries, name, std::move(kept)))->Get();
 }
 
 }  // namespace QV::Platform

@@ -12,10 +12,13 @@ namespace QV::Platform {
 
 ModuleHandle LoadSystemLibrary(const std::string& name);
 
-// The same library for the rest of the current call of the library: loaded
-// at most once per call, also when it cannot be loaded, and released when the
-// call ends. Outside a call it is loaded for this use alone and holder keeps
-// it. Null when it cannot be loaded.
-HMODULE LoadSystemLibraryForCall(const std::string& name, ModuleHandle& holder);
+// A plain file name: nothing that names a folder or a drive.
+bool IsSystemLibraryName(const std::string& name);
+
+// The same from a folder found by SystemLibraryFolder (empty: none).
+ModuleHandle LoadSystemLibraryFrom(const std::string& folder, const std::string& name);
+
+// Where this process finds its system libraries; empty when unknown.
+std::string SystemLibraryFolder();
 
 }  // namespace QV::Platform

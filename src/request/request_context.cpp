@@ -1,9 +1,7 @@
 #include "request/request_context.h"
 
 #include <map>
-#include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace Vurn::Request {
@@ -32,91 +30,51 @@ struct KeyOrder {
   }
 };
 
-struct Call {
+void Wipe(std::string& text) {
+  volatile char* p = text.empty() ? nullptr : &text[0];
+  for (std::size_t i = 0; i < text.size(); ++i) p[i] = '\0';
+}
+
+}  // namespace
+
+struct Call::Store {
   // Where each (slot, argument) is kept: an index into kept.
   std::map<Key, std::size_t, KeyOrder> index;
   // In the order kept; a slot kept again leaves a null behind.
   std::vector<std::unique_ptr<Kept>> kept;
 };
 
-std::mutex& CallMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-Call* g_call = nullptr;
-std::thread::id g_owner;
-
-Call* Current() {
-  std::lock_guard<std::mutex> lock(CallMutex());
-  return g_call != nullptr && g_owner == std::this_thread::get_id() ? g_call : nullptr;
-}
-
-void Wipe(std::string& text) {
-  volatile char* p = &text[0];
-  for (std::size_t i = 0; i < text.size(); ++i) p[i] = '\0';
-}
+Call::Call() : store_(std::make_unique<Store>()) {}
 
 // Releases what the call kept, the latest first, then wipes the arguments.
-void Close(Call& call) {
-  while (!call.kept.empty()) call.kept.pop_back();
-  while (!call.index.empty()) {
-    auto node = call.index.extract(call.index.begin());
+Call::~Call() {
+  while (!store_->kept.empty()) store_->kept.pop_back();
+  while (!store_->index.empty()) {
+    auto node = store_->index.extract(store_->index.begin());
     Wipe(node.key().argument);
   }
 }
 
-}  // namespace
-
-CallScope::CallScope() {
-  std::lock_guard<std::mutex> lock(CallMutex());
-  if (g_call != nullptr) return;
-  g_call = new Call;
-  g_owner = std::this_thread::get_id();
-  opened_ = true;
+Kept* Call::Find(const Slot& slot, std::string_view argument) const {
+  const auto found = store_->index.find(KeyView{&slot, argument});
+  return found == store_->index.end() ? nullptr : store_->kept[found->second].get();
 }
 
-CallScope::~CallScope() {
-  if (!opened_) return;
-  Call* call;
-  {
-    std::lock_guard<std::mutex> lock(CallMutex());
-    call = g_call;
-    g_call = nullptr;
-    g_owner = std::thread::id();
+Kept* Call::Keep(const Slot& slot, std::string_view argument, std::unique_ptr<Kept> kept) {
+  store_->kept.reserve(store_->kept.size() + 1);
+  const auto found = store_->index.find(KeyView{&slot, argument});
+  if (found != store_->index.end()) {
+    store_->kept[found->second] = std::move(kept);
+    return store_->kept[found->second].get();
   }
-  // Released with no call open: what a destructor asks is asked afresh.
-  Close(*call);
-  delete call;
+  store_->index.emplace(Key{&slot, std::string(argument)}, store_->kept.size());
+  store_->kept.push_back(std::move(kept));
+  return store_->kept.back().get();
 }
 
-bool InCall() { return Current() != nullptr; }
-
-Kept* Find(const Slot& slot, std::string_view argument) {
-  Call* call = Current();
-  if (call == nullptr) return nullptr;
-  const auto found = call->index.find(KeyView{&slot, argument});
-  return found == call->index.end() ? nullptr : call->kept[found->second].get();
-}
-
-Kept* Keep(const Slot& slot, std::string_view argument, std::unique_ptr<Kept> kept) {
-  Call* call = Current();
-  if (call == nullptr) return nullptr;
-  call->kept.reserve(call->kept.size() + 1);
-  const auto found = call->index.find(KeyView{&slot, argument});
-  if (found != call->index.end()) {
-    call->kept[found->second] = std::move(kept);
-    return call->kept[found->second].get();
-  }
-  call->index.emplace(Key{&slot, std::string(argument)}, call->kept.size());
-  call->kept.push_back(std::move(kept));
-  return call->kept.back().get();
-}
-
-void Forget(const Slot& slot, std::string_view argument) {
-  Call* call = Current();
-  if (call == nullptr) return;
-  const auto found = call->index.find(KeyView{&slot, argument});
-  if (found != call->index.end()) call->kept[found->second].reset();
+void Call::Forget(const Slot& slot, std::string_view argument) {
+  const auto found = store_->index.find(KeyView{&slot, argument});
+  if (found != store_->index.end()) store_->kept[found->second].reset();
 }
 
 }  // namespace Vurn::Request

@@ -1,6 +1,6 @@
 #include "server/built_in_settings.h"
 
-#include "codec/settings.h"
+#include "settings/settings.h"
 
 namespace Vurn::Server {
 

@@ -9,14 +9,14 @@
 
 namespace QV::System {
 
-std::shared_ptr<IVirtualMachine> CreateVirtualMachine(int kind) {
+std::shared_ptr<IVirtualMachine> CreateVirtualMachine(int kind, Vurn::Request::Call* call) {
   switch (kind) {
     case VmKind::VmWare:
-      return std::make_shared<CVmWare>();
+      return std::make_shared<CVmWare>(call);
     case VmKind::VirtualPc:
-      return std::make_shared<CVirtualPC>();
+      return std::make_shared<CVirtualPC>(call);
     case VmKind::VirtualBox:
-      return std::make_shared<CVirtualBox>();
+      return std::make_shared<CVirtualBox>(call);
     case VmKind::General:
       return std::make_shared<CVmGeneral>();
     case VmKind::Wine:
@@ -28,8 +28,8 @@ std::shared_ptr<IVirtualMachine> CreateVirtualMachine(int kind) {
   }
 }
 
-bool DetectVirtualMachine(int kind) {
-  std::shared_ptr<IVirtualMachine> detector = CreateVirtualMachine(kind);
+bool DetectVirtualMachine(int kind, Vurn::Request::Call* call) {
+  std::shared_ptr<IVirtualMachine> detector = CreateVirtualMachine(kind, call);
   return detector && detector->Detect();
 }
 

@@ -3,14 +3,16 @@
 
 #include <memory>
 
+#include "request/request_context.h"
 #include "vm/virtual_machine.h"
 
 namespace QV::System {
 
-// A new detector of the kind; empty for any other code.
-std::shared_ptr<IVirtualMachine> CreateVirtualMachine(int kind);
+// A new detector of the kind; empty for any other code. Within a call (call
+// not null) the detectors share what the call's collectors read.
+std::shared_ptr<IVirtualMachine> CreateVirtualMachine(int kind, Vurn::Request::Call* call = nullptr);
 
 // Creates the detector, asks it once and releases it; false for any other code.
-bool DetectVirtualMachine(int kind);
+bool DetectVirtualMachine(int kind, Vurn::Request::Call* call = nullptr);
 
 }  // namespace QV::System

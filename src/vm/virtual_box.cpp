@@ -3,7 +3,7 @@
 #include <string>
 
 #include "codec/ascii_lower.h"
-#include "hardware/network/mac_list_text.h"
+#include "hardware/network/mac_lists.h"
 #include "options/registry_access.h"
 #include "platform/win32.h"
 #include "vm/mac_oui_code.h"
@@ -13,16 +13,18 @@ namespace {
 
 // The firmware's strings as Windows recorded them at start-up; of a
 // multi-string value only the first string is read.
-bool BiosStringContains(const char* valueName, const char* needle) {
-  const std::string text = Vurn::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", valueName);
+bool BiosStringContains(Vurn::Request::Call* call, const char* valueName, const char* needle) {
+  const std::string text =
+      Vurn::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", valueName, call);
   return !text.empty() && Util::LowerAscii(text).find(needle) != std::string::npos;
 }
 
 }  // namespace
 
 bool CVirtualBox::Detect() {
-  return BiosStringContains("SystemBiosVersion", "vbox") || BiosStringContains("VideoBiosVersion", "virtualbox") ||
-         MacOuiCode(Hardware::GetMacListText(false)) == MacOui::VirtualBox;
+  return BiosStringContains(call_, "SystemBiosVersion", "vbox") ||
+         BiosStringContains(call_, "VideoBiosVersion", "virtualbox") ||
+         MacOuiCode(Hardware::GetMacListText(false, call_)) == MacOui::VirtualBox;
 }
 
 }  // namespace QV::System

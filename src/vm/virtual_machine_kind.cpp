@@ -1,28 +1,26 @@
 #include "vm/virtual_machine_kind.h"
 
-#include "request/request_context.h"
 #include "vm/create_virtual_machine.h"
 #include "vm/virtual_machine.h"
 
 namespace QV::System {
 namespace {
 
-const Vurn::Request::Slot kDetectedKind{"virtual-machine kind"};
-
-int DetectKind() {
+int DetectKind(Vurn::Request::Call* call) {
   // The catch-all kind is left out: it would answer for every station.
   static const int kOrder[] = {VmKind::VmWare, VmKind::VirtualPc, VmKind::VirtualBox, VmKind::Wine, VmKind::QEmu};
   for (int kind : kOrder) {
-    if (DetectVirtualMachine(kind)) return kind;
+    if (DetectVirtualMachine(kind, call)) return kind;
   }
   return VmKind::None;
 }
 
 }  // namespace
 
-// Detected once per call of the library.
-int GetVirtualMachineKind() { return Vurn::Request::Once(kDetectedKind, DetectKind); }
+// Detected anew on every question: a call of the library asks once and
+// keeps the answer (genes/station_call.h).
+int GetVirtualMachineKind(Vurn::Request::Call* call) { return DetectKind(call); }
 
-bool IsVirtualMachine() { return GetVirtualMachineKind() != VmKind::None; }
+bool IsVirtualMachine(Vurn::Request::Call* call) { return GetVirtualMachineKind(call) != VmKind::None; }
 
 }  // namespace QV::System

@@ -4,7 +4,9 @@
 
 namespace QV::System {
 
-CVirtualPC::CVirtualPC() : dmi_(std::make_shared<Hardware::CDmiDecode>()) { dmi_->Load(); }
+CVirtualPC::CVirtualPC(Vurn::Request::Call* call) : dmi_(std::make_shared<Hardware::CDmiDecode>()) {
+  dmi_->Load(call);
+}
 
 CVirtualPC::~CVirtualPC() = default;
 

@@ -12,7 +12,8 @@ namespace QV::System {
 class CVirtualPC : public IVirtualMachine {
  public:
   // Loads the SMBIOS table once; without one neither test holds.
-  CVirtualPC();
+  // Within a call (call not null) the table is loaded once.
+  explicit CVirtualPC(Vurn::Request::Call* call = nullptr);
   ~CVirtualPC() override;
 
   bool Detect() override;

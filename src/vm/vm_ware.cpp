@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "codec/ascii_lower.h"
-#include "hardware/network/mac_list_text.h"
+#include "hardware/network/mac_lists.h"
 #include "platform/x86.h"
 #include "vm/mac_oui_code.h"
 
@@ -48,7 +48,9 @@ constexpr NamedTest kTests[] = {
 
 }  // namespace
 
-CVmWare::CVmWare() : dmi_(std::make_shared<Hardware::CDmiDecode>()) { dmi_->Load(); }
+CVmWare::CVmWare(Vurn::Request::Call* call) : dmi_(std::make_shared<Hardware::CDmiDecode>()), call_(call) {
+  dmi_->Load(call);
+}
 
 CVmWare::~CVmWare() = default;
 
@@ -101,7 +103,7 @@ bool CVmWare::SmbiosManufacturerIsVmWare() const {
 }
 
 bool CVmWare::MacVendorIsVmWare() const {
-  const std::uint32_t code = MacOuiCode(Hardware::GetMacListText(false));
+  const std::uint32_t code = MacOuiCode(Hardware::GetMacListText(false, call_));
   return code == MacOui::VmWareGenerated || code == MacOui::VmWareStatic || code == MacOui::VmWareLegacy;
 }
 

@@ -15,7 +15,8 @@ namespace QV::System {
 class CVmWare : public IVirtualMachine {
  public:
   // Loads the SMBIOS table once; without one the string tests do not hold.
-  CVmWare();
+  // Within a call (call not null) the table and the adapters are read once.
+  explicit CVmWare(Vurn::Request::Call* call = nullptr);
   ~CVmWare() override;
 
   // The nine tests in order, up to the first that holds.
@@ -36,6 +37,7 @@ class CVmWare : public IVirtualMachine {
 
  private:
   std::shared_ptr<Hardware::CDmiDecode> dmi_;
+  Vurn::Request::Call* call_;
 };
 
 }  // namespace QV::System

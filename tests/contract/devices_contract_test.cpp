@@ -12,12 +12,8 @@
 #include "contract/contract_world.h"
 #include "hardware/disks/disk_serial.h"
 #include "hardware/disks/volume_serial.h"
-#include "hardware/network/adapter_mac_list.h"
+#include "hardware/network/mac_lists.h"
 #include "hardware/network/mac_address.h"
-#include "hardware/network/mac_list_cache.h"
-#include "hardware/network/mac_list_text.h"
-#include "hardware/network/netbios_mac_list.h"
-#include "hardware/network/permanent_mac_list.h"
 #include "platform/win32.h"
 #include "system/os/os_family_code.h"
 

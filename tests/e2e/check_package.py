@@ -69,7 +69,7 @@ def secrets_findings(dll, build):
     from."""
     values = scan_secrets.settings(cached(build, "VURN_SETTINGS"))
     source = cached(build, "CMAKE_HOME_DIRECTORY")
-    names = (scan_secrets.accessor_names(os.path.join(source, "src", "codec", "settings.h"))
+    names = (scan_secrets.accessor_names(os.path.join(source, "src", "settings", "settings.h"))
              | scan_secrets.accessor_names(os.path.join(build, "generated", "settings.gen.cpp")))
     return scan_secrets.findings(dll, values, names, stripped=True)
 

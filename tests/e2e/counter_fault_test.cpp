@@ -20,6 +20,7 @@
 #include "platform/win32.h"
 #include "server/built_in_settings.h"
 #include "sim/station_fixture.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ using Values = std::map<std::string, RegistryValue>;
 const char kOptionsKey[] = "Software\\Vurn";
 const char kCounter[] = "SequentialNumber";
 
-std::string StationKey() { return Vurn::StationKey(nullptr, 0); }
+std::string StationKey() { return Vurn::CurrentStationKey(); }
 std::string SealedCounterName() { return Vurn::SealText(kCounter, StationKey()); }
 RegistryValue SealedText(const std::string& text) { return RegistryValue::Text(Vurn::SealText(text, StationKey())); }
 

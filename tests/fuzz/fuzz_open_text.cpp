@@ -5,6 +5,7 @@
 #include "codec/seal_params.h"
 #include "codec/vurn_string.h"
 #include "fuzz_input.h"
+#include "settings/built_in_seal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
@@ -15,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Vurn::OpenText(text, key);
     Vurn::OpenText(text.c_str(), key.c_str());
   } else {
-    Vurn::CVurnString().Open(text, key);
+    Vurn::BuiltInEnvelope().Open(text, key);
   }
   if (mode & 2) {
     // What is sealed opens again to the text up to its first NUL.
-    const std::string opened = Vurn::CVurnString().Open(Vurn::CVurnString().Seal(text, key, mode), key);
+    const std::string opened = Vurn::BuiltInEnvelope().Open(Vurn::BuiltInEnvelope().Seal(text, key, mode), key);
     if (opened != text.substr(0, std::strlen(text.c_str()))) __builtin_trap();
   }
   return 0;

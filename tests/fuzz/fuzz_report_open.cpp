@@ -4,9 +4,10 @@
 #include <algorithm>
 
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "fuzz_input.h"
 #include "server/built_in_settings.h"
+#include "settings/built_in_seal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Vurn::Server::ReportOpener opener(Vurn::Server::BuiltInSettings());

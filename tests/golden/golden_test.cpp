@@ -15,12 +15,13 @@
 
 #include "codec/checksum.h"
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "golden_cases.h"
 #include "platform/sim/os/station_os.h"
 #include "platform/sim/processes/station_processes.h"
 #include "platform/sim/station.h"
 #include "server/built_in_settings.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 

@@ -11,9 +11,10 @@
 
 #include "codec/base64.h"
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "golden_cases.h"
 #include "server/built_in_settings.h"
+#include "settings/built_in_seal.h"
 
 namespace Golden {
 namespace {

@@ -6,6 +6,10 @@ its own; folders on one row never include each other. A file belongs to the
 longest folder of the order that holds it. The order in docs/architecture.md
 must be the same rows.
 
+tests/support sits above all of src/: its files include files of src/ and
+of tests/support only (no suite's own helpers), and nothing of src/ includes
+them.
+
 Usage: check_layers.py SOURCE_DIR
 """
 import os
@@ -92,6 +96,48 @@ def include_problems(rows, src):
     return problems
 
 
+def support_problems(top):
+    """tests/support above src/: it includes src/ and itself, and src/ never
+    includes it."""
+    src = os.path.join(top, 'src')
+    support = os.path.join(top, 'tests', 'support')
+    problems = []
+    if not os.path.isdir(support):
+        return problems
+    for folder, _, names in os.walk(support):
+        for name in sorted(names):
+            if not name.endswith(SOURCE_SUFFIXES):
+                continue
+            full = os.path.join(folder, name)
+            path = os.path.relpath(full, top).replace(os.sep, '/')
+            with open(full, encoding='utf-8', errors='replace') as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    target = m.group(1)
+                    if target.startswith('support/') and os.path.isfile(os.path.join(top, 'tests', target)):
+                        continue
+                    if os.path.isfile(os.path.join(src, target)):
+                        continue
+                    if os.path.isfile(os.path.normpath(os.path.join(folder, target))):
+                        continue
+                    problems.append(f'{path}:{number}: includes "{target}", which is neither of src/ '
+                                    f'nor of tests/support')
+    for folder, _, names in os.walk(src):
+        for name in sorted(names):
+            if not name.endswith(SOURCE_SUFFIXES):
+                continue
+            full = os.path.join(folder, name)
+            with open(full, encoding='utf-8', errors='replace') as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if m and m.group(1).startswith('support/') and not os.path.isfile(os.path.join(src, m.group(1))):
+                        path = os.path.relpath(full, top).replace(os.sep, '/')
+                        problems.append(f'{path}:{number}: includes "{m.group(1)}": src/ never includes tests/support')
+    return problems
+
+
 def doc_problems(rows, doc_path):
     with open(doc_path, encoding='utf-8') as f:
         lines = f.read().split('\n')
@@ -121,7 +167,8 @@ def main():
         rows = read_rows(f)
     problems = order_problems(rows, src)
     if not problems:
-        problems = include_problems(rows, src) + doc_problems(rows, os.path.join(top, 'docs', 'architecture.md'))
+        problems = (include_problems(rows, src) + support_problems(top) +
+                    doc_problems(rows, os.path.join(top, 'docs', 'architecture.md')))
     for p in problems:
         print(p)
     if problems:

@@ -6,7 +6,9 @@
 #include "codec/blowfish.h"
 #include "codec/seal_params.h"
 #include "codec_test_support.h"
-#include "request/request_context.h"
+#include "codec/seal_key.h"
+#include "codec/sealed_text.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -139,26 +141,49 @@ TEST(Blowfish, DefaultFormUsesTheBuiltInVector) {
   EXPECT_EQ(data, "plaintext for the built-in vector");
 }
 
-// Within a call each key's schedule is made once and used again: every key
-// still gives its own stream, the published one included.
-TEST(Blowfish, KeptSchedulesGiveEachKeyItsOwnStream) {
+// A set of kept keys schedules each key once and uses it again: every key
+// still gives its own stream, the published one included, and a key text
+// differing only past its 72nd byte or after its NUL is the same key.
+TEST(Blowfish, KeptKeysGiveEachKeyItsOwnStream) {
   const std::string iv = FromHex("FEDCBA9876543210");
   const std::string plain("7654321 Now is the time for ", 29);
   const std::vector<std::string> keys = {FromHex("0123456789ABCDEFF0E1D2C3B4A59687"), "a", "b", "ab", "",
                                          std::string(72, 'k') + "x", std::string(72, 'k') + "y", std::string(71, 'k') + "j"};
   std::vector<std::string> alone;
   for (const std::string& key : keys) alone.push_back(ToHex(Encrypt(plain, key, iv)));
-  const Vurn::Request::CallScope call;
+  Vurn::SealKeys kept(Vurn::SealParams{"mark", iv});
   for (int round = 0; round < 2; ++round) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      EXPECT_EQ(ToHex(Encrypt(plain, keys[i], iv)), alone[i]) << i;
-      EXPECT_EQ(Decrypt(FromHex(alone[i]), keys[i], iv), plain) << i;
+      std::unique_ptr<Vurn::SealKey> scratch;
+      const Vurn::SealKey* key = kept.For(keys[i], scratch);
+      ASSERT_NE(key, nullptr);
+      EXPECT_EQ(scratch, nullptr) << "kept, not made for one use";
+      std::string data = plain;
+      ASSERT_TRUE(key->Encrypt(reinterpret_cast<unsigned char*>(&data[0]), data.size()));
+      EXPECT_EQ(ToHex(data), alone[i]) << i;
+      ASSERT_TRUE(key->Decrypt(reinterpret_cast<unsigned char*>(&data[0]), data.size()));
+      EXPECT_EQ(data, plain) << i;
     }
   }
+  std::unique_ptr<Vurn::SealKey> scratch;
+  EXPECT_EQ(kept.For(std::string(72, 'k') + "x", scratch), kept.For(std::string(72, 'k') + "y", scratch));
+  EXPECT_EQ(kept.For(std::string("ab\0c", 4), scratch), kept.For("ab", scratch));
+  EXPECT_NE(kept.For("a", scratch), kept.For("b", scratch));
   EXPECT_EQ(alone[0], "E73214A2822139CAF26ECF6D2EB9E76E3DA3DE04D1517200519D57A6C3");
   // Only the first 72 key bytes count.
   EXPECT_EQ(alone[5], alone[6]);
   EXPECT_NE(alone[5], alone[7]);
+}
+
+// Kept keys seal and open as the texts' own keys do, with their marker.
+TEST(Blowfish, KeptKeysSealAsTheKeyTextDoes) {
+  const Vurn::SealParams params{"MARK", "8 bytes!"};
+  Vurn::SealKeys kept(params);
+  const std::string sealed = Vurn::SealText("some text", "the key", params);
+  EXPECT_EQ(kept.Seal("some text", "the key"), sealed);
+  EXPECT_EQ(kept.Open(sealed, "the key"), "some text");
+  EXPECT_EQ(kept.Open(sealed, "another key"), "");
+  EXPECT_EQ(Vurn::OpenText(sealed, Vurn::SealKey("the key", Vurn::SealParams{"MARX", "8 bytes!"})), "");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "codec/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

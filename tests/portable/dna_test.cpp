@@ -1,55 +1,22 @@
+// The DNA writer: the facts of a call as pairs, the header first, then the
+// request fields in their envelope, then the genes; sealed under the DNA
+// password.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "codec/make_salt.h"
-#include "codec/string_table.h"
 #include "codec/vurn_string.h"
-#include "genes/dna.h"
-#include "genes/gene.h"
-#include "genes/pair_text.h"
-#include "options/option_list.h"
-#include "platform/clock.h"
 #include "codec_test_support.h"
-#include "portable/fake_hardware.h"
+#include "genes/dna_text.h"
+#include "genes/station_facts.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
 constexpr std::uint32_t kSealSecond = 1236236649;
-
-// The genes below ask only for the station name.
-FakeHardware FixedHardware() {
-  FakeHardware h;
-  h.name = "3";
-  return h;
-}
-
-// A gene that writes a fixed pair and remembers what it was given.
-class RecordingGene : public Vurn::IGene {
- public:
-  RecordingGene(std::string key, std::string value, std::vector<std::string>* log)
-      : key_(std::move(key)), value_(std::move(value)), log_(log) {}
-  std::string Compute(Vurn::IVurnHardware* hardware, const std::string& mode, std::int32_t flags) override {
-    log_->push_back(key_ + ":" + mode + ":" + std::to_string(flags) + ":" + hardware->GetStationName());
-    return Vurn::PairText(key_, value_);
-  }
-
- private:
-  std::string key_, value_;
-  std::vector<std::string>* log_;
-};
-
-std::string RunOptions(const std::string& text) {
-  return Vurn::CVurnString().Seal(text, Vurn::StringTableEntry(0), kSealSecond);
-}
-
-std::string OpenDna(const std::string& sealed, const std::string& password) {
-  return Vurn::CVurnString().Open(sealed, password);
-}
 
 // Splits "k=v|" pairs for comparison; the envelope of VURN15 is opened.
 std::vector<std::string> Pairs(const std::string& text) {
@@ -58,49 +25,65 @@ std::vector<std::string> Pairs(const std::string& text) {
   while (pos < text.size()) {
     std::size_t bar = text.find('|', pos);
     std::string pair = text.substr(pos, bar - pos);
-    if (pair.rfind("VURN15=", 0) == 0) pair = "VURN15=[" + Vurn::CVurnString().Open(pair.substr(7), "") + "]";
+    if (pair.rfind("VURN15=", 0) == 0) pair = "VURN15=[" + Vurn::BuiltInEnvelope().Open(pair.substr(7), "") + "]";
     out.push_back(pair);
     pos = bar == std::string::npos ? text.size() : bar + 1;
   }
   return out;
 }
 
-TEST(Dna, HeaderComesFromTheRunOptionsAndGenesFollowInOrder) {
-  FakeHardware hardware = FixedHardware();
-  std::vector<std::string> log;
-  std::vector<Vurn::GeneFactory> genes = {
-      [&] { return std::make_shared<RecordingGene>("G1", "one", &log); },
-      [&] { return std::make_shared<RecordingGene>("G2", "", &log); },
-      [&] { return std::make_shared<RecordingGene>("G3", "three", &log); },
-  };
-  const std::string options = RunOptions("VURN17=duz|VURN10=2009-Mar-05 07:04:09|VURN11=secretpw|QVSTR_VURN23=-5|");
-  const std::string sealed = Vurn::BuildDnaText(&hardware, options, "themode", "6=1|7=0|32=0|", genes);
-  const std::vector<std::string> expected = {
-      "VURN17=duz", "VURN10=2009-Mar-05 07:04:09", "VURN11=secretpw", "VURN14=themode",
-      "VURN15=[6=1|7=0|32=0|]", "G1=one", "G3=three"};
-  EXPECT_EQ(Pairs(OpenDna(sealed, "secretpw")), expected);
-  EXPECT_EQ(log, (std::vector<std::string>{"G1:duz:-5:3", "G2:duz:-5:3", "G3:duz:-5:3"}));
+Vurn::StationFacts Header() {
+  Vurn::StationFacts f;
+  f.optionMode = "duz";
+  f.runTime = "2009-Mar-05 07:04:09";
+  f.dnaPassword = "secretpw";
+  f.callMode = "themode";
+  f.requestFields = "6=1|7=0|32=0|";
+  return f;
 }
 
-TEST(Dna, ExchangingTwoGenesChangesThePlaintext) {
-  FakeHardware hardware = FixedHardware();
-  std::vector<std::string> log;
-  auto a = [&] { return std::make_shared<RecordingGene>("A", "1", &log); };
-  auto b = [&] { return std::make_shared<RecordingGene>("B", "1", &log); };
-  const std::string options = RunOptions("VURN17=duz|VURN11=pw|");
-  Vurn::Dna first(&hardware, options, "duz", "");
-  first.AddGene(a());
-  first.AddGene(b());
-  Vurn::Dna second(&hardware, options, "duz", "");
-  second.AddGene(b());
-  second.AddGene(a());
-  EXPECT_NE(first.Text(), second.Text());
+TEST(Dna, HeaderThenRequestFieldsThenTheGenesInOrder) {
+  Vurn::StationFacts f = Header();
+  // Set in another order than the DNA's; the empty ones are left out.
+  f.hasBattery = "0";
+  f.stationKey = "ABCDEF01";
+  f.allPartsDigest = "A";
+  f.networkKey = "0";
+  f.browserCode = "IE";
+  const std::vector<std::string> expected = {
+      "VURN17=duz", "VURN10=2009-Mar-05 07:04:09", "VURN11=secretpw", "VURN14=themode", "VURN15=[6=1|7=0|32=0|]",
+      "VURN01=ABCDEF01", "VURN02=0", "VURN08A=A", "VURN21=IE", "QVSTR_VURN24=0"};
+  EXPECT_EQ(Pairs(Vurn::DnaPlaintext(f, kSealSecond)), expected);
+  EXPECT_EQ(Pairs(Vurn::BuiltInEnvelope().Open(Vurn::SealedDna(f, kSealSecond), "secretpw")), expected);
+}
+
+TEST(Dna, EveryGeneHasItsOwnKey) {
+  Vurn::StationFacts f;
+  for (const Vurn::DnaPair& pair : Vurn::DnaGenePairs()) f.*pair.value = "v";
+  const std::string text = Vurn::DnaPlaintext(f, kSealSecond);
+  const std::vector<std::string> expected = {
+      "VURN15=[]", "VURN01=v", "VURN02=v", "VURN03=v",  "VURN04=v",  "VURN05=v", "VURN06=v",
+      "VURN07=v",  "VURN08=v", "VURN08A=v", "VURN08B=v", "VURN08C=v", "VURN19=v", "VURN12=v",
+      "VURN13=v",  "VURN21=v", "VURN20=v", "VURN22=v",  "QVSTR_VURN24=v"};
+  EXPECT_EQ(Pairs(text), expected);
 }
 
 TEST(Dna, EmptyRequestFieldsStillGiveTheirEnvelope) {
-  FakeHardware hardware = FixedHardware();
-  Vurn::Dna dna(&hardware, RunOptions("VURN17=duz|VURN11=pw|"), "duz", "");
-  EXPECT_EQ(Pairs(dna.Text()), (std::vector<std::string>{"VURN17=duz", "VURN11=pw", "VURN14=duz", "VURN15=[]"}));
+  Vurn::StationFacts f;
+  f.optionMode = "duz";
+  f.dnaPassword = "pw";
+  f.callMode = "duz";
+  EXPECT_EQ(Pairs(Vurn::DnaPlaintext(f, kSealSecond)),
+            (std::vector<std::string>{"VURN17=duz", "VURN11=pw", "VURN14=duz", "VURN15=[]"}));
+}
+
+// A station's own text cannot end its pair or add one: "|", line feed and
+// NUL become "?", "=" stays.
+TEST(Dna, SeparatorsInAValueBecomeQuestionMarks) {
+  Vurn::StationFacts f;
+  f.browserVersion = std::string("8.0|VURN01=X\nVURN02=\0=1", 23);
+  EXPECT_EQ(Pairs(Vurn::DnaPlaintext(f, kSealSecond)),
+            (std::vector<std::string>{"VURN15=[]", "VURN20=8.0?VURN01=X?VURN02=?=1"}));
 }
 
 // The salt of an envelope: the first eight bytes of its inflated middle.
@@ -109,76 +92,21 @@ std::string SaltOf(const std::string& envelope) {
 }
 
 // Both envelopes of a DNA (the whole and its "VURN15" pair) take their salt
-// from the clock tests fix, not from the wall clock: a fixed clock gives the
-// same bytes however long the run takes.
-TEST(Dna, EnvelopesAreSaltedFromTheClockTestsFix) {
-  FakeHardware hardware = FixedHardware();
-  const std::string options = RunOptions("VURN17=duz|VURN11=pw|");
-  const std::time_t times[] = {1236236649, static_cast<std::time_t>(0x100000005LL)};
-  for (std::time_t time : times) {
-    SCOPED_TRACE(time);
-    QV::Platform::SetClockForTesting([time] { return time; });
-    const std::string salt = Vurn::MakeSalt(Vurn::SaltSeconds(time));
-    const std::string sealed = Vurn::BuildDnaText(&hardware, options, "duz", "6=1|");
-    const std::string plain = OpenDna(sealed, "pw");
+// from the second they are given: the same facts give the same bytes.
+TEST(Dna, EnvelopesAreSaltedFromTheSecondGiven) {
+  const Vurn::StationFacts f = Header();
+  for (std::uint32_t second : {kSealSecond, 5u}) {
+    SCOPED_TRACE(second);
+    const std::string salt = Vurn::MakeSalt(second);
+    const std::string sealed = Vurn::SealedDna(f, second);
+    const std::string plain = Vurn::BuiltInEnvelope().Open(sealed, "secretpw");
     EXPECT_EQ(SaltOf(sealed), salt);
     const std::size_t at = plain.find("VURN15=");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(SaltOf(plain.substr(at + 7, plain.find('|', at) - at - 7)), salt);
-    EXPECT_EQ(Vurn::BuildDnaText(&hardware, options, "duz", "6=1|"), sealed);
-    QV::Platform::SetClockForTesting(nullptr);
+    EXPECT_EQ(Vurn::SealedDna(f, second), sealed);
   }
-}
-
-TEST(Dna, FlagsAreTheLeadingNumberOfTheRunOption) {
-  FakeHardware hardware = FixedHardware();
-  struct Case {
-    const char* text;
-    std::int32_t flags;
-  };
-  const Case cases[] = {{"QVSTR_VURN23=64|", 64},   {"QVSTR_VURN23=-1|", -1}, {"QVSTR_VURN23=abc|", 0},
-                        {"QVSTR_VURN23=12x|", 12},  {"", 0},                  {"QVSTR_VURN23=99999999999|", 2147483647}};
-  for (const Case& c : cases) {
-    Vurn::Dna dna(&hardware, RunOptions(std::string("VURN17=duz|") + c.text), "duz", "");
-    EXPECT_EQ(dna.Flags(), c.flags) << c.text;
-  }
-}
-
-TEST(Dna, RunOptionsThatDoNotOpenLeaveTheirFieldsOut) {
-  FakeHardware hardware = FixedHardware();
-  Vurn::Dna dna(&hardware, Vurn::CVurnString().Seal("VURN17=duz|", "another suffix", kSealSecond), "m", "");
-  EXPECT_EQ(Pairs(dna.Text()), (std::vector<std::string>{"VURN14=m", "VURN15=[]"}));
-  EXPECT_EQ(dna.Flags(), 0);
-}
-
-TEST(Dna, WithoutHardwareTheDnaIsEmptyAndNoGeneRuns) {
-  std::vector<std::string> log;
-  std::vector<Vurn::GeneFactory> genes = {[&] { return std::make_shared<RecordingGene>("G", "v", &log); }};
-  EXPECT_EQ(Vurn::BuildDnaText(nullptr, RunOptions("VURN17=duz|VURN11=pw|"), "duz", "", genes), "");
-  EXPECT_TRUE(log.empty());
-}
-
-// The DNA a call reads back itself: the run options as already read, and
-// the request fields kept as text. Its text is what the sealed DNA opens to
-// without the "VURN15" pair, and its seal is the sealed DNA of the same run.
-TEST(Dna, KeptRequestFieldsLeaveTheTextWithoutTheirEnvelope) {
-  FakeHardware hardware = FixedHardware();
-  std::vector<std::string> log;
-  std::vector<Vurn::GeneFactory> genes = {[&] { return std::make_shared<RecordingGene>("G1", "one", &log); },
-                                          [&] { return std::make_shared<RecordingGene>("G2", "two", &log); }};
-  const std::string options = "VURN17=duz|VURN10=2009-Mar-05 07:04:09|VURN11=secretpw|QVSTR_VURN23=-5|";
-  for (const std::string requests : {"6=1|7=0|8=first|32=0|", ""}) {
-    SCOPED_TRACE(requests);
-    Vurn::Dna kept(&hardware, QV::Util::COptionList(options.c_str(), "|", "\n"), "themode", requests);
-    kept.AddGenes(genes);
-    const std::string sealed = Vurn::BuildDnaText(&hardware, RunOptions(options), "themode", requests, genes);
-    EXPECT_EQ(kept.Text(), "VURN17=duz|VURN10=2009-Mar-05 07:04:09|VURN11=secretpw|VURN14=themode|G1=one|G2=two|");
-    EXPECT_EQ(kept.RequestFields(), requests);
-    EXPECT_EQ(kept.Password(), "secretpw");
-    EXPECT_EQ(kept.Flags(), -5);
-    EXPECT_EQ(Pairs(OpenDna(kept.SealedText(), "secretpw")), Pairs(OpenDna(sealed, "secretpw")));
-  }
-  EXPECT_EQ(Vurn::Dna(nullptr, QV::Util::COptionList(options.c_str(), "|", "\n"), "duz", "6=1|").SealedText(), "");
+  EXPECT_NE(Vurn::SealedDna(f, 5), Vurn::SealedDna(f, 6));
 }
 
 }  // namespace

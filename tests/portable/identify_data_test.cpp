@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hardware/disks/choose_identify_command.h"
+#include "hardware/disks/disk_serial.h"
 #include "hardware/disks/identify_data.h"
 #include "portable/identify_test_support.h"
 

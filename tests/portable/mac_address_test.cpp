@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "hardware/network/adapter_record.h"
+#include "hardware/network/adapters.h"
 #include "hardware/network/mac_address.h"
-#include "hardware/network/mac_list_cache.h"
+#include "hardware/network/mac_lists.h"
 
 namespace {
 

@@ -13,10 +13,9 @@
 namespace {
 
 using QV::Util::COptionList;
-using QV::Util::IOptions;
 using QV::Util::IOptionStore;
 
-std::string Dump(const IOptions& list) { return list.Text(";", "\n"); }
+std::string Dump(const COptionList& list) { return list.Text(";", "\n"); }
 
 std::shared_ptr<COptionList> Shared(const char* text, const char* pairs = "|",
                                     const char* records = "\n") {

@@ -10,8 +10,9 @@
 #include <string>
 
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "server/built_in_settings.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "codec/vurn_string.h"
 #include "entry/report.h"
+#include "genes/dna_text.h"
+#include "genes/station_call.h"
+#include "genes/station_facts.h"
+#include "support/text_routes.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -15,14 +21,14 @@ const char kPassword[] = "dnapassword";
 // Any second: the salt is taken as it stands when a report is opened.
 constexpr std::uint32_t kSealSecond = 1236236649;
 
-std::string SealedDna(const std::string& text) { return Vurn::CVurnString().Seal(text, kPassword, kSealSecond); }
+std::string SealedDna(const std::string& text) { return Vurn::BuiltInEnvelope().Seal(text, kPassword, kSealSecond); }
 
-std::string Request(const std::string& fields) { return Vurn::CVurnString().Seal(fields, "", kSealSecond); }
+std::string Request(const std::string& fields) { return Vurn::BuiltInEnvelope().Seal(fields, "", kSealSecond); }
 
 // The plain report with its host record (which opens under the host key to a
 // record of thirteen fields) shown as "60=<record>".
 std::string Plain(const std::string& dnaText) {
-  std::string r = Vurn::AssembleReport(kPassword, SealedDna(dnaText), "", 2, "", false);
+  std::string r = Support::AssembleReport(kPassword, SealedDna(dnaText), "", 2, "", false);
   const std::size_t at = r.rfind("|60=");
   if (at == std::string::npos) return r;
   const std::string record = Vurn::OpenText(r.substr(at + 4), Vurn::Settings::HostKey());
@@ -42,16 +48,16 @@ TEST(Report, FieldsAndDigestsInTheirOrder) {
 }
 
 TEST(ReportFragment, PairDigestsNeedBothValues) {
-  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN04=123456789|VURN05=a|"), 1, kPassword), "013E543DF29FB08ED5");
-  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN06=abc|VURN07=a|"), 2, kPassword), "025AFA2A229FB08ED5");
-  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN04=123456789|"), 1, kPassword), "01");
-  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN07=a|"), 2, kPassword), "02");
+  EXPECT_EQ(Support::ReportFragment(SealedDna("VURN04=123456789|VURN05=a|"), 1, kPassword), "013E543DF29FB08ED5");
+  EXPECT_EQ(Support::ReportFragment(SealedDna("VURN06=abc|VURN07=a|"), 2, kPassword), "025AFA2A229FB08ED5");
+  EXPECT_EQ(Support::ReportFragment(SealedDna("VURN04=123456789|"), 1, kPassword), "01");
+  EXPECT_EQ(Support::ReportFragment(SealedDna("VURN07=a|"), 2, kPassword), "02");
 }
 
 TEST(Report, MissingValuesLeaveFieldsOutOrFragmentsBare) {
   EXPECT_EQ(Plain("VURN17=|VURN15=" + Request("") + "|"), "3|3=30|2=E|41=00|42=01|43=02|44=03|45=04|46=05|47=06|60=<record>");
   // A request envelope that does not open leaves field 50 out.
-  EXPECT_EQ(Plain("VURN15=" + Vurn::CVurnString().Seal("6=1|", "x", kSealSecond) + "|"),
+  EXPECT_EQ(Plain("VURN15=" + Vurn::BuiltInEnvelope().Seal("6=1|", "x", kSealSecond) + "|"),
             "3|3=30|2=E|41=00|42=01|43=02|44=03|45=04|46=05|47=06|60=<record>");
 }
 
@@ -65,7 +71,7 @@ TEST(Report, TheModeEntersEveryChecksumDigest) {
 
 TEST(Report, SealedReportOpensUnderTheReportKeyAndHasNoSlash) {
   const std::string dna = "VURN01=ABCDEF01|VURN02=12345678|";
-  std::string sealed = Vurn::AssembleReport(kPassword, SealedDna(dna), "", -1, "", true);
+  std::string sealed = Support::AssembleReport(kPassword, SealedDna(dna), "", -1, "", true);
   ASSERT_GE(sealed.size(), 4u);
   EXPECT_EQ(sealed.substr(sealed.size() - 4), ".htm");
   sealed.erase(sealed.size() - 4);
@@ -76,63 +82,92 @@ TEST(Report, SealedReportOpensUnderTheReportKeyAndHasNoSlash) {
 }
 
 TEST(Report, ADnaThatDoesNotOpenGivesNoReport) {
-  EXPECT_EQ(Vurn::AssembleReport("other", SealedDna("VURN01=X|"), "", -1, "", true), "");
-  EXPECT_EQ(Vurn::AssembleReport(kPassword, "", "", -1, "", true), "");
+  EXPECT_EQ(Support::AssembleReport("other", SealedDna("VURN01=X|"), "", -1, "", true), "");
+  EXPECT_EQ(Support::AssembleReport(kPassword, "", "", -1, "", true), "");
 }
 
 TEST(ReportFragment, IndexAndPasswordRules) {
   const std::string dna = SealedDna("VURN08C=a|");
-  EXPECT_EQ(Vurn::ReportFragment(dna, 6, kPassword), "069FB08ED5");
-  EXPECT_EQ(Vurn::ReportFragment(dna, 7, kPassword), "");
-  EXPECT_EQ(Vurn::ReportFragment(dna, 6, ""), "");
-  EXPECT_EQ(Vurn::ReportFragment("", 6, kPassword), "");
-  EXPECT_EQ(Vurn::ReportFragment(dna, 6, "wrong"), "");
-  EXPECT_EQ(Vurn::ReportFragment(dna, 0, kPassword), "00");
+  EXPECT_EQ(Support::ReportFragment(dna, 6, kPassword), "069FB08ED5");
+  EXPECT_EQ(Support::ReportFragment(dna, 7, kPassword), "");
+  EXPECT_EQ(Support::ReportFragment(dna, 6, ""), "");
+  EXPECT_EQ(Support::ReportFragment("", 6, kPassword), "");
+  EXPECT_EQ(Support::ReportFragment(dna, 6, "wrong"), "");
+  EXPECT_EQ(Support::ReportFragment(dna, 0, kPassword), "00");
 }
 
 TEST(ReportFragment, CombinedDigestNeedsBothHalves) {
   // X = VURN01 + VURN02 + VURN04 and Y = VURN05 + VURN06 + VURN07.
-  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN01=1234|VURN02=5|VURN04=6789|VURN05=a|"), 3, kPassword),
+  EXPECT_EQ(Support::ReportFragment(SealedDna("VURN01=1234|VURN02=5|VURN04=6789|VURN05=a|"), 3, kPassword),
             "033E543DF29FB08ED5");
-  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN01=1234|VURN02=5|"), 3, kPassword), "03");
-  EXPECT_EQ(Vurn::ReportFragment(SealedDna("VURN06=a|"), 3, kPassword), "03");
+  EXPECT_EQ(Support::ReportFragment(SealedDna("VURN01=1234|VURN02=5|"), 3, kPassword), "03");
+  EXPECT_EQ(Support::ReportFragment(SealedDna("VURN06=a|"), 3, kPassword), "03");
 }
 
-// The report of a DNA held as text (its header, then its genes, request
-// fields kept apart) against the report of the same DNA sealed whole, with
-// its "VURN15" pair at the end of the header, and opened again.
-struct HeldDnaCase {
-  const char* name;
-  std::string header, genes, requests;
-};
-
+// The report the pipeline writes of its facts against a second route: the
+// same facts sealed as a DNA, opened and read back as an option list.
 std::string WithoutHostRecord(const std::string& report) { return report.substr(0, report.rfind("|60=")); }
 
-TEST(Report, ADnaHeldAsTextGivesTheReportOfItsSeal) {
-  const std::string header = "VURN17=duz|VURN10=2009-Mar-05 07:04:09|VURN11=dnapassword|VURN14=duz|";
-  const std::string genes = "VURN01=ABCDEF01|VURN02=0|VURN04=1|VURN05=2|VURN06=3|VURN07=4|VURN08A=a|VURN08B=b|"
-                            "VURN08C=c|VURN19=1.2.0.0|VURN12=0|VURN21=IE|VURN20=8.0|VURN22=2.5.1|";
-  const std::string request = Request("6=9|7=0|8=other|32=0|");
-  const HeldDnaCase cases[] = {
-      {"request fields", header, genes, "6=1|7=0|8=first|32=0|"},
-      {"no request fields", header, genes, ""},
-      {"request fields cut at a NUL", header, genes, std::string("6=1|7=0|8=fi\0rst|32=0|", 22)},
-      {"a gene's pair in place of the header's", header, genes + "VURN15=" + request + "|", "6=1|7=0|32=0|"},
-      {"a gene's pair that does not open", header, genes + "VURN15=xyz|", "6=1|7=0|32=0|"},
-      {"a gene's pair in a later record", header, genes + "\nVURN15=" + request + "|", "6=1|7=0|32=0|"},
-      {"a gene's value that ends the text", header, "VURN01=AB" + std::string(1, '\0') + "|VURN02=1|", "6=1|"},
-      {"the mode missing from the header", "VURN11=dnapassword|VURN14=duz|", genes, "6=1|"},
+Vurn::StationFacts SomeFacts() {
+  Vurn::StationFacts f;
+  f.optionMode = "duz";
+  f.runTime = "2009-Mar-05 07:04:09";
+  f.dnaPassword = kPassword;
+  f.callMode = "duz";
+  f.requestFields = "6=1|7=0|8=first|32=0|";
+  f.stationKey = "ABCDEF01";
+  f.networkKey = "0";
+  f.diskSerialChecksum = "1";
+  f.burnedInMacsChecksum = "2";
+  f.cpuidChecksum = "3";
+  f.windowsFolderTimeChecksum = "4";
+  f.allPartsDigest = "a";
+  f.uuidCpuidDiskVmDigest = "b";
+  f.boardFolderDiskVmDigest = "c";
+  f.libraryVersion = "1.2.0.0";
+  f.environmentCode = "0";
+  f.browserCode = "IE";
+  f.browserVersion = "8.0";
+  f.windowsVersion = "2.5.1";
+  return f;
+}
+
+TEST(Report, TheFactsGiveTheReportOfTheirSealedDna) {
+  struct Case {
+    const char* name;
+    std::function<void(Vurn::StationFacts&)> edit;
   };
-  for (const HeldDnaCase& c : cases) {
+  const Case cases[] = {
+      {"request fields", [](Vurn::StationFacts&) {}},
+      {"no request fields", [](Vurn::StationFacts& f) { f.requestFields.clear(); }},
+      {"request fields cut at a NUL", [](Vurn::StationFacts& f) { f.requestFields = std::string("6=1|8=fi\0rst|", 14); }},
+      {"a version that would add fields", [](Vurn::StationFacts& f) { f.browserVersion = "8.0|VURN01=X\nVURN02=1"; }},
+      {"a NUL in a value", [](Vurn::StationFacts& f) { f.stationKey = std::string("AB\0CD", 5); }},
+      {"no mode", [](Vurn::StationFacts& f) { f.optionMode.clear(); }},
+      {"no network key", [](Vurn::StationFacts& f) { f.networkKey.clear(); }},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string whole = c.header + "VURN15=" + Request(c.requests) + "|" + c.genes;
-    const std::string sealed = WithoutHostRecord(Vurn::AssembleReport(kPassword, SealedDna(whole), "", 2, "", false));
-    const std::string held = WithoutHostRecord(
-        Vurn::AssembleReportFromText(kPassword, c.header + c.genes, c.requests, "", 2, "", false));
-    EXPECT_EQ(held, sealed);
-    EXPECT_NE(held.find("|2=E"), std::string::npos);
+    Vurn::StationFacts facts = SomeFacts();
+    c.edit(facts);
+    Vurn::StationCall call;
+    const std::string direct = WithoutHostRecord(Vurn::ReportText(call, facts, "", 2, "", false));
+    const std::string read = WithoutHostRecord(
+        Support::AssembleReport(kPassword, Vurn::SealedDna(facts, kSealSecond), "", 2, "", false));
+    EXPECT_EQ(direct, read);
+    EXPECT_NE(direct.find("|2=E"), std::string::npos);
   }
-  EXPECT_EQ(Vurn::AssembleReportFromText(kPassword, "", "6=1|", "", -1, "", true), "");
+}
+
+// Without a DNA password the digests are left out.
+TEST(Report, NoPasswordNoDigests) {
+  Vurn::StationFacts facts = SomeFacts();
+  facts.dnaPassword.clear();
+  Vurn::StationCall call;
+  const std::string r = WithoutHostRecord(Vurn::ReportText(call, facts, "", 2, "", false));
+  EXPECT_EQ(r.find("|41="), std::string::npos);
+  EXPECT_EQ(r.find("|47="), std::string::npos);
+  EXPECT_NE(r.find("|35=2.5.1"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The request context: each question asked once per call, nothing kept past
-// the call, and nothing kept for another thread.
+// What the collectors of one call share: each question asked once per call,
+// nothing kept past the call, nothing kept without a call, and two calls
+// keeping apart.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -11,7 +12,7 @@
 
 namespace {
 
-using Vurn::Request::CallScope;
+using Vurn::Request::Call;
 using Vurn::Request::Once;
 using Vurn::Request::Slot;
 
@@ -24,55 +25,40 @@ struct Asker {
   int operator()() { return ++asked; }
 };
 
-TEST(RequestContext, OutsideACallEveryQuestionIsAskedAgain) {
+TEST(RequestContext, WithoutACallEveryQuestionIsAskedAgain) {
   Asker ask;
-  EXPECT_EQ(Once(kAnswer, [&] { return ask(); }), 1);
-  EXPECT_EQ(Once(kAnswer, [&] { return ask(); }), 2);
-  EXPECT_FALSE(Vurn::Request::InCall());
+  EXPECT_EQ(Once(nullptr, kAnswer, [&] { return ask(); }), 1);
+  EXPECT_EQ(Once(nullptr, kAnswer, [&] { return ask(); }), 2);
 }
 
 TEST(RequestContext, WithinACallEachSlotAndArgumentIsAskedOnce) {
   Asker ask;
   {
-    const CallScope call;
-    ASSERT_TRUE(call.Opened());
-    EXPECT_EQ(Once(kAnswer, "a", [&] { return ask(); }), 1);
-    EXPECT_EQ(Once(kAnswer, "a", [&] { return ask(); }), 1);
-    EXPECT_EQ(Once(kAnswer, "b", [&] { return ask(); }), 2);
-    EXPECT_EQ(Once(kOther, "a", [&] { return ask(); }), 3);
-    EXPECT_EQ(Once(kAnswer, "b", [&] { return ask(); }), 2);
+    Call call;
+    EXPECT_EQ(Once(&call, kAnswer, "a", [&] { return ask(); }), 1);
+    EXPECT_EQ(Once(&call, kAnswer, "a", [&] { return ask(); }), 1);
+    EXPECT_EQ(Once(&call, kAnswer, "b", [&] { return ask(); }), 2);
+    EXPECT_EQ(Once(&call, kOther, "a", [&] { return ask(); }), 3);
+    EXPECT_EQ(Once(&call, kAnswer, "b", [&] { return ask(); }), 2);
   }
   // The next call starts afresh.
-  const CallScope call;
-  EXPECT_EQ(Once(kAnswer, "a", [&] { return ask(); }), 4);
-}
-
-TEST(RequestContext, AnInnerScopeLeavesTheOuterCallOpen) {
-  Asker ask;
-  const CallScope outer;
-  EXPECT_EQ(Once(kAnswer, [&] { return ask(); }), 1);
-  {
-    const CallScope inner;
-    EXPECT_FALSE(inner.Opened());
-    EXPECT_EQ(Once(kAnswer, [&] { return ask(); }), 1);
-  }
-  EXPECT_TRUE(Vurn::Request::InCall());
-  EXPECT_EQ(Once(kAnswer, [&] { return ask(); }), 1);
+  Call call;
+  EXPECT_EQ(Once(&call, kAnswer, "a", [&] { return ask(); }), 4);
 }
 
 TEST(RequestContext, AFailedQuestionKeepsNothing) {
-  const CallScope call;
-  EXPECT_THROW(Once(kAnswer, []() -> int { throw std::runtime_error("refused"); }), std::runtime_error);
-  EXPECT_EQ(Once(kAnswer, [] { return 7; }), 7);
+  Call call;
+  EXPECT_THROW(Once(&call, kAnswer, []() -> int { throw std::runtime_error("refused"); }), std::runtime_error);
+  EXPECT_EQ(Once(&call, kAnswer, [] { return 7; }), 7);
 }
 
 TEST(RequestContext, ForgetMakesTheNextQuestionAskAgain) {
   Asker ask;
-  const CallScope call;
-  EXPECT_EQ(Once(kAnswer, "k", [&] { return ask(); }), 1);
-  Vurn::Request::Forget(kAnswer, "k");
-  EXPECT_EQ(Once(kAnswer, "k", [&] { return ask(); }), 2);
-  EXPECT_EQ(Once(kAnswer, "k", [&] { return ask(); }), 2);
+  Call call;
+  EXPECT_EQ(Once(&call, kAnswer, "k", [&] { return ask(); }), 1);
+  call.Forget(kAnswer, "k");
+  EXPECT_EQ(Once(&call, kAnswer, "k", [&] { return ask(); }), 2);
+  EXPECT_EQ(Once(&call, kAnswer, "k", [&] { return ask(); }), 2);
 }
 
 // Records its release into a shared list.
@@ -89,43 +75,38 @@ class Recorder : public Vurn::Request::Kept {
 TEST(RequestContext, KeptThingsAreReleasedAtTheEndLatestFirst) {
   std::vector<std::string> released;
   {
-    const CallScope call;
-    Vurn::Request::Keep(kAnswer, "first", std::make_unique<Recorder>(&released, "first"));
-    Vurn::Request::Keep(kAnswer, "second", std::make_unique<Recorder>(&released, "second"));
+    Call call;
+    call.Keep(kAnswer, "first", std::make_unique<Recorder>(&released, "first"));
+    call.Keep(kAnswer, "second", std::make_unique<Recorder>(&released, "second"));
     // Kept again under the same slot: the earlier one goes at once.
-    Vurn::Request::Keep(kAnswer, "first", std::make_unique<Recorder>(&released, "first again"));
+    call.Keep(kAnswer, "first", std::make_unique<Recorder>(&released, "first again"));
     EXPECT_EQ(released, std::vector<std::string>({"first"}));
-    EXPECT_NE(Vurn::Request::Find(kAnswer, "second"), nullptr);
+    EXPECT_NE(call.Find(kAnswer, "second"), nullptr);
+    EXPECT_EQ(call.Find(kAnswer, "third"), nullptr);
+    EXPECT_EQ(call.Find(kOther, "second"), nullptr);
   }
   EXPECT_EQ(released, std::vector<std::string>({"first", "second", "first again"}));
 }
 
-TEST(RequestContext, WithoutACallNothingIsKept) {
-  std::vector<std::string> released;
-  EXPECT_EQ(Vurn::Request::Keep(kAnswer, "x", std::make_unique<Recorder>(&released, "x")), nullptr);
-  EXPECT_EQ(released, std::vector<std::string>({"x"}));
-  EXPECT_EQ(Vurn::Request::Find(kAnswer, "x"), nullptr);
-}
-
-TEST(RequestContext, AnotherThreadNeitherSeesNorKeepsTheCallsAnswers) {
-  Asker ask;
-  const CallScope call;
-  EXPECT_EQ(Once(kAnswer, [&] { return ask(); }), 1);
-  int seen[2] = {};
-  bool opened = true;
-  std::thread other([&] {
-    // The call of the main thread is open: this thread cannot open one.
-    const CallScope scope;
-    opened = scope.Opened();
+// Two calls, each on its own thread at the same time, keep their answers
+// apart: nothing of one is shared by the other.
+TEST(RequestContext, TwoCallsOnTwoThreadsKeepApart) {
+  int seen[2][2] = {};
+  auto run = [&seen](int which) {
+    Call call;
     Asker own;
-    seen[0] = Once(kAnswer, [&] { return 100 + own(); });
-    seen[1] = Once(kAnswer, [&] { return 100 + own(); });
-  });
-  other.join();
-  EXPECT_FALSE(opened);
-  EXPECT_EQ(seen[0], 101);
-  EXPECT_EQ(seen[1], 102);
-  EXPECT_EQ(Once(kAnswer, [&] { return ask(); }), 1);
+    for (int round = 0; round < 2; ++round) {
+      seen[which][round] = Once(&call, kAnswer, [&] { return 100 * (which + 1) + own(); });
+    }
+  };
+  std::thread first(run, 0);
+  std::thread second(run, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(seen[0][0], 101);
+  EXPECT_EQ(seen[0][1], 101);
+  EXPECT_EQ(seen[1][0], 201);
+  EXPECT_EQ(seen[1][1], 201);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <ctime>
 
-#include "codec/string_table.h"
+#include "settings/string_table.h"
 #include "codec/vurn_string.h"
 #include "entry/local_time.h"
 #include "entry/run_options.h"
 #include "entry/station_report.h"
 #include "platform/clock.h"
+#include "support/text_routes.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ class FixedClock : public ::testing::Test {
   }
   void TearDown() override { QV::Platform::SetClockForTesting(nullptr); }
   std::string Opened(const std::string& sealed) {
-    return Vurn::CVurnString().Open(sealed, Vurn::StringTableEntry(0));
+    return Vurn::BuiltInEnvelope().Open(sealed, Vurn::StringTableEntry(0));
   }
   std::time_t now_ = 1236236649;
   int reads_ = 0;
@@ -29,30 +31,51 @@ class FixedClock : public ::testing::Test {
 
 TEST_F(FixedClock, RunOptionsHoldTheirPairsInOrder) {
   const std::string time = Vurn::RunTimeText(now_);
-  EXPECT_EQ(Opened(Vurn::BuildRunOptions("pw", "duz", nullptr, nullptr, 0)),
+  EXPECT_EQ(Opened(Support::BuildRunOptions("pw", "duz", nullptr, nullptr, 0)),
             "VURN17=duz|VURN10=" + time + "|VURN11=pw|QVSTR_VURN23=0|");
-  EXPECT_EQ(Opened(Vurn::BuildRunOptions("pw", "m", "t16", "t18", -5)),
+  EXPECT_EQ(Opened(Support::BuildRunOptions("pw", "m", "t16", "t18", -5)),
             "VURN17=m|VURN16=t16|VURN10=" + time + "|VURN11=pw|VURN18=t18|QVSTR_VURN23=-5|");
 }
 
 TEST_F(FixedClock, AnAbsentPasswordIsTheEnvelopeKeySuffix) {
-  const std::string sealed = Vurn::BuildRunOptions(nullptr, "duz", nullptr, nullptr, 0);
-  EXPECT_TRUE(Vurn::ReadSealedOption(sealed, "VURN11") == Vurn::StringTableEntry(0));
+  const std::string sealed = Support::BuildRunOptions(nullptr, "duz", nullptr, nullptr, 0);
+  EXPECT_TRUE(Support::ReadSealedOption(sealed, "VURN11") == Vurn::StringTableEntry(0));
 }
 
 TEST_F(FixedClock, NoModeGivesNothingAndLeavesTheClockAlone) {
-  EXPECT_EQ(Vurn::BuildRunOptions("pw", nullptr, nullptr, nullptr, 0), "");
-  EXPECT_EQ(Vurn::BuildRunOptions("pw", "", nullptr, nullptr, 0), "");
+  EXPECT_EQ(Vurn::RunOptionsText(Vurn::MakeRunOptions("pw", nullptr, nullptr, nullptr, 0)), "");
+  EXPECT_EQ(Vurn::RunOptionsText(Vurn::MakeRunOptions("pw", "", "t16", nullptr, 0)), "");
+  EXPECT_EQ(Vurn::MakeRunOptions("pw", nullptr, nullptr, nullptr, 0).time, "");
   EXPECT_EQ(reads_, 0);
 }
 
+TEST_F(FixedClock, RunOptionsAreTheValuesGiven) {
+  const Vurn::RunOptions options = Vurn::MakeRunOptions("pw", "m", "t16", "t18", -5);
+  EXPECT_EQ(options.mode, "m");
+  EXPECT_EQ(options.dateQueryAddress, "t16");
+  EXPECT_EQ(options.time, Vurn::RunTimeText(now_));
+  EXPECT_EQ(options.dnaPassword, "pw");
+  EXPECT_EQ(options.extraText, "t18");
+  EXPECT_EQ(options.flags, -5);
+}
+
+TEST(RunOptions, FlagsTextIsReadAsItsLeadingNumber) {
+  struct Case {
+    const char* text;
+    std::int32_t flags;
+  };
+  const Case cases[] = {{"64", 64},   {"-1", -1}, {"abc", 0},         {"12x", 12},         {"", 0},
+                        {" +7", 7},  {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
+  for (const Case& c : cases) EXPECT_EQ(Support::ParseFlags(c.text), c.flags) << c.text;
+}
+
 TEST_F(FixedClock, ReadSealedOptionFindsValuesAndAnswersEmptyOtherwise) {
-  const std::string sealed = Vurn::BuildRunOptions("pw", "duz", "t16", nullptr, 7);
-  EXPECT_EQ(Vurn::ReadSealedOption(sealed, "VURN16"), "t16");
-  EXPECT_EQ(Vurn::ReadSealedOption(sealed, "QVSTR_VURN23"), "7");
-  EXPECT_EQ(Vurn::ReadSealedOption(sealed, "VURN18"), "");
-  EXPECT_EQ(Vurn::ReadSealedOption("not an envelope", "VURN17"), "");
-  EXPECT_EQ(Vurn::ReadSealedOption(Vurn::CVurnString().Seal("VURN17=x|", "other", 1236236649), "VURN17"), "");
+  const std::string sealed = Support::BuildRunOptions("pw", "duz", "t16", nullptr, 7);
+  EXPECT_EQ(Support::ReadSealedOption(sealed, "VURN16"), "t16");
+  EXPECT_EQ(Support::ReadSealedOption(sealed, "QVSTR_VURN23"), "7");
+  EXPECT_EQ(Support::ReadSealedOption(sealed, "VURN18"), "");
+  EXPECT_EQ(Support::ReadSealedOption("not an envelope", "VURN17"), "");
+  EXPECT_EQ(Support::ReadSealedOption(Vurn::BuiltInEnvelope().Seal("VURN17=x|", "other", 1236236649), "VURN17"), "");
 }
 
 TEST(RequestFields, ChecksumIsSignedAndTheFirstTextIsLeftOutWhenEmpty) {

@@ -9,6 +9,7 @@
 #include "codec/make_salt.h"
 #include "codec/sealed_text.h"
 #include "codec_test_support.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 

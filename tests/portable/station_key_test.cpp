@@ -7,13 +7,19 @@
 #include <string>
 
 #include "codec/checksum.h"
-#include "codec/settings.h"
+#include "codec/seal_key.h"
+#include "settings/settings.h"
 #include "options/station_key.h"
 #include "portable/fake_hardware.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
-using Vurn::StationKey;
+// The key of hardware with keys of its own, as a call has them.
+std::string StationKey(Vurn::IVurnHardware& hardware, std::int32_t flags) {
+  Vurn::SealKeys keys(Vurn::BuiltInSealParams());
+  return Vurn::StationKey(hardware, keys, flags);
+}
 
 // The shared fake facade, built from a computer name and a volume serial.
 struct StationHardware : FakeHardware {
@@ -31,7 +37,7 @@ bool IsStationKeyShaped(const std::string& key) {
 
 TEST(StationKey, NoNameAndSerialZeroGiveTheComplementOfTheMixingConstant) {
   StationHardware hardware("", "0");
-  const std::string key = StationKey(&hardware, 0);
+  const std::string key = StationKey(hardware, 0);
   EXPECT_TRUE(key == Vurn::FormatHex32(~Vurn::Settings::StationMixingConstant())) << "(value withheld)";
   EXPECT_EQ(hardware.Asked("name"), 1);
   EXPECT_EQ(hardware.Asked("volume"), 1);
@@ -42,7 +48,7 @@ TEST(StationKey, NoNameAndSerialZeroGiveTheComplementOfTheMixingConstant) {
 // whatever the constant is.
 TEST(StationKey, NameEntersByItsChecksumAndTheSerialAsANumber) {
   StationHardware reference("", "0");
-  const std::uint32_t base = HexValue(StationKey(&reference, 0));
+  const std::uint32_t base = HexValue(StationKey(reference, 0));
   struct Case {
     const char* name;
     const char* serial;
@@ -53,7 +59,7 @@ TEST(StationKey, NameEntersByItsChecksumAndTheSerialAsANumber) {
                  Case{"OFFICE", "12abc", 12}, Case{"OFFICE", "4294967296", 0xFFFFFFFFu},
                  Case{"", "4294967295", 0xFFFFFFFFu}}) {
     StationHardware hardware(c.name, c.serial);
-    const std::string key = StationKey(&hardware, 0);
+    const std::string key = StationKey(hardware, 0);
     EXPECT_TRUE(IsStationKeyShaped(key)) << key;
     EXPECT_EQ(HexValue(key) ^ base, ~(Vurn::Crc32OfString(c.name, 0xFFFFFFFFu) ^ c.serialValue))
         << c.name << " / " << c.serial;
@@ -62,32 +68,32 @@ TEST(StationKey, NameEntersByItsChecksumAndTheSerialAsANumber) {
 
 TEST(StationKey, OnlyRepeatedFlagsWithBit4ReuseTheKeptKey) {
   StationHardware alpha("ALPHA", "1");
-  const std::string alphaKey = StationKey(&alpha, 0);
+  const std::string alphaKey = StationKey(alpha, 0);
   const auto asked = [&] { return alpha.Asked("name"); };
   EXPECT_EQ(asked(), 1);
 
-  EXPECT_EQ(StationKey(&alpha, 0x04), alphaKey);  // kept flags were 0: computed
+  EXPECT_EQ(StationKey(alpha, 0x04), alphaKey);  // kept flags were 0: computed
   EXPECT_EQ(asked(), 2);
   alpha.name = "BETA";
-  EXPECT_EQ(StationKey(&alpha, 0x04), alphaKey);  // reused: the rename goes unseen
+  EXPECT_EQ(StationKey(alpha, 0x04), alphaKey);  // reused: the rename goes unseen
   EXPECT_EQ(asked(), 2);
   EXPECT_EQ(alpha.Asked("volume"), 2);
 
   StationHardware other("GAMMA", "7");
-  EXPECT_EQ(StationKey(&other, 0x04), alphaKey);  // the kept key is the process's, not the facade's
+  EXPECT_EQ(StationKey(other, 0x04), alphaKey);  // the kept key is the process's, not the facade's
   EXPECT_EQ(other.Asked("name"), 0);
 
-  const std::string betaKey = StationKey(&alpha, 0x0C);  // bit 4 set, other flags: computed
+  const std::string betaKey = StationKey(alpha, 0x0C);  // bit 4 set, other flags: computed
   EXPECT_EQ(asked(), 3);
   EXPECT_NE(betaKey, alphaKey);
-  EXPECT_EQ(StationKey(&alpha, 0x0C), betaKey);
+  EXPECT_EQ(StationKey(alpha, 0x0C), betaKey);
   EXPECT_EQ(asked(), 3);
 
-  for (std::int32_t flags : {0, 0, 0x03, 0x03, -5, -5}) StationKey(&alpha, flags);  // no bit 4: always computed
+  for (std::int32_t flags : {0, 0, 0x03, 0x03, -5, -5}) StationKey(alpha, flags);  // no bit 4: always computed
   EXPECT_EQ(asked(), 9);
-  EXPECT_EQ(StationKey(&alpha, -1), betaKey);  // -1 has bit 4 but differs from -5: computed
+  EXPECT_EQ(StationKey(alpha, -1), betaKey);  // -1 has bit 4 but differs from -5: computed
   EXPECT_EQ(asked(), 10);
-  EXPECT_EQ(StationKey(&alpha, -1), betaKey);
+  EXPECT_EQ(StationKey(alpha, -1), betaKey);
   EXPECT_EQ(asked(), 10);
 }
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "codec/settings.h"
-#include "codec/string_table.h"
-#include "codec/string_table_index.h"
+#include "settings/settings.h"
+#include "settings/string_table.h"
+#include "settings/string_table_index.h"
 #include "codec_test_support.h"
 
 namespace {
@@ -78,16 +78,16 @@ TEST(CStringTable, NamedEntries) {
 TEST(CStringTable, NamedIndicesGiveTheirEntries) {
   namespace T = Vurn::Table;
   const std::pair<std::uint32_t, const char*> cases[] = {
-      {T::kVurn18, "VURN18"},         {T::kVurn11, "VURN11"},           {T::kVurn10, "VURN10"},
+      {T::kExtraTextPair, "VURN18"},         {T::kDnaPasswordPair, "VURN11"},           {T::kRunTimePair, "VURN10"},
       {T::kProductVersion, "ProductVersion"}, {T::kIexplore, "iexplore"}, {T::kFirefox, "firefox"},
       {T::kFirefoxBin, "firefox-bin"}, {T::kNavigator, "navigator"},    {T::kNetscapeBin, "netscape-bin"},
       {T::kOpera, "opera"},           {T::kChrome, "chrome"},           {T::kSafari, "safari"},
-      {T::kVurn01, "VURN01"},         {T::kVurn02, "VURN02"},           {T::kVurn04, "VURN04"},
-      {T::kVurn05, "VURN05"},         {T::kVurn17, "VURN17"},           {T::kVurn06, "VURN06"},
-      {T::kVurn07, "VURN07"},         {T::kVurn16, "VURN16"},           {T::kVurn14, "VURN14"},
-      {T::kVurn19, "VURN19"},         {T::kVurn12, "VURN12"},           {T::kVurn13, "VURN13"},
-      {T::kVurn21, "VURN21"},         {T::kVurn20, "VURN20"},           {T::kVurn22, "VURN22"},
-      {T::kVurn15, "VURN15"},
+      {T::kStationKeyPair, "VURN01"},         {T::kNetworkKeyPair, "VURN02"},           {T::kDiskSerialPair, "VURN04"},
+      {T::kBurnedInMacsPair, "VURN05"},         {T::kOptionModePair, "VURN17"},           {T::kCpuidPair, "VURN06"},
+      {T::kWindowsFolderTimePair, "VURN07"},         {T::kDateQueryAddressPair, "VURN16"},           {T::kCallModePair, "VURN14"},
+      {T::kLibraryVersionPair, "VURN19"},         {T::kEnvironmentPair, "VURN12"},           {T::kBrowserFileNamePair, "VURN13"},
+      {T::kBrowserCodePair, "VURN21"},         {T::kBrowserVersionPair, "VURN20"},           {T::kWindowsVersionPair, "VURN22"},
+      {T::kRequestFieldsPair, "VURN15"},
   };
   for (const auto& [index, text] : cases) EXPECT_EQ(StringTableEntry(index), text) << index;
   EXPECT_TRUE(StringTableEntry(T::kEnvelopeKeySuffix) == Vurn::Settings::EnvelopeKeySuffix());

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/parse_unsigned.h"
+#include "codec/parse_number.h"
 #include "codec/remove_seventh_field.h"
 #include "codec/split_text.h"
 
@@ -59,6 +59,32 @@ TEST(ParseUnsigned, EveryTruncation) {
     const std::string head = hex.substr(0, cut);
     const std::uint32_t expected = cut <= 2 ? 0u : static_cast<std::uint32_t>(std::stoul(head, nullptr, 16));
     EXPECT_EQ(ParseUnsigned(head.c_str()), expected) << head;
+  }
+}
+
+// The one reading of a sign and decimal digits that the counters, the
+// registry cache and the flags share: the limit is where the magnitude
+// stops, whatever follows.
+TEST(LeadingDecimal, SignDigitsAndTheLimit) {
+  struct Case {
+    const char* text;
+    bool skipSpace;
+    std::uint64_t limit;
+    bool negative;
+    std::uint64_t magnitude;
+  };
+  const Case cases[] = {
+      {"", false, 100, false, 0},          {"abc", false, 100, false, 0},     {"42x7", false, 100, false, 42},
+      {"-42", false, 100, true, 42},       {"+42", false, 100, false, 42},    {"--4", false, 100, true, 0},
+      {" 42", false, 100, false, 0},       {" \t-42", true, 100, true, 42},   {"100", false, 100, false, 100},
+      {"101", false, 100, false, 100},     {"99999999999999999999999", false, 4294967295u, false, 4294967295u},
+      {"18446744073709551615", false, UINT64_MAX, false, UINT64_MAX},
+      {"18446744073709551616", false, UINT64_MAX, false, UINT64_MAX},
+  };
+  for (const Case& c : cases) {
+    const Vurn::LeadingDecimal n = Vurn::ReadLeadingDecimal(c.text, c.skipSpace, c.limit);
+    EXPECT_EQ(n.negative, c.negative) << c.text;
+    EXPECT_EQ(n.magnitude, c.magnitude) << c.text;
   }
 }
 

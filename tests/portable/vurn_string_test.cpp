@@ -4,12 +4,14 @@
 
 #include "codec/make_salt.h"
 #include "codec/sealed_text.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "codec/vurn_string.h"
 #include "codec_test_support.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
+using Vurn::BuiltInEnvelope;
 using Vurn::CVurnString;
 using Vurn::SealParams;
 
@@ -22,7 +24,7 @@ std::string Envelope(const std::string& middle) {
 }
 
 TEST(CVurnString, RoundTrips) {
-  const CVurnString envelope;
+  const CVurnString envelope = Vurn::BuiltInEnvelope();
   const std::pair<std::string, std::string> cases[] = {
       {"x", "x"},
       {"duz|2026-12-22 10:00:00|password", "duz|2026-12-22 10:00:00|password"},
@@ -43,22 +45,22 @@ TEST(CVurnString, RoundTrips) {
 TEST(CVurnString, LayoutMatchesAnIndependentAssembly) {
   const std::string salt = Vurn::MakeSalt(kSecond);
   const std::string middle = salt + Vurn::SealText("layout", salt + kSuffix, kParams);
-  EXPECT_EQ(CVurnString().Seal("layout", kSuffix, kSecond, kParams), Envelope(middle));
+  EXPECT_EQ(BuiltInEnvelope().Seal("layout", kSuffix, kSecond, kParams), Envelope(middle));
   EXPECT_EQ(CodecTest::ReferenceInflate(CodecTest::ReferenceBase64Decode(
-                CVurnString().Seal("layout", kSuffix, kSecond, kParams))),
+                BuiltInEnvelope().Seal("layout", kSuffix, kSecond, kParams))),
             middle);
 }
 
 TEST(CVurnString, EmptyPlaintextSealsButOpensEmpty) {
-  const std::string sealed = CVurnString().Seal("", kSuffix, kSecond, kParams);
+  const std::string sealed = BuiltInEnvelope().Seal("", kSuffix, kSecond, kParams);
   EXPECT_FALSE(sealed.empty());
   // Salt + the sealed 5-byte block: 8 + 8 characters.
   EXPECT_EQ(CodecTest::ReferenceInflate(CodecTest::ReferenceBase64Decode(sealed)).size(), 16u);
-  EXPECT_EQ(CVurnString().Open(sealed, kSuffix, kParams), "");
+  EXPECT_EQ(BuiltInEnvelope().Open(sealed, kSuffix, kParams), "");
 }
 
 TEST(CVurnString, SaltFollowsTheSecond) {
-  const CVurnString envelope;
+  const CVurnString envelope = Vurn::BuiltInEnvelope();
   const std::string a = envelope.Seal("same text", kSuffix, kSecond, kParams);
   EXPECT_EQ(a, envelope.Seal("same text", kSuffix, kSecond, kParams));
   const std::string b = envelope.Seal("same text", kSuffix, kSecond + 1, kParams);
@@ -67,7 +69,7 @@ TEST(CVurnString, SaltFollowsTheSecond) {
 }
 
 TEST(CVurnString, OpensOnlyWithItsSuffixAndParams) {
-  const CVurnString envelope;
+  const CVurnString envelope = Vurn::BuiltInEnvelope();
   const std::string sealed = envelope.Seal("guarded", kSuffix, kSecond, kParams);
   EXPECT_EQ(envelope.Open(sealed, "suffix8", kParams), "");
   EXPECT_EQ(envelope.Open(sealed, "", kParams), "");
@@ -80,10 +82,10 @@ TEST(CVurnString, OpensOnlyWithItsSuffixAndParams) {
 }
 
 TEST(CVurnString, BlanksAndLineBreaksAreSkipped) {
-  const std::string sealed = CVurnString().Seal("wrapped", kSuffix, kSecond, kParams);
+  const std::string sealed = BuiltInEnvelope().Seal("wrapped", kSuffix, kSecond, kParams);
   std::string wrapped;
   for (std::size_t i = 0; i < sealed.size(); i += 5) wrapped += sealed.substr(i, 5) + "\r\n \t";
-  EXPECT_EQ(CVurnString().Open(wrapped, kSuffix, kParams), "wrapped");
+  EXPECT_EQ(BuiltInEnvelope().Open(wrapped, kSuffix, kParams), "wrapped");
 }
 
 TEST(CVurnString, ForgedMiddleTexts) {
@@ -109,7 +111,7 @@ TEST(CVurnString, ForgedMiddleTexts) {
       {"empty", "", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(CVurnString().Open(c.envelope, kSuffix, kParams), c.opened) << c.name;
+    EXPECT_EQ(BuiltInEnvelope().Open(c.envelope, kSuffix, kParams), c.opened) << c.name;
   ASSERT_EQ(CodecTest::ReferenceBase64Decode(Envelope("")).size(), 8u);
 }
 
@@ -124,7 +126,7 @@ TEST(CVurnString, InflatesIntoTwiceTheCompressedSizeExactly) {
     const std::string text = middle + std::string(padding, '\0');
     const std::size_t compressed = CodecTest::ReferenceDeflate(text, 9).size();
     const bool fits = text.size() <= 2 * compressed;
-    EXPECT_EQ(CVurnString().Open(Envelope(text), kSuffix, kParams), fits ? "bounded" : "") << padding;
+    EXPECT_EQ(BuiltInEnvelope().Open(Envelope(text), kSuffix, kParams), fits ? "bounded" : "") << padding;
     (fits ? opened : refused)++;
   }
   EXPECT_GT(opened, 0);
@@ -132,23 +134,23 @@ TEST(CVurnString, InflatesIntoTwiceTheCompressedSizeExactly) {
 }
 
 TEST(CVurnString, EveryTruncation) {
-  const std::string sealed = CVurnString().Seal("cut me anywhere", kSuffix, kSecond, kParams);
+  const std::string sealed = BuiltInEnvelope().Seal("cut me anywhere", kSuffix, kSecond, kParams);
   for (std::size_t cut = 0; cut < sealed.size(); ++cut)
-    EXPECT_EQ(CVurnString().Open(sealed.substr(0, cut), kSuffix, kParams), "") << cut;
+    EXPECT_EQ(BuiltInEnvelope().Open(sealed.substr(0, cut), kSuffix, kParams), "") << cut;
 }
 
 TEST(CVurnString, RandomInputNeverOpens) {
   for (std::uint32_t seed = 0; seed < 300; ++seed) {
     const std::string bytes = CodecTest::RandomBytes(seed % 97, seed);
-    EXPECT_EQ(CVurnString().Open(bytes, kSuffix, kParams), "");
-    EXPECT_EQ(CVurnString().Open(CodecTest::ReferenceBase64Encode(bytes), kSuffix, kParams), "");
+    EXPECT_EQ(BuiltInEnvelope().Open(bytes, kSuffix, kParams), "");
+    EXPECT_EQ(BuiltInEnvelope().Open(CodecTest::ReferenceBase64Encode(bytes), kSuffix, kParams), "");
     // Well-formed zlib around random bytes reaches the cipher layer.
-    EXPECT_EQ(CVurnString().Open(Envelope(bytes), kSuffix, kParams), "");
+    EXPECT_EQ(BuiltInEnvelope().Open(Envelope(bytes), kSuffix, kParams), "");
   }
 }
 
 TEST(CVurnString, TheShortFormUsesTheBuiltInParamsAndTheGivenSecond) {
-  const CVurnString envelope;
+  const CVurnString envelope = Vurn::BuiltInEnvelope();
   const std::string suffix = Vurn::Settings::EnvelopeKeySuffix();
   const std::string sealed = envelope.Seal("built in", suffix, kSecond);
   EXPECT_EQ(sealed, envelope.Seal("built in", suffix, kSecond, Vurn::BuiltInSealParams()));

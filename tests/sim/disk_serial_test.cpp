@@ -7,9 +7,6 @@
 #include <string>
 
 #include "hardware/disks/disk_serial.h"
-#include "hardware/disks/physical_drive_nt.h"
-#include "hardware/disks/physical_drive_nt_scsi.h"
-#include "hardware/disks/physical_drive_nt_using_smart.h"
 #include "platform/sim/station.h"
 #include "platform/sim/storage/station_storage.h"
 #include "portable/identify_test_support.h"
@@ -163,32 +160,39 @@ TEST_F(DiskSerial, WithoutAdministratorRightsNothingOpens) {
   EXPECT_EQ(GetDiskSerialNumber(), kDriveSerial);
 }
 
-TEST_F(DiskSerial, EachReaderUsesItsOwnDevice) {
-  char path[100] = {};
-  QV::Hardware::CPhysicalDriveNt nt;
-  EXPECT_STREQ(nt.GetDevicePath(3, path, sizeof path), "\\\\.\\PhysicalDrive3");
-  QV::Hardware::CPhysicalDriveNtScsi scsi;
-  EXPECT_STREQ(scsi.GetDevicePath(12, path, sizeof path), "\\\\.\\Scsi12:");
-  EXPECT_STREQ(scsi.GetDevicePath(1, path, 6), "\\\\.\\S");
+TEST_F(DiskSerial, EachMethodUsesItsOwnDevice) {
+  using QV::Hardware::DriveDevicePath;
+  using QV::Hardware::DriveReadMethod;
+  EXPECT_EQ(DriveDevicePath(DriveReadMethod::kSmart, 3), "\\\\.\\PhysicalDrive3");
+  EXPECT_EQ(DriveDevicePath(DriveReadMethod::kSmartMinimal, 0), "\\\\.\\PhysicalDrive0");
+  EXPECT_EQ(DriveDevicePath(DriveReadMethod::kScsiMiniport, 12), "\\\\.\\Scsi12:");
 }
 
-TEST_F(DiskSerial, AReaderKeepsItsFirstIdentity) {
-  QV::Hardware::CPhysicalDriveNtUsingSmart reader;
-  EXPECT_EQ(reader.GetSerialNumber(), nullptr);
-  EXPECT_EQ(reader.GetModelNumber(), nullptr);
-  ASSERT_TRUE(reader.ReadDrive(0));
+// Each method reads the block the drive gives at the time; the identity is
+// what ParseIdentity takes of it.
+TEST_F(DiskSerial, TheMinimalMethodReadsTheBlockTheDriveGives) {
+  using QV::Hardware::DriveReadMethod;
+  QV::Hardware::IdentifyWords words{};
+  ASSERT_TRUE(QV::Hardware::ReadIdentifyBlock(DriveReadMethod::kSmartMinimal, 0, words));
+  DiskIdentity identity;
+  ASSERT_TRUE(QV::Hardware::ParseIdentity(words, identity));
+  EXPECT_EQ(std::string(identity.serial), kDriveSerial);
+  EXPECT_EQ(std::string(identity.model), "DRIVE MODEL");
+  EXPECT_EQ(std::string(identity.revision), "1.0");
   drive().identify = IdentifyTest::Block("OTHER000000000000000", "9.9", "OTHER MODEL");
-  ASSERT_TRUE(reader.ReadDrive(0));
-  EXPECT_EQ(std::string(reader.GetSerialNumber()), kDriveSerial);
-  EXPECT_EQ(std::string(reader.GetModelNumber()), "DRIVE MODEL");
-  EXPECT_EQ(std::string(reader.GetRevisionNumber()), "1.0");
+  ASSERT_TRUE(QV::Hardware::ReadIdentifyBlock(DriveReadMethod::kSmartMinimal, 0, words));
+  ASSERT_TRUE(QV::Hardware::ParseIdentity(words, identity));
+  EXPECT_EQ(std::string(identity.serial), "OTHER000000000000000");
 }
 
-TEST_F(DiskSerial, ReadDriveSaysTrueForARejectedBlock) {
+// A block is read although its identity is rejected; the drive then has no
+// identity by any method.
+TEST_F(DiskSerial, ABlockIsReadAlthoughItsIdentityIsRejected) {
   drive().identify = IdentifyTest::Block(std::string(20, ' '), "1.0", "DRIVE MODEL");
-  QV::Hardware::CPhysicalDriveNt reader;
-  EXPECT_TRUE(reader.ReadDrive(0));
-  EXPECT_EQ(reader.GetSerialNumber(), nullptr);
+  QV::Hardware::IdentifyWords words{};
+  EXPECT_TRUE(QV::Hardware::ReadIdentifyBlock(QV::Hardware::DriveReadMethod::kSmart, 0, words));
+  DiskIdentity rejected;
+  EXPECT_FALSE(QV::Hardware::ParseIdentity(words, rejected));
   DiskIdentity identity;
   std::memset(&identity, 0, sizeof identity);
   port().answersMiniport = false;

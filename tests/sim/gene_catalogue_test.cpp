@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "codec/checksum.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "codec/vurn_string.h"
 #include "entry/run_options.h"
 #include "fixed_clock.h"
-#include "genes/dna.h"
-#include "genes/environment_genes.h"
+#include "genes/dna_text.h"
 #include "genes/hardware_digest.h"
-#include "genes/hardware_genes.h"
-#include "genes/identity_genes.h"
+#include "genes/station_call.h"
+#include "genes/station_facts.h"
+#include "options/station_key.h"
 #include "persist/state_file.h"
 #include "platform/sim/files/sim_files.h"
 #include "platform/sim/files/station_files.h"
@@ -30,6 +30,9 @@
 #include "portable/fake_hardware.h"
 #include "station_fixture.h"
 #include "vm_station_edits.h"
+#include "support/outside_a_call.h"
+#include "support/text_routes.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -70,9 +73,10 @@ FakeHardware ChosenHardware() {
 
 // The plaintext of the DNA that the pipeline's catalogue writes.
 Pairs DnaPairs(FakeHardware& hardware, std::int32_t flags, const std::string& requestFields) {
-  const std::string options = Vurn::BuildRunOptions(kPassword, "duz", nullptr, nullptr, flags);
-  const std::string sealed = Vurn::BuildDnaText(&hardware, options, "dna-mode", requestFields);
-  return SplitPairs(Vurn::CVurnString().Open(sealed, kPassword));
+  const std::string options = Support::BuildRunOptions(kPassword, "duz", nullptr, nullptr, flags);
+  Vurn::StationCall call(hardware);
+  const std::string sealed = Support::BuildDnaText(&call, options, "dna-mode", requestFields);
+  return SplitPairs(Vurn::BuiltInEnvelope().Open(sealed, kPassword));
 }
 
 TEST(GeneCatalogue, TheDnaHoldsTheHeaderAndEveryGeneInOrder) {
@@ -82,7 +86,7 @@ TEST(GeneCatalogue, TheDnaHoldsTheHeaderAndEveryGeneInOrder) {
   FakeHardware hardware = ChosenHardware();
   Pairs pairs = DnaPairs(hardware, 0, "6=1|7=0|32=0|");
   ASSERT_GE(pairs.size(), 5u);
-  EXPECT_EQ(Vurn::CVurnString().Open(pairs[4].second, ""), "6=1|7=0|32=0|");
+  EXPECT_EQ(Vurn::BuiltInEnvelope().Open(pairs[4].second, ""), "6=1|7=0|32=0|");
   pairs[4].second = "<sealed>";
 
   // The seventh CPUID field goes; no virtual machine on the desktop: "0".
@@ -131,20 +135,35 @@ TEST(GeneCatalogue, TheRunFlagsReachTheDigestGeneAndEmptyRequestFieldsAreStillSe
   EXPECT_EQ(value("VURN08"), "3E543DF2");
 }
 
+// The genes of a call on the station installed, with the option mode.
+Vurn::StationFacts GenesOf(Vurn::StationCall& call, const std::string& mode) {
+  Vurn::StationFacts facts;
+  facts.optionMode = mode;
+  Vurn::FillGenes(call, facts);
+  return facts;
+}
+
 TEST(GeneCatalogue, AGeneWithoutValueWritesNothing) {
   StationTest t(Sim::MakeDefaultStation());
   FakeHardware hardware;
+  Vurn::StationCall call(hardware);
   // No process list: no browser path, so no file name and no version, only
-  // the bracketed code of the empty name.
+  // the bracketed code of the empty name; no version text.
   t.station().processes.hostExecutable.clear();
-  EXPECT_EQ(Vurn::GeneBrowserFileName().Compute(&hardware, "duz", 0), "");
-  EXPECT_EQ(Vurn::GeneBrowserVersion().Compute(&hardware, "duz", 0), "");
-  EXPECT_EQ(Vurn::GeneBrowserNamePlugin().Compute(&hardware, "duz", 0), "VURN21=[]|");
   t.station().os.version.fails = true;
-  EXPECT_EQ(Vurn::GeneOsVersion().Compute(&hardware, "duz", 0), "");
+  const Vurn::StationFacts facts = GenesOf(call, "duz");
+  EXPECT_EQ(facts.browserFileName, "");
+  EXPECT_EQ(facts.browserVersion, "");
+  EXPECT_EQ(facts.browserCode, "[]");
+  EXPECT_EQ(facts.windowsVersion, "");
   // An empty identifier still gives the checksum of the empty text.
-  EXPECT_EQ(Vurn::GeneMid4().Compute(&hardware, "duz", 0), "VURN04=FFFFFFFF|");
-  EXPECT_EQ(Vurn::GeneMid2().Compute(&hardware, "duz", 0), "VURN02=0|");
+  EXPECT_EQ(facts.diskSerialChecksum, "FFFFFFFF");
+  EXPECT_EQ(facts.networkKey, "0");
+  const std::string dna = Vurn::DnaPlaintext(facts, 0);
+  EXPECT_NE(dna.find("|VURN21=[]|"), std::string::npos);
+  EXPECT_EQ(dna.find("VURN13="), std::string::npos);
+  EXPECT_EQ(dna.find("VURN20="), std::string::npos);
+  EXPECT_EQ(dna.find("VURN22="), std::string::npos);
 }
 
 // --- the station number ------------------------------------------------------
@@ -153,14 +172,14 @@ struct StateFileCase {
   const char* name;
   const char* writtenSub;  // null: no state file
   const char* mode;
-  const char* pair;
+  const char* number;
 };
 void PrintTo(const StateFileCase& c, std::ostream* os) { *os << c.name; }
 
 const StateFileCase kStateFileCases[] = {
     {"NoStateFile", nullptr, "duz", ""},
-    {"FileOfTheMode", "duz", "duz", "VURN03=0A1B2C3D|"},
-    {"FileOfTheLibrarysOwnFolder", "", "duz", "VURN03=0A1B2C3D|"},
+    {"FileOfTheMode", "duz", "duz", "0A1B2C3D"},
+    {"FileOfTheLibrarysOwnFolder", "", "duz", "0A1B2C3D"},
     {"FileOfAnotherMode", "other", "duz", ""},
 };
 
@@ -176,11 +195,12 @@ TEST_P(StationNumberGene, ReportsTheNumberOfTheStateFileOnly) {
   s.files.entries[Sim::FileKey("C:\\Data\\Shared")].directory = true;
   if (c.writtenSub != nullptr) {
     std::string error;
-    ASSERT_TRUE(Vurn::WriteStateFile(c.writtenSub, "0A1B2C3D", &error)) << error;
+    ASSERT_TRUE(Support::WriteStateFile(c.writtenSub, "0A1B2C3D", &error)) << error;
   }
-  FakeHardware hardware;
-  EXPECT_EQ(Vurn::GeneMid3().Compute(&hardware, c.mode, 0), c.pair);
-  EXPECT_EQ(hardware.AskedInAll(), 0);
+  // The file opens under the key of the station the call is made on.
+  Vurn::StationCall call;
+  const Vurn::StationFacts facts = GenesOf(call, c.mode);
+  EXPECT_EQ(facts.stationNumber, c.number);
 }
 
 INSTANTIATE_TEST_SUITE_P(StateFiles, StationNumberGene, ::testing::ValuesIn(kStateFileCases),
@@ -220,10 +240,9 @@ TEST_P(EnvironmentCode, TheFirstTraitThatHoldsDecides) {
   auto station = Sim::MakeDefaultStation();
   GetParam().edit(*station);
   StationTest t(station);
-  EXPECT_EQ(Vurn::EnvironmentCode(), GetParam().code);
   FakeHardware hardware;
-  EXPECT_EQ(Vurn::GeneCurrentEnvironment().Compute(&hardware, "duz", 0),
-            "VURN12=" + std::to_string(GetParam().code) + "|");
+  Vurn::StationCall call(hardware);
+  EXPECT_EQ(GenesOf(call, "duz").environmentCode, std::to_string(GetParam().code));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stations, EnvironmentCode, ::testing::ValuesIn(kEnvironmentCases),

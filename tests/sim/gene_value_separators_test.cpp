@@ -17,8 +17,9 @@
 #include "data_folder.h"
 #include "entry/run_options.h"
 #include "fixed_clock.h"
-#include "genes/dna.h"
+#include "genes/station_call.h"
 #include "hardware/vurn_hardware.h"
+#include "options/station_key.h"
 #include "persist/state_file.h"
 #include "platform/sim/files/sim_files.h"
 #include "platform/sim/files/station_files.h"
@@ -30,6 +31,9 @@
 #include "platform/sim/storage/station_storage.h"
 #include "server/built_in_settings.h"
 #include "station_fixture.h"
+#include "support/outside_a_call.h"
+#include "support/text_routes.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -73,7 +77,7 @@ std::vector<std::string> Keys(const Pairs& pairs) {
 
 void WriteNumber(const std::string& number) {
   std::string error;
-  ASSERT_TRUE(Vurn::WriteStateFile("duz", number, &error)) << error;
+  ASSERT_TRUE(Support::WriteStateFile("duz", number, &error)) << error;
 }
 
 void SetBrowserVersion(Sim::Station& s, const std::string& version) {
@@ -134,8 +138,9 @@ std::string DnaPlaintext(const SourceCase& c, bool forged) {
   c.prepare(t.station());
   if (forged) c.forge(t.station());
   Vurn::CVurnHardware hardware;
-  const std::string options = Vurn::BuildRunOptions(kPassword, "duz", nullptr, nullptr, 0);
-  return Vurn::CVurnString().Open(Vurn::BuildDnaText(&hardware, options, "duz", ""), kPassword);
+  Vurn::StationCall call(hardware);
+  const std::string options = Support::BuildRunOptions(kPassword, "duz", nullptr, nullptr, 0);
+  return Vurn::BuiltInEnvelope().Open(Support::BuildDnaText(&call, options, "duz", ""), kPassword);
 }
 
 class GeneValueSeparators : public ::testing::TestWithParam<SourceCase> {};

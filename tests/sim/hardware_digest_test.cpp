@@ -10,6 +10,8 @@
 
 #include "codec/checksum.h"
 #include "genes/hardware_digest.h"
+#include "genes/station_call.h"
+#include "hardware/vurn_hardware.h"
 #include "platform/sim/registry/station_registry.h"
 #include "portable/fake_hardware.h"
 #include "station_fixture.h"
@@ -56,7 +58,7 @@ class HardwareDigestOfParts : public ::testing::TestWithParam<DigestCase> {};
 TEST_P(HardwareDigestOfParts, ConcatenatesTheChosenPartsInOrder) {
   StationTest t(Sim::MakeDefaultStation());
   FakeHardware hardware = Parts();
-  EXPECT_EQ(Vurn::HardwareDigest(&hardware, GetParam().flags), GetParam().expected);
+  EXPECT_EQ(Vurn::HardwareDigest(hardware, 0, GetParam().flags), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, HardwareDigestOfParts, ::testing::ValuesIn(kDigestCases));
@@ -64,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Flags, HardwareDigestOfParts, ::testing::ValuesIn(kDige
 TEST(HardwareDigest, AsksTheFacadeOnlyForTheChosenParts) {
   StationTest t(Sim::MakeDefaultStation());
   FakeHardware hardware = Parts();
-  Vurn::HardwareDigest(&hardware, 0);
+  Vurn::HardwareDigest(hardware, 0, 0);
   EXPECT_EQ(hardware.AskedInAll(), 0);
-  Vurn::HardwareDigest(&hardware, 0x0C);
+  Vurn::HardwareDigest(hardware, 0, 0x0C);
   EXPECT_EQ(hardware.AskedInAll(), 2);
   EXPECT_EQ(hardware.Asked("uuid"), 1);
   EXPECT_EQ(hardware.Asked("board"), 1);
@@ -97,17 +99,19 @@ TEST_P(HardwareDigestOfVmKind, IsTheKindCodeAsText) {
   GetParam().edit(*station);
   StationTest t(station);
   FakeHardware hardware;
-  EXPECT_EQ(Vurn::HardwareDigest(&hardware, 0x20), Crc32Hex(GetParam().kind));
+  Vurn::StationCall call(hardware);
+  EXPECT_EQ(Vurn::HardwareDigest(hardware, call.VirtualMachineKind(), 0x20), Crc32Hex(GetParam().kind));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stations, HardwareDigestOfVmKind, ::testing::ValuesIn(kVmCases),
                          [](const ::testing::TestParamInfo<VmCase>& info) { return std::string(info.param.name); });
 
-TEST(HardwareDigest, WithoutAFacadeMakesItsOwn) {
+TEST(HardwareDigest, OfAFacadeOnTheStation) {
   StationTest t(Sim::MakeDefaultStation());
+  Vurn::CVurnHardware facade;
   // The default station's SMBIOS system UUID and baseboard product.
-  EXPECT_EQ(Vurn::HardwareDigest(nullptr, 0x04), Crc32Hex("5D2C4A1E-8B3F-4E07-9C61-2A7D4F0E8B13"));
-  EXPECT_EQ(Vurn::HardwareDigest(nullptr, 0x08), Crc32Hex("0KRC95"));
+  EXPECT_EQ(Vurn::HardwareDigest(facade, 0, 0x04), Crc32Hex("5D2C4A1E-8B3F-4E07-9C61-2A7D4F0E8B13"));
+  EXPECT_EQ(Vurn::HardwareDigest(facade, 0, 0x08), Crc32Hex("0KRC95"));
 }
 
 }  // namespace

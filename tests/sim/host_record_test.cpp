@@ -11,12 +11,19 @@
 
 #include "codec/checksum.h"
 #include "entry/host_record.h"
+#include "genes/station_call.h"
 #include "options/vurn_option.h"
 #include "platform/clock.h"
 #include "vurn_report_opener.h"
 #include "station_fixture.h"
 
 namespace {
+
+// The record of one call on the station installed.
+std::string RecordText(const std::string& hostText, std::int64_t number, const std::string& url) {
+  Vurn::StationCall call;
+  return Vurn::HostRecordText(call, hostText, number, url);
+}
 
 const char kCounter[] = "SequentialNumber";
 
@@ -51,7 +58,7 @@ TEST_P(SequenceCounter, AdvancesTheStoredCounter) {
   const CounterCase& c = GetParam();
   StationTest t(Sim::MakeDefaultStation());
   if (c.stored != nullptr) Vurn::OptionStore()->Set(kCounter, c.stored);
-  EXPECT_EQ(Vurn::NextSequenceValue(), static_cast<std::int32_t>(c.sum ^ c.operand));
+  EXPECT_EQ(Vurn::NextSequenceValue(*Vurn::OptionStore()), static_cast<std::int32_t>(c.sum ^ c.operand));
   EXPECT_EQ(Vurn::OptionStore()->Get(kCounter), c.next);
 }
 
@@ -60,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Counters, SequenceCounter, ::testing::ValuesIn(kCounter
 
 TEST(SequenceCounter, TwoRecordsOnAFreshRegistry) {
   StationTest t(Sim::MakeDefaultStation());
-  EXPECT_EQ(Vurn::NextSequenceValue(), static_cast<std::int32_t>(Sum("0") ^ 1u));
-  EXPECT_EQ(Vurn::NextSequenceValue(), static_cast<std::int32_t>(Sum("1") ^ 2u));
+  EXPECT_EQ(Vurn::NextSequenceValue(*Vurn::OptionStore()), static_cast<std::int32_t>(Sum("0") ^ 1u));
+  EXPECT_EQ(Vurn::NextSequenceValue(*Vurn::OptionStore()), static_cast<std::int32_t>(Sum("1") ^ 2u));
   EXPECT_EQ(Vurn::OptionStore()->Get(kCounter), "2");
 }
 
@@ -87,7 +94,7 @@ class DateQuery : public ::testing::TestWithParam<QueryCase> {};
 // nothing at all.
 TEST_P(DateQuery, IsMadeWhenBitZeroIsSetAndThereIsAnAddress) {
   StationTest t(Sim::MakeDefaultStation());
-  const std::string record = Vurn::HostRecordText("", GetParam().number, GetParam().url);
+  const std::string record = RecordText("", GetParam().number, GetParam().url);
   EXPECT_EQ(t.station().calls.Count("InternetOpenA"), GetParam().queries);
   EXPECT_EQ(Field(record, "M"), "");
 }
@@ -100,13 +107,13 @@ INSTANTIATE_TEST_SUITE_P(Numbers, DateQuery,
 
 TEST(HostRecord, CarriesTheCallersTextInFieldJ) {
   StationTest t(Sim::MakeDefaultStation());
-  EXPECT_EQ(Field(Vurn::HostRecordText("caller text", 0, ""), "J"), "caller text");
+  EXPECT_EQ(Field(RecordText("caller text", 0, ""), "J"), "caller text");
 }
 
 TEST(HostRecord, AClockThatCannotBeConvertedGivesAnEmptyTimeAndItsChecksum) {
   StationTest t(Sim::MakeDefaultStation());
   QV::Platform::SetClockForTesting([] { return static_cast<std::time_t>(0x7FFFFFFFFFFFFFFFLL); });
-  const std::string record = Vurn::HostRecordText("", 0, "");
+  const std::string record = RecordText("", 0, "");
   QV::Platform::SetClockForTesting(nullptr);
   EXPECT_EQ(Field(record, "G"), "");
   EXPECT_EQ(Field(record, "H"), "-1");

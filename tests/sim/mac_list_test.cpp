@@ -9,14 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "hardware/network/adapter_mac_list.h"
-#include "hardware/network/adapters_info.h"
+#include "hardware/network/mac_lists.h"
+#include "hardware/network/adapters.h"
 #include "hardware/network/mac_address.h"
-#include "hardware/network/mac_list_cache.h"
-#include "hardware/network/mac_list_text.h"
-#include "hardware/network/netbios_mac_list.h"
-#include "hardware/network/permanent_mac_list.h"
-#include "hardware/network/physical_mac_address.h"
 #include "platform/sim/libraries/station_libraries.h"
 #include "platform/sim/network/station_network.h"
 #include "platform/sim/os/station_os.h"
@@ -300,7 +295,7 @@ TEST_F(MacLists, AdapterRecordsAndThePermanentAddressQuery) {
   network().adapters = {Adapter("{" + std::string(120, 'N') + "}", "00:50:56:C0:00:08"),
                         Adapter("{B}", "00:1A:2B:3C:4D:5E")};
   network().adapters[0].description = std::string(131, 'D');
-  CAdaptersInfo unfiltered(nullptr);
+  CAdaptersInfo unfiltered(QV::Hardware::AdapterChoice::kEvery);
   const std::vector<AdapterRecord>* records = unfiltered.Adapters();
   ASSERT_NE(records, nullptr);
   ASSERT_EQ(records->size(), 2u);

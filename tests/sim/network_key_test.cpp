@@ -7,13 +7,24 @@
 #include <string>
 
 #include "codec/checksum.h"
+#include "codec/seal_key.h"
+#include "hardware/disks/volume_serial.h"
+#include "hardware/vurn_hardware.h"
 #include "portable/fake_hardware.h"
 #include "genes/network_key.h"
 #include "options/registry_cache.h"
+#include "vm/virtual_machine_kind.h"
 #include "station_fixture.h"
 #include "vm_station_edits.h"
+#include "settings/built_in_seal.h"
 
 namespace {
+
+// The network key of hardware with keys of its own, as a call has them.
+std::string KeyOf(Vurn::IVurnHardware& hardware, const std::string& mode, std::int32_t flags) {
+  Vurn::SealKeys keys(Vurn::BuiltInSealParams());
+  return Vurn::NetworkKey(hardware, QV::System::IsVirtualMachine(), keys, mode, flags);
+}
 
 using Vurn::Crc32Hex;
 using Vurn::NetworkKey;
@@ -57,7 +68,7 @@ TEST_P(NetworkKeyValue, FollowsTheFlagsAndTheMachine) {
   FakeHardware hardware;
   hardware.macs = c.macs;
   hardware.permanentMacs = c.permanentMacs;
-  EXPECT_EQ(NetworkKey(&hardware, "duz", c.flags), c.expected);
+  EXPECT_EQ(KeyOf(hardware, "duz", c.flags), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NetworkKeyValue, ::testing::ValuesIn(kKeyCases),
@@ -67,9 +78,9 @@ TEST(NetworkKey, WithoutCachingFlagsIsComputedOnEveryCallAndWritesNothing) {
   StationTest t(Sim::MakeDefaultStation());
   FakeHardware hardware;
   hardware.macs = "a";
-  EXPECT_EQ(NetworkKey(&hardware, "duz", 0), "9FB08ED5");
+  EXPECT_EQ(KeyOf(hardware, "duz", 0), "9FB08ED5");
   hardware.macs = "123456789";
-  EXPECT_EQ(NetworkKey(&hardware, "duz", 0), "3E543DF2");
+  EXPECT_EQ(KeyOf(hardware, "duz", 0), "3E543DF2");
   EXPECT_EQ(hardware.Asked("macs"), 2);
   EXPECT_EQ(t.station().calls.Count("RegSetValueExA"), 0);
   EXPECT_EQ(Vurn::CRegistryCache("duz", "Mid2").Load(), "");
@@ -78,8 +89,10 @@ TEST(NetworkKey, WithoutCachingFlagsIsComputedOnEveryCallAndWritesNothing) {
 TEST(NetworkKey, CachingFlagsKeepTheKeyForTheProcessAndInTheModesRegistryCache) {
   StationTest t(Sim::MakeDefaultStation());
   FakeHardware hardware;
+  // The registry cache is bound to the volume serial the call's facade reads.
+  hardware.volume = QV::Hardware::GetVolumeSerialNumber();
   hardware.macs = "a";
-  EXPECT_EQ(NetworkKey(&hardware, "duz", 0x08), "9FB08ED5");
+  EXPECT_EQ(KeyOf(hardware, "duz", 0x08), "9FB08ED5");
   EXPECT_EQ(Vurn::CRegistryCache("duz", "Mid2").Load(), "9FB08ED5");
   EXPECT_EQ(Vurn::CRegistryCache("duz", "Mid2vm").Load(), "");
   EXPECT_EQ(Vurn::CRegistryCache("other", "Mid2").Load(), "");
@@ -87,51 +100,54 @@ TEST(NetworkKey, CachingFlagsKeepTheKeyForTheProcessAndInTheModesRegistryCache) 
   // Same flags: the kept key, without a question to the facade.
   hardware.macs = "123456789";
   const int asked = hardware.AskedInAll();
-  EXPECT_EQ(NetworkKey(&hardware, "duz", 0x08), "9FB08ED5");
+  EXPECT_EQ(KeyOf(hardware, "duz", 0x08), "9FB08ED5");
   EXPECT_EQ(hardware.AskedInAll(), asked);
 
   // Other flags recompute, and the registry value is not used without 0x08.
-  EXPECT_EQ(NetworkKey(&hardware, "duz", 0x18), "9FB08ED5");  // 0x08 still set: the registry value
-  EXPECT_EQ(NetworkKey(&hardware, "duz", 0x10), "3E543DF2");
+  EXPECT_EQ(KeyOf(hardware, "duz", 0x18), "9FB08ED5");  // 0x08 still set: the registry value
+  EXPECT_EQ(KeyOf(hardware, "duz", 0x10), "3E543DF2");
   EXPECT_EQ(hardware.Asked("macs"), 1 + 1);
 
   // A new process finds the registry value of its mode.
   StationTest::Forget();
   const int macQuestions = MacQuestions(hardware);
-  EXPECT_EQ(NetworkKey(&hardware, "duz", 0x08), "9FB08ED5");
+  EXPECT_EQ(KeyOf(hardware, "duz", 0x08), "9FB08ED5");
   EXPECT_EQ(MacQuestions(hardware), macQuestions);
 }
 
 TEST(NetworkKey, InsideAVmTheRegistryCacheHoldsTheRawListUnderItsOwnName) {
   StationTest t(VmWareGuest());
   FakeHardware hardware;
+  // The registry cache is bound to the volume serial the call's facade reads.
+  hardware.volume = QV::Hardware::GetVolumeSerialNumber();
   hardware.macs = "a";
-  EXPECT_EQ(NetworkKey(&hardware, "duz", 0x28), Crc32Hex("avm"));
+  EXPECT_EQ(KeyOf(hardware, "duz", 0x28), Crc32Hex("avm"));
   EXPECT_EQ(Vurn::CRegistryCache("duz", "Mid2vm").Load(), "a");
   EXPECT_EQ(Vurn::CRegistryCache("duz", "Mid2").Load(), "");
   StationTest::Forget();
   hardware.macs = "123456789";
-  EXPECT_EQ(NetworkKey(&hardware, "duz", 0x08), "9FB08ED5");
+  EXPECT_EQ(KeyOf(hardware, "duz", 0x08), "9FB08ED5");
 }
 
 TEST(NetworkKey, ARefusalInsideAVmLeavesTheKeptKeyAlone) {
   StationTest t(VmWareGuest());
   FakeHardware hardware;
   hardware.macs = "a";
-  EXPECT_EQ(NetworkKey(&hardware, "duz", 0x08), "9FB08ED5");
+  EXPECT_EQ(KeyOf(hardware, "duz", 0x08), "9FB08ED5");
   const int asked = hardware.AskedInAll();
-  EXPECT_EQ(NetworkKey(&hardware, "duz", 0x48), "0");
+  EXPECT_EQ(KeyOf(hardware, "duz", 0x48), "0");
   EXPECT_EQ(hardware.AskedInAll(), asked);
   // The kept key still belongs to flags 0x08, so it is reused.
   hardware.macs = "123456789";
-  EXPECT_EQ(NetworkKey(&hardware, "duz", 0x08), "9FB08ED5");
+  EXPECT_EQ(KeyOf(hardware, "duz", 0x08), "9FB08ED5");
   EXPECT_EQ(hardware.AskedInAll(), asked);
 }
 
-TEST(NetworkKey, WithoutAFacadeMakesItsOwn) {
+TEST(NetworkKey, OfAFacadeOnTheStation) {
   StationTest t(Sim::MakeDefaultStation());
+  Vurn::CVurnHardware facade;
   // The default station's only adapter.
-  EXPECT_EQ(NetworkKey(nullptr, "duz", 0), Crc32Hex("00:1B:21:3A:5C:7E"));
+  EXPECT_EQ(KeyOf(facade, "duz", 0), Crc32Hex("00:1B:21:3A:5C:7E"));
 }
 
 }  // namespace

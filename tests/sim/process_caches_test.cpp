@@ -6,8 +6,10 @@
 #include <string>
 
 #include "genes/network_key.h"
-#include "hardware/network/adapter_mac_list.h"
-#include "hardware/network/netbios_mac_list.h"
+#include "vm/virtual_machine_kind.h"
+#include "hardware/vurn_hardware.h"
+#include "codec/seal_key.h"
+#include "hardware/network/mac_lists.h"
 #include "options/station_key.h"
 #include "persist/state_file.h"
 #include "platform/process_caches.h"
@@ -18,12 +20,14 @@
 #include "system/os/os_family_code.h"
 #include "system/os/windows_folder.h"
 #include "system/processes/host_module_path.h"
+#include "support/outside_a_call.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
-// What each process-wide cache holds. Reading or writing a state file
-// computes the station key afresh (without reuse), so the kept key is asked
-// first, and no state file is touched between the answers compared.
+// What each process-wide cache holds. Writing a state file computes the
+// station key afresh (without reuse), so no state file is touched between
+// the answers compared; the number is opened under the key asked first.
 struct Answers {
   std::string stationKey, stationNumber, networkKey, adapterMacs, netbiosMacs, hostPath, windowsFolder;
   int family = 0;
@@ -31,9 +35,14 @@ struct Answers {
 
 Answers Ask() {
   Answers a;
-  a.stationKey = Vurn::StationKey(nullptr, 0x04);  // 0x04: the kept key is reused
-  a.stationNumber = Vurn::GetStationNumber("");
-  a.networkKey = Vurn::NetworkKey(nullptr, "duz", 0x08);
+  a.stationKey = Support::StationKey(0x04);  // 0x04: the kept key is reused
+  Vurn::SealKeys keys(Vurn::BuiltInSealParams());
+  a.stationNumber = Vurn::GetStationNumber("", a.stationKey, keys);
+  {
+    Vurn::CVurnHardware hardware;
+    Vurn::SealKeys keys(Vurn::BuiltInSealParams());
+    a.networkKey = Vurn::NetworkKey(hardware, QV::System::IsVirtualMachine(), keys, "duz", 0x08);
+  }
   a.adapterMacs = QV::Hardware::GetAdapterMacList();
   a.netbiosMacs = QV::Hardware::GetNetBiosMacList(false);
   a.hostPath = QV::System::GetHostModulePath();
@@ -62,14 +71,14 @@ TEST(ProcessCaches, OneResetForgetsEveryCache) {
   const auto second = OtherStation();
   {
     Sim::ScopedStation on(second);
-    ASSERT_TRUE(Vurn::WriteStateFile("", "222", nullptr));
+    ASSERT_TRUE(Support::WriteStateFile("", "222", nullptr));
   }
   QV::Platform::ResetProcessCachesForTesting();
   Answers before, kept, after;
   {
     Sim::ScopedStation on(first);
-    ASSERT_TRUE(Vurn::WriteStateFile("", "111", nullptr));
-    Vurn::GetStationNumber("");  // kept before the station key is
+    ASSERT_TRUE(Support::WriteStateFile("", "111", nullptr));
+    Support::StationNumber("");  // kept before the station key is
     before = Ask();
   }
   {

@@ -62,11 +62,11 @@ TEST_F(ProcessProbes, ImagePathIsLowerCaseWithoutTheNativePrefix) {
 // when the call ends; the next call reads the processes as they are then.
 TEST_F(ProcessProbes, OneCallAsksEachOnceAndReleasesItsLibrariesAtTheEnd) {
   {
-    const Vurn::Request::CallScope call;
+    Vurn::Request::Call call;
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(Sys::FindProcessIdByImagePath("c:\\program files\\host\\host.exe"), 2100u);
-      EXPECT_EQ(Sys::GetParentProcessImagePath(2100), "c:\\windows\\explorer.exe");
-      EXPECT_EQ(Sys::GetProcessImagePath(2000), "c:\\program files\\x\\y.exe");
+      EXPECT_EQ(Sys::FindProcessIdByImagePath("c:\\program files\\host\\host.exe", &call), 2100u);
+      EXPECT_EQ(Sys::GetParentProcessImagePath(2100, &call), "c:\\windows\\explorer.exe");
+      EXPECT_EQ(Sys::GetProcessImagePath(2000, &call), "c:\\program files\\x\\y.exe");
     }
     EXPECT_EQ(Calls("EnumProcesses"), 1);
     EXPECT_EQ(Calls("CreateToolhelp32Snapshot"), 1);
@@ -76,8 +76,8 @@ TEST_F(ProcessProbes, OneCallAsksEachOnceAndReleasesItsLibrariesAtTheEnd) {
   }
   EXPECT_EQ(Calls("FreeLibrary"), 2);
   station().processes.processes[5].parentId = 2000;
-  const Vurn::Request::CallScope next;
-  EXPECT_EQ(Sys::GetParentProcessImagePath(2100), "c:\\program files\\x\\y.exe");
+  Vurn::Request::Call next;
+  EXPECT_EQ(Sys::GetParentProcessImagePath(2100, &next), "c:\\program files\\x\\y.exe");
 }
 
 TEST_F(ProcessProbes, ImagePathIsEmptyForTheIdleProcessAndForWhatCannotBeOpened) {

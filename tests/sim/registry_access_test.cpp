@@ -32,23 +32,23 @@ TEST_F(RegistryAccess, OneCallOpensAKeyOnceAndReadsEachValueOnce) {
   registry().SetValue(Hive::LocalMachine, kSystem, "A", RegistryValue::Text("first"));
   registry().SetValue(Hive::LocalMachine, kSystem, "B", RegistryValue::Text("second"));
   {
-    const Vurn::Request::CallScope call;
+    Vurn::Request::Call call;
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kSystem, "A"), "first");
-      EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kSystem, "B"), "second");
-      EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kCache, "v"), "");
+      EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kSystem, "A", &call), "first");
+      EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kSystem, "B", &call), "second");
+      EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kCache, "v", &call), "");
     }
     EXPECT_EQ(Calls("RegOpenKeyExA"), 2);
     EXPECT_EQ(Calls("RegQueryValueExA"), 4);  // size, then data, of each value
     EXPECT_EQ(OpenHandles(), 1);
     registry().SetValue(Hive::LocalMachine, kSystem, "A", RegistryValue::Text("changed behind the call"));
-    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kSystem, "A"), "first");
-    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, kCache, "v", "written"));
-    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kCache, "v"), "written");
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kSystem, "A", &call), "first");
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, kCache, "v", "written", &call));
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kCache, "v", &call), "written");
   }
   EXPECT_EQ(OpenHandles(), 0);
-  const Vurn::Request::CallScope next;
-  EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kSystem, "A"), "changed behind the call");
+  Vurn::Request::Call next;
+  EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, kSystem, "A", &next), "changed behind the call");
 }
 
 TEST_F(RegistryAccess, ReadOfAMissingKeyOrValueIsEmptyAndClosesWhatItOpened) {

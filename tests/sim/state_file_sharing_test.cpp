@@ -9,6 +9,7 @@
 #include "persist/state_file.h"
 #include "platform/win32.h"
 #include "station_fixture.h"
+#include "support/outside_a_call.h"
 
 namespace {
 
@@ -36,18 +37,18 @@ TEST_P(StateFileSharing, TheNumberIsReadWhileItsWriterHoldsTheFile) {
   Sim::Station& s = t.station();
   UseDataFolder(s);
   std::string error;
-  ASSERT_TRUE(Vurn::WriteStateFile("duz", "0A1B2C3D", &error)) << error;
+  ASSERT_TRUE(Support::WriteStateFile("duz", "0A1B2C3D", &error)) << error;
   const std::string path = Vurn::GetStateFilePath("duz");
 
   HANDLE writer = CreateFileA(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   const int handles = s.openHandles;
-  EXPECT_EQ(Vurn::ReadStateFile(path), c.readable ? "0A1B2C3D" : "");
-  EXPECT_EQ(Vurn::GetStationNumber("duz"), c.readable ? "0A1B2C3D" : "");
+  EXPECT_EQ(Support::ReadStateFile(path), c.readable ? "0A1B2C3D" : "");
+  EXPECT_EQ(Support::StationNumber("duz"), c.readable ? "0A1B2C3D" : "");
   EXPECT_EQ(s.openHandles, handles);
   CloseHandle(writer);
   // A number that could not be read is looked for again.
-  EXPECT_EQ(Vurn::GetStationNumber("duz"), "0A1B2C3D");
+  EXPECT_EQ(Support::StationNumber("duz"), "0A1B2C3D");
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, StateFileSharing, ::testing::ValuesIn(kWriters),

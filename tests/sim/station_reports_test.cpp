@@ -18,7 +18,7 @@
 
 #include "../../include/vurnmsb.h"
 #include "codec/checksum.h"
-#include "codec/settings.h"
+#include "settings/settings.h"
 #include "fixed_clock.h"
 #include "options/vurn_option.h"
 #include "platform/sim/cpu/station_cpu.h"

@@ -13,7 +13,7 @@
 #include "platform/sim/registry/station_registry.h"
 #include "platform/sim/storage/identify_block.h"
 #include "platform/sim/storage/station_storage.h"
-#include "request/request_context.h"
+#include "genes/station_call.h"
 #include "station_fixture.h"
 #include "vm/create_virtual_machine.h"
 #include "vm/q_emu.h"
@@ -185,24 +185,25 @@ TEST(VirtualMachine, ANegativeAnswerAsksEachSourceOnceOrTwice) {
   EXPECT_EQ(t.station().calls.Count("IN"), 2);
 }
 
-// Within one call of the library the answer and the table it came from are
-// found once; the next call asks again.
+// Within one call of the library the kind is detected once, on its first
+// question, and the SMBIOS table is loaded once for the detection and the
+// facade; the next call asks again.
 TEST(VirtualMachine, OneCallDetectsOnceAndLoadsTheTableOnce) {
   auto s = Sim::MakeDefaultStation();
   s->isAdministrator = true;
   StationTest t(s);
-  for (int call = 1; call <= 2; ++call) {
-    const Vurn::Request::CallScope scope;
+  for (int round = 1; round <= 2; ++round) {
+    Vurn::StationCall call;
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(QV::System::GetVirtualMachineKind(), None);
-      EXPECT_FALSE(QV::System::IsVirtualMachine());
+      EXPECT_EQ(call.VirtualMachineKind(), None);
       QV::Hardware::CDmiDecode decoder;
-      decoder.Load();
+      decoder.Load(call.Shared());
       EXPECT_EQ(decoder.GetSystemManufacturer(), "Northwind Systems");
     }
-    EXPECT_EQ(t.station().calls.Count("GetSystemFirmwareTable"), 2 * call);  // size, then data
-    EXPECT_EQ(t.station().calls.Count("IN"), 2 * call);
-    EXPECT_EQ(t.station().calls.Count("CreateFileA"), call);
+    EXPECT_EQ(call.Hardware().GetSystemUuid().empty(), false);
+    EXPECT_EQ(t.station().calls.Count("GetSystemFirmwareTable"), 2 * round);  // size, then data
+    EXPECT_EQ(t.station().calls.Count("IN"), 2 * round);
+    EXPECT_EQ(t.station().calls.Count("CreateFileA"), round);
   }
 }
 

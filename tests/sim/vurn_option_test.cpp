@@ -5,6 +5,7 @@
 #include <string>
 
 #include "codec/checksum.h"
+#include "codec/seal_key.h"
 #include "codec/sealed_text.h"
 #include "hardware/vurn_hardware.h"
 #include "options/station_key.h"
@@ -14,6 +15,8 @@
 #include "platform/sim/station.h"
 #include "platform/win32.h"
 #include "station_fixture.h"
+#include "support/outside_a_call.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -48,7 +51,7 @@ class VurnOption : public StationFixture {
  protected:
   Sim::RegistryState& registry() { return station().registry; }
   const Sim::RegistryKeyData* OptionsKey() { return registry().FindKey(Hive::CurrentUser, "Software\\Vurn"); }
-  static std::string Key() { return Vurn::StationKey(nullptr, 0); }
+  static std::string Key() { return Vurn::CurrentStationKey(); }
   void StoreRaw(const std::string& name, RegistryValue value) {
     registry().SetValue(Hive::CurrentUser, "Software\\Vurn", Vurn::SealText(name, Key()), std::move(value));
   }
@@ -56,10 +59,26 @@ class VurnOption : public StationFixture {
   RegistryVurnOption options_;
 };
 
-TEST_F(VurnOption, StationKeyOfNoFacadeIsThatOfAFacadeOnTheStation) {
+TEST_F(VurnOption, CurrentStationKeyIsThatOfAFacadeOnTheStation) {
   CopiedHardware copied;
-  EXPECT_EQ(Vurn::StationKey(nullptr, 0), Vurn::StationKey(&copied, 0));
+  Vurn::SealKeys keys(Vurn::BuiltInSealParams());
+  EXPECT_EQ(Vurn::CurrentStationKey(), Vurn::StationKey(copied, keys, 0));
   EXPECT_GE(station().calls.Count("GetVolumeInformationA"), 2);
+}
+
+// A call's options are sealed under the key it was given: the same options
+// as outside a call under the station's own key, and none under another.
+TEST_F(VurnOption, ACallsOptionsAreSealedUnderItsStationKey) {
+  Vurn::SealKeys keys(Vurn::BuiltInSealParams());
+  RegistryVurnOption call(Key(), keys);
+  call.Set("name", "value");
+  EXPECT_EQ(options_.Get("name"), "value");
+  EXPECT_EQ(call.Get("name"), "value");
+  RegistryVurnOption other("0BADC0DE", keys);
+  EXPECT_EQ(other.Get("name"), "");
+  other.Set("name", "elsewhere");
+  EXPECT_EQ(options_.Get("name"), "value");
+  EXPECT_EQ(other.Get("name"), "elsewhere");
 }
 
 TEST_F(VurnOption, GetOfAnOptionNeverSetIsEmptyAndCreatesTheKey) {

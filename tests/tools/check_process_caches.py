@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Holds the process-wide state of src/ to tests/tools/process_state.txt.
+"""Holds the process-wide state of src/ and tests/support to tests/tools/process_state.txt.
 
 Every variable of static storage that can change (a static, a thread_local,
 a variable at namespace scope; locks aside) must be listed there, either as
@@ -180,7 +180,10 @@ def main():
     entries, problems = read_list(list_path)
     found = {}
     registered = set()
-    for folder, _, files in os.walk(src):
+    # tests/support is held to the list as src/ is: what it keeps across tests
+    # must be emptied between them too.
+    roots = [src, os.path.join(top, 'tests', 'support')]
+    for folder, _, files in (walked for root in roots if os.path.isdir(root) for walked in os.walk(root)):
         for name in sorted(files):
             if not name.endswith(SOURCE_SUFFIXES):
                 continue

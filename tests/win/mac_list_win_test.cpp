@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "hardware/network/adapter_mac_list.h"
+#include "hardware/network/mac_lists.h"
 #include "hardware/network/mac_address.h"
-#include "hardware/network/mac_list_cache.h"
 #include "platform/win32.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include "options/station_key.h"
 #include "persist/state_file.h"
 #include "platform/win32.h"
+#include "support/outside_a_call.h"
+#include "settings/built_in_seal.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ class StateFileWin : public ::testing::Test {
     ASSERT_NE(::GetTempPathA(MAX_PATH, folder), 0u);
     ASSERT_NE(::GetTempFileNameA(folder, "zlp", 0, name), 0u);
     path_ = name;
-    const std::string sealed = Vurn::SealText("0A1B2C3D", Vurn::StationKey(nullptr, 0));
+    const std::string sealed = Vurn::SealText("0A1B2C3D", Vurn::CurrentStationKey());
     HANDLE file = ::CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
@@ -44,12 +46,12 @@ TEST_F(StateFileWin, TheNumberIsReadWhileItsWriterHoldsTheFile) {
       {"writing to rename", GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, true},
       {"exclusive", GENERIC_READ | GENERIC_WRITE, 0, false},
   };
-  ASSERT_EQ(Vurn::ReadStateFile(path_), "0A1B2C3D");
+  ASSERT_EQ(Support::ReadStateFile(path_), "0A1B2C3D");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.writer);
     HANDLE writer = ::CreateFileA(path_.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE) << ::GetLastError();
-    EXPECT_EQ(Vurn::ReadStateFile(path_), c.readable ? "0A1B2C3D" : "");
+    EXPECT_EQ(Support::ReadStateFile(path_), c.readable ? "0A1B2C3D" : "");
     ::CloseHandle(writer);
   }
 }

@@ -1,7 +1,6 @@
 #include "hardware/cpuid/cpuid.h"
 
 #include "platform/x86.h"
-#include "request/request_context.h"
 
 namespace QV::Hardware {
 namespace {
@@ -71,11 +70,8 @@ std::string CCpuid::ToText() {
 }
 
 std::string ReadCpuIdText() {
-  static const Vurn::Request::Slot kText{"CPUID text"};
-  return Vurn::Request::Once(kText, [] {
-    CCpuid reader;
-    return reader.ToText();
-  });
+  CCpuid reader;
+  return reader.ToText();
 }
 
 }  // namespace QV::Hardware

@@ -1,47 +1,187 @@
 #include "hardware/disks/disk_serial.h"
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
-#include "hardware/disks/physical_drive_nt.h"
-#include "hardware/disks/physical_drive_nt_scsi.h"
-#include "hardware/disks/physical_drive_nt_using_smart.h"
-#include "request/request_context.h"
+#include "platform/handles.h"
 
 namespace QV::Hardware {
 namespace {
 
-void CopyField(char (&to)[kIdentityFieldSize], const char* from) {
-  if (from == nullptr) return;
-  std::strncpy(to, from, kIdentityFieldSize - 1);
-  to[kIdentityFieldSize - 1] = '\0';
+// --- the SMART method --------------------------------------------------------
+
+static_assert(sizeof(SENDCMDOUTPARAMS) - 1 + kIdentifyBlockSize == 528, "the reply holds the IDENTIFY block");
+
+// The driver reads the request without its one-byte data array.
+constexpr DWORD kIdentifyRequestLength = sizeof(SENDCMDINPARAMS) - 1;
+
+// --- the minimal SMART method ------------------------------------------------
+
+// SENDCMDINPARAMS (33 bytes) followed by room for the 512 IDENTIFY bytes.
+constexpr DWORD kMinimalBufferSize = sizeof(SENDCMDINPARAMS) + kIdentifyBlockSize;
+static_assert(kMinimalBufferSize == 545, "request and reply share 545 bytes");
+
+// --- the SCSI miniport method --------------------------------------------------
+
+constexpr DWORD kHeaderLength = sizeof(SRB_IO_CONTROL);
+constexpr DWORD kDataLength = sizeof(SENDCMDOUTPARAMS) + kIdentifyBlockSize;
+// The header and the request without its one-byte data array.
+constexpr DWORD kRequestLength = kHeaderLength + sizeof(SENDCMDINPARAMS) - 1;
+static_assert(kDataLength == 529 && kRequestLength == 60, "miniport request and reply lengths");
+constexpr DWORD kMiniportBufferSize = kHeaderLength + kDataLength;
+static_assert(kMiniportBufferSize == 557, "the buffer holds header and reply");
+constexpr ULONG kTimeoutSeconds = 10000;
+// The IDENTIFY block in the reply, and the first raw byte of its model.
+constexpr std::size_t kBlockOffset = kHeaderLength + offsetof(SENDCMDOUTPARAMS, bBuffer);
+constexpr std::size_t kModelFirstByte = 54;
+
+// Opens the method's device for reading and writing, as the SMART and
+// miniport control codes require.
+QV::Platform::FileHandle OpenDevice(DriveReadMethod method, int drive) {
+  const std::string path = DriveDevicePath(method, drive);
+  return QV::Platform::FileHandle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
-// Each reader lives on the stack for its one read, and is destroyed as its
-// own type before the next method is tried.
-template <typename Reader>
-bool TryReader(DiskIdentity& out) {
-  Reader reader;
-  if (!reader.ReadDrive(0) || reader.GetSerialNumber() == nullptr) return false;
-  CopyField(out.serial, reader.GetSerialNumber());
-  CopyField(out.model, reader.GetModelNumber());
-  CopyField(out.revision, reader.GetRevisionNumber());
+bool ReadBySmart(int drive, IdentifyWords& words) {
+  QV::Platform::FileHandle device = OpenDevice(DriveReadMethod::kSmart, drive);
+  if (!device) return false;
+
+  GETVERSIONINPARAMS version;
+  std::memset(&version, 0, sizeof version);
+  DWORD returned = 0;
+  if (!::DeviceIoControl(device.Get(), SMART_GET_VERSION, nullptr, 0, &version, sizeof version, &returned, nullptr)) {
+    return false;
+  }
+  // No device at any position: nothing to identify.
+  if (version.bIDEDeviceMap == 0) return false;
+
+  SENDCMDINPARAMS request;
+  std::memset(&request, 0, sizeof request);
+  request.cBufferSize = kIdentifyBlockSize;
+  request.irDriveRegs.bFeaturesReg = 0;
+  request.irDriveRegs.bSectorCountReg = 1;
+  request.irDriveRegs.bCylLowReg = 0;
+  request.irDriveRegs.bCylHighReg = 0;
+  // Master or slave by the parity of the drive number.
+  request.irDriveRegs.bDriveHeadReg = static_cast<BYTE>(0xA0 | ((drive & 1) << 4));
+  request.irDriveRegs.bCommandReg = ChooseIdentifyCommand(drive, version);
+  request.bDriveNumber = static_cast<BYTE>(drive);
+  std::uint8_t reply[528] = {};
+  if (!::DeviceIoControl(device.Get(), SMART_RCV_DRIVE_DATA, &request, kIdentifyRequestLength, reply, sizeof reply,
+                         &returned, nullptr)) {
+    return false;
+  }
+  words = WidenIdentifyWords(reply + offsetof(SENDCMDOUTPARAMS, bBuffer));
+  return true;
+}
+
+bool ReadBySmartMinimal(int drive, IdentifyWords& words) {
+  QV::Platform::FileHandle device = OpenDevice(DriveReadMethod::kSmartMinimal, drive);
+  if (!device) return false;
+
+  // This method only needs the call to succeed; the device map is not read.
+  std::uint8_t version[sizeof(GETVERSIONINPARAMS)] = {};
+  DWORD returned = 0;
+  if (!::DeviceIoControl(device.Get(), SMART_GET_VERSION, nullptr, 0, version, sizeof version, &returned, nullptr)) {
+    return false;
+  }
+
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kMinimalBufferSize]);
+  if (!buffer) return false;
+  std::memset(buffer.get(), 0, kMinimalBufferSize);
+  SENDCMDINPARAMS request;
+  std::memset(&request, 0, sizeof request);
+  request.irDriveRegs.bCommandReg = ID_CMD;
+  std::memcpy(buffer.get(), &request, sizeof request);
+  if (!::DeviceIoControl(device.Get(), SMART_RCV_DRIVE_DATA, buffer.get(), sizeof(SENDCMDINPARAMS), buffer.get(),
+                         kMinimalBufferSize, &returned, nullptr)) {
+    return false;
+  }
+  words = WidenIdentifyWords(buffer.get() + offsetof(SENDCMDOUTPARAMS, bBuffer));
+  return true;
+}
+
+bool ReadByScsiMiniport(int drive, IdentifyWords& words) {
+  QV::Platform::FileHandle port = OpenDevice(DriveReadMethod::kScsiMiniport, drive);
+  if (!port) return false;
+
+  std::uint8_t buffer[kMiniportBufferSize] = {};
+  SRB_IO_CONTROL header;
+  std::memset(&header, 0, sizeof header);
+  header.HeaderLength = kHeaderLength;
+  std::memcpy(header.Signature, "SCSIDISK", 8);
+  header.Timeout = kTimeoutSeconds;
+  header.ControlCode = IOCTL_SCSI_MINIPORT_IDENTIFY;
+  header.Length = kDataLength;
+  std::memcpy(buffer, &header, sizeof header);
+
+  SENDCMDINPARAMS request;
+  std::memset(&request, 0, sizeof request);
+  request.irDriveRegs.bCommandReg = ID_CMD;
+  request.bDriveNumber = static_cast<BYTE>(drive);
+  std::memcpy(buffer + kHeaderLength, &request, sizeof request);
+
+  DWORD returned = 0;
+  if (!::DeviceIoControl(port.Get(), IOCTL_SCSI_MINIPORT, buffer, kRequestLength, buffer, sizeof buffer, &returned,
+                         nullptr)) {
+    return false;
+  }
+  // A miniport without a device there may succeed with an empty block.
+  if (buffer[kBlockOffset + kModelFirstByte] == 0) return false;
+  words = WidenIdentifyWords(buffer + kBlockOffset);
   return true;
 }
 
 }  // namespace
 
+std::string DriveDevicePath(DriveReadMethod method, int drive) {
+  char path[100] = {};
+  if (method == DriveReadMethod::kScsiMiniport) {
+    std::snprintf(path, sizeof path, "\\\\.\\Scsi%d:", drive);
+  } else {
+    std::snprintf(path, sizeof path, "\\\\.\\PhysicalDrive%d", drive);
+  }
+  return path;
+}
+
+bool ReadIdentifyBlock(DriveReadMethod method, int drive, IdentifyWords& words) {
+  switch (method) {
+    case DriveReadMethod::kSmart:
+      return ReadBySmart(drive, words);
+    case DriveReadMethod::kSmartMinimal:
+      return ReadBySmartMinimal(drive, words);
+    case DriveReadMethod::kScsiMiniport:
+      return ReadByScsiMiniport(drive, words);
+  }
+  return false;
+}
+
+BYTE ChooseIdentifyCommand(int drive, const GETVERSIONINPARAMS& version) {
+  // The map has room for four positions (ATA in bits 0-3, ATAPI in 4-7).
+  if (drive >= 0 && drive < 4 && ((version.bIDEDeviceMap >> drive) & 0x10) != 0) return ATAPI_ID_CMD;
+  return ID_CMD;
+}
+
 bool ReadDiskIdentity(DiskIdentity& out) {
-  return TryReader<CPhysicalDriveNt>(out) || TryReader<CPhysicalDriveNtUsingSmart>(out) ||
-         TryReader<CPhysicalDriveNtScsi>(out);
+  for (DriveReadMethod method :
+       {DriveReadMethod::kSmart, DriveReadMethod::kSmartMinimal, DriveReadMethod::kScsiMiniport}) {
+    IdentifyWords words{};
+    DiskIdentity identity;
+    if (ReadIdentifyBlock(method, 0, words) && ParseIdentity(words, identity)) {
+      out = identity;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string GetDiskSerialNumber() {
-  static const Vurn::Request::Slot kSerial{"disk serial"};
-  return Vurn::Request::Once(kSerial, [] {
-    DiskIdentity identity;
-    std::memset(&identity, 0, sizeof identity);
-    return ReadDiskIdentity(identity) ? std::string(identity.serial) : std::string();
-  });
+  DiskIdentity identity;
+  std::memset(&identity, 0, sizeof identity);
+  return ReadDiskIdentity(identity) ? std::string(identity.serial) : std::string();
 }
 
 }  // namespace QV::Hardware

@@ -1,11 +1,39 @@
-// The first physical drive's identity and serial.
+// The first physical drive's identity and serial, read through its driver by
+// one of three methods, each with its own device and control code.
 #pragma once
 
 #include <string>
 
 #include "hardware/disks/identify_data.h"
+#include "platform/win32.h"
 
 namespace QV::Hardware {
+
+enum class DriveReadMethod {
+  // SMART_RCV_DRIVE_DATA with a complete IDENTIFY request, after
+  // SMART_GET_VERSION has shown a device at the position.
+  kSmart,
+  // SMART_RCV_DRIVE_DATA with a minimal request (only the command register
+  // set) in one buffer that is both request and reply.
+  kSmartMinimal,
+  // The SCSI port's miniport (IOCTL_SCSI_MINIPORT with the IDENTIFY control
+  // code), for disks behind a SCSI or RAID driver.
+  kScsiMiniport,
+};
+
+// The device a method opens for drive: "\\.\PhysicalDrive<drive>", or
+// "\\.\Scsi<drive>:" for the miniport.
+std::string DriveDevicePath(DriveReadMethod method, int drive);
+
+// The IDENTIFY block of drive by method into words; false when the device
+// does not open or refuses, or (miniport) answers with an empty block. A
+// block read need not hold an identity ParseIdentity accepts.
+bool ReadIdentifyBlock(DriveReadMethod method, int drive, IdentifyWords& words);
+
+// Which IDENTIFY command a drive position needs, from the SMART version
+// reply's device map: ATAPI devices (bit drive + 4) take IDENTIFY PACKET
+// DEVICE (0xA1), the others IDENTIFY DEVICE (0xEC).
+BYTE ChooseIdentifyCommand(int drive, const GETVERSIONINPARAMS& version);
 
 // Tries the SMART method, the minimal SMART method and the SCSI miniport
 // method on drive 0, in this order, until one yields an accepted identity.

@@ -25,7 +25,7 @@ CDmiDecode::CDmiDecode(int osFamily) : table_(std::make_shared<CDmiTable>(osFami
 
 CDmiDecode::~CDmiDecode() = default;
 
-bool CDmiDecode::Load() { return table_->Load(); }
+bool CDmiDecode::Load(Vurn::Request::Call* call) { return table_->Load(call); }
 
 // The table as far as both its announced length and the copy reach.
 std::size_t CDmiDecode::WalkableSize() const {

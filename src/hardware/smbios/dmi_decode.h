@@ -20,8 +20,9 @@ class CDmiDecode {
   explicit CDmiDecode(int osFamily);
   virtual ~CDmiDecode();
 
-  // Loads the table; the getters answer empty until it succeeds.
-  bool Load();
+  // Loads the table, once per call (call not null); the getters answer empty
+  // until it succeeds.
+  bool Load(Vurn::Request::Call* call = nullptr);
 
   std::string GetSystemUuid() const;
   std::string GetSystemManufacturer() const;

@@ -18,6 +18,8 @@ constexpr DWORD kRsmbProvider = 0x52534D42u;  // 'RSMB'
 constexpr int kFirmwareServiceFamily = QV::System::OsFamily::WindowsServer2003;
 constexpr std::uint32_t kBiosArea = 0x000F0000u;
 constexpr std::uint32_t kViewRequest = 0x10000u;
+// No family code: the running system's, asked on loading.
+constexpr int kFamilyOfTheLoad = -1;
 
 // Looked up for each load: releases before Server 2003 SP1 lack it, and then
 // the table is as good as empty.
@@ -42,15 +44,19 @@ struct CDmiTable::Loaded {
   std::shared_ptr<std::vector<std::uint8_t>> buffer;
 };
 
-CDmiTable::CDmiTable() : CDmiTable(QV::System::GetOsFamilyCode()) {}
+// The running system's family is asked when the table is loaded, in the call
+// that loads it.
+CDmiTable::CDmiTable() : CDmiTable(kFamilyOfTheLoad) {}
 
 CDmiTable::CDmiTable(int osFamily) : osFamily_(osFamily), buffer_(std::make_shared<std::vector<std::uint8_t>>()) {}
 
 CDmiTable::~CDmiTable() = default;
 
-bool CDmiTable::Load() {
+bool CDmiTable::Load(Vurn::Request::Call* call) {
+  if (osFamily_ == kFamilyOfTheLoad) osFamily_ = QV::System::GetOsFamilyCode(call);
   // The table is not changed by what reads it, so tables share its copy.
-  const Loaded found = Vurn::Request::Once(kLoadedTables, std::to_string(osFamily_), [this] { return LoadAnew(); });
+  const Loaded found =
+      Vurn::Request::Once(call, kLoadedTables, std::to_string(osFamily_), [this] { return LoadAnew(); });
   version_ = found.version, address_ = found.address, length_ = found.length, count_ = found.count;
   pageOffset_ = found.pageOffset;
   buffer_ = found.buffer;

@@ -9,6 +9,7 @@
 
 #include "hardware/smbios/physical_memory.h"
 #include "hardware/smbios/smbios_entry_point.h"
+#include "request/request_context.h"
 
 namespace QV::Hardware {
 
@@ -23,8 +24,8 @@ class CDmiTable {
   CDmiTable& operator=(const CDmiTable&) = delete;
 
   // Loads the table once per call of the library (every table of the same
-  // family in that call answers from that one load); outside a call, anew.
-  bool Load();
+  // family in that call answers from that one load); without a call, anew.
+  bool Load(Vurn::Request::Call* call = nullptr);
 
   std::uint16_t GetVersion() const { return version_; }
   std::uint16_t GetLength() const { return length_; }

@@ -3,20 +3,16 @@
 #include <cstring>
 
 #include "platform/win32.h"
-#include "request/request_context.h"
 
 namespace QV::System {
 
 std::string GetComputerNameText() {
-  static const Vurn::Request::Slot kName{"computer name"};
-  return Vurn::Request::Once(kName, [] {
-    // Room for the longest NetBIOS name and its NUL; a name that needs more
-    // is refused whole rather than cut.
-    char name[16] = {};
-    DWORD size = sizeof name;
-    if (!::GetComputerNameA(name, &size)) return std::string();
-    return std::string(name, strnlen(name, sizeof name));
-  });
+  // Room for the longest NetBIOS name and its NUL; a name that needs more is
+  // refused whole rather than cut.
+  char name[16] = {};
+  DWORD size = sizeof name;
+  if (!::GetComputerNameA(name, &size)) return std::string();
+  return std::string(name, strnlen(name, sizeof name));
 }
 
 }  // namespace QV::System

@@ -81,11 +81,11 @@ int ReadOsFamilyCode() {
 
 }  // namespace
 
-int GetOsFamilyCode() {
+int GetOsFamilyCode(Vurn::Request::Call* call) {
   if (int code = Detail::CachedOsFamilyCode().load()) return code;
   // An unrecognised release is kept for no longer than the call.
   static const Vurn::Request::Slot kFamily{"family code"};
-  return Vurn::Request::Once(kFamily, ReadOsFamilyCode);
+  return Vurn::Request::Once(call, kFamily, ReadOsFamilyCode);
 }
 
 }  // namespace QV::System

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "request/request_context.h"
+
 namespace QV::System {
 
 // Family codes: a bit per Windows release, the catch-alls the union of their
@@ -31,8 +33,9 @@ constexpr int Unknown = 0;
 // bits of the build number count.
 int OsFamilyFromVersion(std::uint32_t platformId, std::uint32_t major, std::uint32_t minor, std::uint32_t build);
 
-// The running system's family code. Kept once recognised; an unrecognised
-// system (0) is asked again on the next call.
-int GetOsFamilyCode();
+// The running system's family code. Kept for the process once recognised;
+// an unrecognised system (0) is kept for the call given, if any, and asked
+// again on the next.
+int GetOsFamilyCode(Vurn::Request::Call* call = nullptr);
 
 }  // namespace QV::System

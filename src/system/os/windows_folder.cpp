@@ -4,7 +4,6 @@
 
 #include "platform/handles.h"
 #include "platform/win32.h"
-#include "request/request_context.h"
 #include "system/os/os_probe_caches.h"
 
 namespace QV::System {
@@ -47,9 +46,6 @@ std::int64_t ReadWindowsFolderWriteTime() {
 
 }  // namespace
 
-std::int64_t GetWindowsFolderWriteTime() {
-  static const Vurn::Request::Slot kTime{"Windows folder time"};
-  return Vurn::Request::Once(kTime, ReadWindowsFolderWriteTime);
-}
+std::int64_t GetWindowsFolderWriteTime() { return ReadWindowsFolderWriteTime(); }
 
 }  // namespace QV::System

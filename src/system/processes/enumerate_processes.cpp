@@ -14,15 +14,15 @@ typedef BOOL(WINAPI* EnumProcessesFunction)(DWORD* processIds, DWORD size, DWORD
 constexpr std::size_t kMaxProcessIds = 1024;
 
 // The processes running now: read once per call of the library.
-std::vector<ProcessRecord> RunningProcesses() {
+std::vector<ProcessRecord> RunningProcesses(Vurn::Request::Call* call) {
   std::vector<ProcessRecord> list;
   try {
-    const Wrapper::LibraryFunction<EnumProcessesFunction> enumProcesses("psapi.dll", "EnumProcesses", false);
+    const Wrapper::LibraryFunction<EnumProcessesFunction> enumProcesses("psapi.dll", "EnumProcesses", false, call);
     std::vector<DWORD> ids(kMaxProcessIds, 0);
     DWORD returned = 0;
     const DWORD size = static_cast<DWORD>(ids.size() * sizeof(DWORD));
     if (enumProcesses(ids.data(), size, &returned)) {
-      const Detail::ModuleFileNameEx getModuleFileName = Detail::BindModuleFileNameEx();
+      const Detail::ModuleFileNameEx getModuleFileName = Detail::BindModuleFileNameEx(call);
       const std::size_t count = std::min<DWORD>(returned, size) / sizeof(DWORD);
       for (std::size_t i = 0; i < count; ++i) {
         if (ids[i] == 0) continue;
@@ -40,9 +40,9 @@ std::vector<ProcessRecord> RunningProcesses() {
 
 }  // namespace
 
-bool EnumerateProcesses(std::vector<ProcessRecord>& list) {
+bool EnumerateProcesses(std::vector<ProcessRecord>& list, Vurn::Request::Call* call) {
   static const Vurn::Request::Slot kProcesses{"process list"};
-  const std::vector<ProcessRecord> running = Vurn::Request::Once(kProcesses, RunningProcesses);
+  const std::vector<ProcessRecord> running = Vurn::Request::Once(call, kProcesses, [call] { return RunningProcesses(call); });
   list.insert(list.end(), running.begin(), running.end());
   return !list.empty();
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "request/request_context.h"
+
 namespace QV::System {
 
 struct ProcessRecord {
@@ -15,7 +17,8 @@ struct ProcessRecord {
 
 // Appends one record per running process (at most 1024 are examined, the
 // idle process 0 is left out), in the system's order, also for processes
-// that cannot be opened. True when the list is not empty afterwards.
-bool EnumerateProcesses(std::vector<ProcessRecord>& list);
+// that cannot be opened. True when the list is not empty afterwards. Read
+// once per call (call not null).
+bool EnumerateProcesses(std::vector<ProcessRecord>& list, Vurn::Request::Call* call = nullptr);
 
 }  // namespace QV::System

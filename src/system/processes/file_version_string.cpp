@@ -63,15 +63,16 @@ std::string ValueOfFirstTranslation(const VerQueryValue& query, const std::vecto
 }
 
 // The value, read anew.
-std::string ReadFileVersionString(const char* file, const char* name) {
+std::string ReadFileVersionString(const char* file, const char* name, Vurn::Request::Call* call) {
   try {
     // Through the platform, so that the simulated station's files decide.
     if (::GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES) return std::string();
     // GetFileVersionInfoA is bound like the other two: a version.dll without
     // it reads no block, so its absence gives the empty text as well.
-    const VerQueryValue query("version.dll", "VerQueryValue", true);
-    const Wrapper::LibraryFunction<GetFileVersionInfoSizeAFunction> infoSize("version.dll", "GetFileVersionInfoSize", true);
-    const Wrapper::LibraryFunction<GetFileVersionInfoAFunction> info("version.dll", "GetFileVersionInfo", true);
+    const VerQueryValue query("version.dll", "VerQueryValue", true, call);
+    const Wrapper::LibraryFunction<GetFileVersionInfoSizeAFunction> infoSize("version.dll", "GetFileVersionInfoSize",
+                                                                              true, call);
+    const Wrapper::LibraryFunction<GetFileVersionInfoAFunction> info("version.dll", "GetFileVersionInfo", true, call);
     DWORD ignored = 0;
     const DWORD size = infoSize(file, &ignored);
     if (size == 0) return std::string();
@@ -86,12 +87,12 @@ std::string ReadFileVersionString(const char* file, const char* name) {
 
 }  // namespace
 
-std::string GetFileVersionString(const char* file, const char* name) {
+std::string GetFileVersionString(const char* file, const char* name, Vurn::Request::Call* call) {
   if (file == nullptr || name == nullptr) return std::string();
   static const Vurn::Request::Slot kValues{"file version value"};
   // A NUL parts the two: it ends both texts, so it is in neither.
   const std::string argument = std::string(file) + '\0' + name;
-  return Vurn::Request::Once(kValues, argument, [&] { return ReadFileVersionString(file, name); });
+  return Vurn::Request::Once(call, kValues, argument, [&] { return ReadFileVersionString(file, name, call); });
 }
 
 }  // namespace QV::System

@@ -5,12 +5,12 @@
 
 namespace QV::System {
 
-std::uint32_t FindProcessIdByImagePath(const std::string& path) {
+std::uint32_t FindProcessIdByImagePath(const std::string& path, Vurn::Request::Call* call) {
   // Processes that cannot be opened are listed with the empty path; an
   // empty path would name one of them at random.
   if (path.empty()) return 0;
   std::vector<ProcessRecord> list;
-  if (!EnumerateProcesses(list)) return 0;
+  if (!EnumerateProcesses(list, call)) return 0;
   const std::string wanted = Util::LowerAscii(path);
   for (const ProcessRecord& record : list) {
     if (Util::LowerAscii(record.imagePath) == wanted) return record.id;

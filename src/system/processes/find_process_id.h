@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "request/request_context.h"
+
 namespace QV::System {
 
 // The id of the first listed process whose image path equals path, compared
 // in lower case (ASCII); 0 when none does. The empty path matches nothing:
 // processes that cannot be opened are listed with that path.
-std::uint32_t FindProcessIdByImagePath(const std::string& path);
+std::uint32_t FindProcessIdByImagePath(const std::string& path, Vurn::Request::Call* call = nullptr);
 
 }  // namespace QV::System

@@ -1,7 +1,6 @@
 #include "system/processes/library_function.h"
 
-#include "platform/system_library.h"
-#include "request/request_context.h"
+#include "request/call_libraries.h"
 
 namespace QV::Wrapper {
 
@@ -10,12 +9,13 @@ bad_library::bad_library(const std::string& libraryName) : std::runtime_error(li
 bad_function::bad_function(const std::string& functionName, const std::string& libraryName)
     : std::runtime_error("Funcao " + functionName + "nao faz parte da biblioteca " + libraryName) {}
 
-LibraryBinding::LibraryBinding(const std::string& libraryName, const std::string& functionName, bool ansi)
-    : module_(Platform::LoadSystemLibraryForCall(libraryName, own_)) {
+LibraryBinding::LibraryBinding(const std::string& libraryName, const std::string& functionName, bool ansi,
+                               Vurn::Request::Call* call)
+    : module_(Vurn::Request::LoadSystemLibraryForCall(call, libraryName, own_)) {
   if (module_ == nullptr) throw bad_library(libraryName);
   const std::string name = ansi ? functionName + "A" : functionName;
   static const Vurn::Request::Slot kFunctions{"bound function"};
-  function_ = Vurn::Request::Once(kFunctions, libraryName + "!" + name,
+  function_ = Vurn::Request::Once(call, kFunctions, libraryName + "!" + name,
                                   [&] { return ::GetProcAddress(module_, name.c_str()); });
   if (function_ == nullptr) {
     own_.Reset();

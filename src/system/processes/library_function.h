@@ -3,9 +3,9 @@
 // its functions is missing. The library is loaded from the system folder
 // only (never through the default search order, so a DLL of that name
 // planted beside the host executable or in the current folder is never
-// loaded). Within a call of the library each library is loaded and each
-// function bound once, and both are kept until the call ends; outside a
-// call the library is released when the object goes.
+// loaded). Within a call of the library (a call given) each library is
+// loaded and each function bound once, and both are kept until the call
+// ends; without a call the library is released when the object goes.
 #pragma once
 
 #include <stdexcept>
@@ -13,6 +13,7 @@
 
 #include "platform/handles.h"
 #include "platform/win32.h"
+#include "request/request_context.h"
 
 namespace QV::Wrapper {
 
@@ -32,9 +33,11 @@ class bad_function : public std::runtime_error {
 // The untyped binding: the loaded library and the function's address.
 class LibraryBinding {
  public:
-  // Binds functionName, with the suffix "A" when ansi is set; throws
-  // bad_library or bad_function (having released the library).
-  LibraryBinding(const std::string& libraryName, const std::string& functionName, bool ansi);
+  // Binds functionName, with the suffix "A" when ansi is set, once per call
+  // (call not null); throws bad_library or bad_function (having released the
+  // library).
+  LibraryBinding(const std::string& libraryName, const std::string& functionName, bool ansi,
+                 Vurn::Request::Call* call = nullptr);
   LibraryBinding(const LibraryBinding&) = delete;
   LibraryBinding& operator=(const LibraryBinding&) = delete;
 
@@ -53,8 +56,9 @@ class LibraryBinding {
 template <typename Function>
 class LibraryFunction : public LibraryBinding {
  public:
-  LibraryFunction(const std::string& libraryName, const std::string& functionName, bool ansi)
-      : LibraryBinding(libraryName, functionName, ansi) {}
+  LibraryFunction(const std::string& libraryName, const std::string& functionName, bool ansi,
+                  Vurn::Request::Call* call = nullptr)
+      : LibraryBinding(libraryName, functionName, ansi, call) {}
 
   // Through the one function type that converts to every other without a
   // warning.

@@ -1,17 +1,16 @@
 #include "system/processes/process_image_path.h"
 
-#include "request/request_context.h"
 #include "system/processes/process_image_reader.h"
 
 namespace QV::System {
 
-std::string GetProcessImagePath(std::uint32_t pid) {
+std::string GetProcessImagePath(std::uint32_t pid, Vurn::Request::Call* call) {
   // The idle process has no image; nothing is opened for it.
   if (pid == 0) return std::string();
   static const Vurn::Request::Slot kPaths{"process image path"};
-  return Vurn::Request::Once(kPaths, std::to_string(pid), [pid] {
+  return Vurn::Request::Once(call, kPaths, std::to_string(pid), [pid, call] {
     try {
-      const Detail::ModuleFileNameEx getModuleFileName = Detail::BindModuleFileNameEx();
+      const Detail::ModuleFileNameEx getModuleFileName = Detail::BindModuleFileNameEx(call);
       char buffer[260];
       Detail::ReadProcessImagePath(getModuleFileName, pid, buffer, sizeof buffer);
       return std::string(buffer);

@@ -13,7 +13,9 @@ typedef DWORD(WINAPI* GetModuleFileNameExAFunction)(HANDLE process, HMODULE modu
 using ModuleFileNameEx = Wrapper::LibraryFunction<GetModuleFileNameExAFunction>;
 
 // psapi.dll's GetModuleFileNameExA; throws bad_library or bad_function.
-inline ModuleFileNameEx BindModuleFileNameEx() { return ModuleFileNameEx("psapi.dll", "GetModuleFileNameEx", true); }
+inline ModuleFileNameEx BindModuleFileNameEx(Vurn::Request::Call* call = nullptr) {
+  return ModuleFileNameEx("psapi.dll", "GetModuleFileNameEx", true, call);
+}
 
 // buffer (size bytes) receives the lower-case path without "\??\", or the
 // empty text when the process cannot be opened.

@@ -1,0 +1,43 @@
+#include "request/call_libraries.h"
+
+#include <memory>
+#include <utility>
+
+#include "platform/system_library.h"
+#include "request/request_context.h"
+
+namespace Vurn::Request {
+namespace {
+
+class KeptLibrary : public Kept {
+ public:
+  explicit KeptLibrary(QV::Platform::ModuleHandle module) : module_(std::move(module)) {}
+  HMODULE Get() const { return module_.Get(); }
+
+ private:
+  QV::Platform::ModuleHandle module_;
+};
+
+const Slot kLibraries{"system library"};
+const Slot kFolder{"system library folder"};
+
+}  // namespace
+
+HMODULE LoadSystemLibraryForCall(Call* call, const std::string& name, QV::Platform::ModuleHandle& holder) {
+  holder.Reset();
+  if (call == nullptr) {
+    holder = QV::Platform::LoadSystemLibrary(name);
+    return holder.Get();
+  }
+  if (auto* kept = dynamic_cast<KeptLibrary*>(call->Find(kLibraries, name))) return kept->Get();
+  if (!QV::Platform::IsSystemLibraryName(name)) {
+    call->Keep(kLibraries, name, std::make_unique<KeptLibrary>(QV::Platform::ModuleHandle()));
+    return nullptr;
+  }
+  // The same folder for every library of one call.
+  const std::string folder = Once(call, kFolder, QV::Platform::SystemLibraryFolder);
+  auto kept = std::make_unique<KeptLibrary>(QV::Platform::LoadSystemLibraryFrom(folder, name));
+  return static_cast<KeptLibrary*>(call->Keep(kLibraries, name, std::move(kept)))->Get();
+}
+
+}  // namespace Vurn::Request
