@@ -33,13 +33,28 @@ void LocalHttpServer::Start() {
     Net::Close(listener_);
     throw std::runtime_error("test server: cannot listen");
   }
-  thread_ = std::thread([this] { Serve(); });
+  serving_ = true;
+  thread_ = std::thread([this] {
+    Serve();
+    serving_ = false;
+  });
 }
 
 LocalHttpServer::~LocalHttpServer() {
   stop_ = true;
   thread_.join();
   Net::Close(listener_);
+}
+
+int LocalHttpServer::Connections() const {
+  const Clock::time_point end = Clock::now() + kRequestTime;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(acceptMutex_);
+      if (!serving_ || !Net::Readable(listener_, 0) || Clock::now() >= end) return connections_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+  }
 }
 
 std::vector<std::string> LocalHttpServer::Requests() const {
@@ -51,9 +66,14 @@ void LocalHttpServer::Serve() {
   const Clock::time_point end = Clock::now() + kLifetime;
   while (!stop_ && Clock::now() < end && connections_ < maxConnections_) {
     if (!Net::Readable(listener_, kSliceMs)) continue;
-    const Net::Socket client = Net::Accept(listener_);
-    if (client == Net::kNoSocket) continue;
-    const std::size_t n = static_cast<std::size_t>(connections_++);
+    Net::Socket client = Net::kNoSocket;
+    std::size_t n = 0;
+    {
+      std::lock_guard<std::mutex> lock(acceptMutex_);
+      client = Net::Accept(listener_);
+      if (client == Net::kNoSocket) continue;
+      n = static_cast<std::size_t>(connections_++);
+    }
     ServeOne(client, n < responses_.size() ? responses_[n] : responses_.back());
     Net::Close(client);
   }

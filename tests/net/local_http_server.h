@@ -31,7 +31,11 @@ class LocalHttpServer {
   LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
   unsigned port() const { return port_; }
-  int Connections() const { return connections_; }
+  // The connections made to it so far. A connection the client has made may
+  // still wait in the listener's queue for the server's thread (a client
+  // that gave up on a silent server need not have been seen yet): it counts
+  // once taken, so this waits a few seconds at most for the queue to empty.
+  int Connections() const;
   std::vector<std::string> Requests() const;
 
  private:
@@ -46,6 +50,9 @@ class LocalHttpServer {
   unsigned port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};
+  std::atomic<bool> serving_{false};
+  // Held while a connection is taken from the queue and counted.
+  mutable std::mutex acceptMutex_;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
   std::thread thread_;

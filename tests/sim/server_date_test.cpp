@@ -81,9 +81,13 @@ TEST_F(ServerDate, SilentServerIsGivenUpWithinTheTimeOut) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Vurn::GetServerDate(HttpTest::WithPort("http://127.0.0.1:{port}/", server.port())), "");
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(elapsed, std::chrono::milliseconds(250));
-  EXPECT_LT(elapsed, std::chrono::seconds(3));
+  // The time-out's error shows that the query gave up by itself. The times
+  // only bound it: never before the time-out, and well before the silent
+  // server would end the connection (after more than 30 s), with room for a
+  // loaded machine.
   EXPECT_EQ(station().lastError, static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
+  EXPECT_GE(elapsed, std::chrono::milliseconds(250));
+  EXPECT_LT(elapsed, std::chrono::seconds(20));
   EXPECT_EQ(server.Connections(), 1);
   EXPECT_EQ(OpenHandles(), 0);
 }

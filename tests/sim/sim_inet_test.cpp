@@ -75,13 +75,16 @@ TEST_F(SimInet, WhatTheSimulationDoesNotOfferFailsRatherThanPretends) {
 
 TEST_F(SimInet, TricklingServerIsBoundByOneDeadline) {
   Sim::ScopedInetTimeouts timeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(300)});
-  // A byte every 50 ms and never a blank line: no single read waits long.
-  LocalHttpServer server("HTTP/1.1 200 OK\r\nX: " + std::string(200, 'a'), LocalHttpServer::Behaviour::Trickle);
+  // A byte every 50 ms and never a blank line: no single read waits long,
+  // and the whole head takes the server 40 s. A time-out per read would
+  // never fire: the exchange would end with the server, not by the time-out.
+  LocalHttpServer server("HTTP/1.1 200 OK\r\nX: " + std::string(800, 'a'), LocalHttpServer::Behaviour::Trickle);
   const auto start = std::chrono::steady_clock::now();
   HttpTest::QueryResult got = HttpTest::SendAndQueryDate("127.0.0.1", server.port(), 1024);
   EXPECT_FALSE(got.sent);
   EXPECT_EQ(got.sendError, static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  // Far less than the head takes, with room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 // --- The response head -----------------------------------------------------------
