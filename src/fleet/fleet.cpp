@@ -665,8 +665,10 @@ class FleetMaker {
     const bool amd = m.cpuManufacturer.find("AMD") != std::string::npos ||
                      m.cpuManufacturer.find("Advanced Micro") != std::string::npos;
     // Leaf 1's ECX is not in the firmware's processor ID: one value per
-    // processor model, so that machines of one model agree on it.
-    const std::uint32_t ecx = static_cast<std::uint32_t>(StableHash(Hex(m.cpuSignature, 8), 3)) | 0x80000000u;
+    // processor model, so that machines of one model agree on it. Its top
+    // bit says "running under a hypervisor".
+    std::uint32_t ecx = static_cast<std::uint32_t>(StableHash(Hex(m.cpuSignature, 8), 3)) & 0x7FFFFFFFu;
+    if (s.virtualMachine) ecx |= 0x80000000u;
     json cpu = {{"leaves",
                  {{"0x00000000", {13, 0, 0, 0}},
                   {"0x00000001", {m.cpuSignature, 0x00100800u, ecx, m.cpuFeatures}},
@@ -676,6 +678,8 @@ class FleetMaker {
     while (!brand.empty() && brand.back() == ' ') brand.pop_back();
     if (brand.size() > 47) brand.resize(47);
     cpu["brand"] = brand;
+    // A VMware guest answers the hypervisor's backdoor port.
+    if (s.virtualMachine) cpu["backdoor"] = {{"versionEbx", "0x564D5868"}, {"memorySize", 4096}};
     json adapters = json::array();
     auto add = [&adapters](const Nic& n) {
       json a = {{"name", n.name}, {"description", n.description}, {"address", MacText(n.mac)}, {"index", n.index}};

@@ -133,6 +133,11 @@ with tempfile.TemporaryDirectory() as tmp:
                                      'virtual_machine_fraction=0', stations=30, days=2)
     uuids = {o['host_record']['C'] for o in opened}
     check(uuids <= placeholder, f'placeholder firmware gave UUID checksums {sorted(uuids - placeholder)[:3]}')
+    # Host record E, from the report format page: 79D3D2D4 no VM, F4DBDF21 VMware.
+    check({o['host_record']['E'] for o in opened} == {'79D3D2D4'}, 'a physical machine taken for a VM')
+    _, _, opened, _ = make_fleet(os.path.join(tmp, 'd'), 'virtual_machine_fraction=1', stations=10, days=1)
+    check({(o['host_record']['E'], o['fields'].get('56')) for o in opened} == {('F4DBDF21', '1')},
+          'a VMware guest not detected')
     truth, _, opened, _ = make_fleet(os.path.join(tmp, 'c'), 'placeholder_firmware_rate=0', 'windows7_fraction=1',
                                      stations=30, days=1)
     check(len({o['host_record']['C'] for o in opened}) == len({t['station'] for t in truth}),
