@@ -196,6 +196,11 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     d.weights[i] = Indexed(i) ? base * ShareFactor(holders[i]) : base;
   }
 
+  // No station holds a value that could make it a candidate: the report is
+  // a new station's, which locks all its values to write; run again so now
+  // rather than after reading the rest.
+  if (hits.empty()) RequireWriteLocks(reportKeys);
+
   std::vector<std::pair<StationId, unsigned>> found(hits.begin(), hits.end());
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
@@ -401,7 +406,7 @@ std::vector<Decision> Recogniser::RecogniseBatch(const std::vector<Server::Opene
   for (std::size_t i = 0; i < reports.size(); ++i) {
     if (reports[i].ok()) ids[i] = IdentityOf(reports[i]);
   }
-  // One write set a report: each decision of the batch takes its own locks.
+  // One write set a report: the values its decision holds locked to write.
   std::vector<std::vector<std::int64_t>> writeSets(reports.size());
   impl_->batch = true;
   for (int attempt = 0;; ++attempt) {
@@ -413,9 +418,16 @@ std::vector<Decision> Recogniser::RecogniseBatch(const std::vector<Server::Opene
         std::vector<Storage::Database::ValueLock> locks;
         for (std::size_t i = 0; i < reports.size(); ++i) {
           if (!reports[i].ok()) continue;
+          std::vector<std::int64_t>& held = writeSets[i];
           for (std::size_t j = 0; j < kIndexedIdentifierCount; ++j) {
-            if (ids[i].identity[j]) locks.push_back({ValueDigest(static_cast<Identifier>(j), ids[i].values[j]), true});
+            if (!ids[i].identity[j]) continue;
+            held.push_back(ValueDigest(static_cast<Identifier>(j), ids[i].values[j]));
           }
+          // A run before may have added a station's old values: they are
+          // taken here too.
+          std::sort(held.begin(), held.end());
+          held.erase(std::unique(held.begin(), held.end()), held.end());
+          for (std::int64_t k : held) locks.push_back({k, true});
         }
         std::sort(locks.begin(), locks.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
         locks.erase(std::unique(locks.begin(), locks.end(), [](const auto& a, const auto& b) { return a.key == b.key; }),
