@@ -27,6 +27,14 @@ using Storage::StoreFailure;
 // A store failure that may pass if the transaction runs again (a deadlock
 // between two decisions' locks) is retried this many times.
 constexpr int kRetries = 4;
+// A decision found it must change a value it had locked only to read runs
+// again with that value locked to write, at most this many times (each time
+// adds a value; only a station changed under it again and again runs out).
+constexpr int kRelocks = 8;
+
+// Thrown by a decision that must change the holders of a value it did not
+// lock to write; the keys to lock so are in the transaction's write set.
+struct NeedsWriteLock {};
 // Candidates' counters are searched only this far ahead when scoring.
 constexpr std::uint32_t kScoringCounterWindow = 16;
 
@@ -96,6 +104,43 @@ struct Recogniser::Impl {
     return 1.0 / (1.0 + others / parameters.sharedHalfWeight);
   }
 
+  // The values to lock to write in this run of the transaction, sorted; a
+  // decision's locks are taken before anything is read, so what it may
+  // change is learned from a run that found it out and was rolled back.
+  std::vector<std::int64_t>* writeSet = nullptr;
+  // In a batch, a run rolled back would lose the batch's other decisions,
+  // and locks taken decision by decision let two batches wait on each
+  // other: a batch locks all its reports' values to write at its start, in
+  // one statement, and a station's old values (which it cannot know
+  // before) when it finds them. Batches over one value run one after the
+  // other.
+  bool batch = false;
+
+  bool LockedToWrite(std::int64_t key) const {
+    return !db.LocksValues() || std::binary_search(writeSet->begin(), writeSet->end(), key);
+  }
+  // Every key of `keys` locked to write, or the run ends to take them so.
+  void RequireWriteLocks(const std::vector<std::int64_t>& keys) {
+    bool missing = false;
+    for (std::int64_t k : keys) {
+      if (LockedToWrite(k)) continue;
+      writeSet->push_back(k);
+      missing = true;
+    }
+    if (!missing) return;
+    std::sort(writeSet->begin(), writeSet->end());
+    writeSet->erase(std::unique(writeSet->begin(), writeSet->end()), writeSet->end());
+    if (!batch) throw NeedsWriteLock{};
+    std::vector<Database::ValueLock> locks;
+    for (std::int64_t k : keys) locks.push_back({k, true});
+    std::sort(locks.begin(), locks.end(),
+              [](const Database::ValueLock& a, const Database::ValueLock& b) { return a.key < b.key; });
+    locks.erase(std::unique(locks.begin(), locks.end(),
+                            [](const Database::ValueLock& a, const Database::ValueLock& b) { return a.key == b.key; }),
+                locks.end());
+    db.LockValues(locks);
+  }
+
   Decision Decide(const ReportIdentity& id);
 };
 
@@ -104,18 +149,30 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
   Decision d;
   d.status = RecogniseStatus::kRecognised;
 
-  // Lock every value of the report first, in one order, so that decisions
-  // that share a value run one after the other.
+  // Lock every value the decision reads or may change first, in one
+  // statement and one order: a value's holders weigh in every candidate's
+  // score, so even a value nearly every station holds is locked, but only
+  // to read unless this decision changes who holds it. Decisions that only
+  // read a value run side by side; one that changes it runs alone.
   std::int64_t keys[kIndexedIdentifierCount] = {};
-  std::vector<std::int64_t> locks;
+  std::vector<std::int64_t> reportKeys;
   for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
     if (!id.identity[i]) continue;
     keys[i] = ValueDigest(static_cast<Identifier>(i), id.values[i]);
-    locks.push_back(keys[i]);
+    reportKeys.push_back(keys[i]);
   }
-  std::sort(locks.begin(), locks.end());
-  locks.erase(std::unique(locks.begin(), locks.end()), locks.end());
-  db.LockValues(locks);
+  if (db.LocksValues() && !batch) {
+    std::vector<Database::ValueLock> locks;
+    for (std::int64_t k : reportKeys) locks.push_back({k, false});
+    for (std::int64_t k : *writeSet) locks.push_back({k, true});
+    std::sort(locks.begin(), locks.end(), [](const Database::ValueLock& a, const Database::ValueLock& b) {
+      return a.key != b.key ? a.key < b.key : a.exclusive > b.exclusive;
+    });
+    locks.erase(std::unique(locks.begin(), locks.end(),
+                            [](const Database::ValueLock& a, const Database::ValueLock& b) { return a.key == b.key; }),
+                locks.end());
+    db.LockValues(locks);
+  }
 
   std::uint64_t holders[kIndexedIdentifierCount] = {};
   std::unordered_map<StationId, unsigned> hits;
@@ -138,6 +195,11 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     const double base = BaseWeight(p, static_cast<Identifier>(i));
     d.weights[i] = Indexed(i) ? base * ShareFactor(holders[i]) : base;
   }
+
+  // No station holds a value that could make it a candidate: the report is
+  // a new station's, which locks all its values to write; run again so now
+  // rather than after reading the rest.
+  if (hits.empty()) RequireWriteLocks(reportKeys);
 
   std::vector<std::pair<StationId, unsigned>> found(hits.begin(), hits.end());
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
@@ -215,7 +277,7 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     if (d.counter.verdict != CounterVerdict::kReplay) {
       std::string values[kIdentifierCount];
       bool identity[kIdentifierCount];
-      std::vector<std::int64_t> removed;
+      std::vector<std::int64_t> removed, added;
       for (std::size_t i = 0; i < kIdentifierCount; ++i) {
         // A value with no identity this time (a serial that could not be
         // read) leaves the one the station had.
@@ -226,16 +288,14 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
           removed.push_back(ValueDigest(static_cast<Identifier>(i), s.values[i]));
         }
       }
-      if (!removed.empty()) {
-        std::vector<std::int64_t> more = removed;
-        std::sort(more.begin(), more.end());
-        more.erase(std::unique(more.begin(), more.end()), more.end());
-        db.LockValues(more);
-        for (std::int64_t r : removed) db.RemoveValue(r, s.id);
-      }
       for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
-        if (identity[i] && (!s.identity[i] || values[i] != s.values[i])) db.AddValue(keys[i], s.id);
+        if (identity[i] && (!s.identity[i] || values[i] != s.values[i])) added.push_back(keys[i]);
       }
+      std::vector<std::int64_t> changing = removed;
+      changing.insert(changing.end(), added.begin(), added.end());
+      RequireWriteLocks(changing);
+      for (std::int64_t r : removed) db.RemoveValue(r, s.id);
+      for (std::int64_t a : added) db.AddValue(a, s.id);
       s.record.values = PackValues(values, identity);
     }
     s.record.reports = reportNumber;
@@ -260,6 +320,9 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
         }
       }
     }
+    // Two decisions that see one new station at once both lock its values
+    // to write: the second then finds the station the first made.
+    RequireWriteLocks(reportKeys);
     Storage::StationRecord station;
     station.reports = 1;
     station.values = PackValues(id.values, id.identity);
@@ -304,11 +367,22 @@ Decision NotOpened(const Server::OpenedReport& report) {
 Decision Recogniser::Recognise(const Server::OpenedReport& report) {
   if (!report.ok()) return NotOpened(report);
   const ReportIdentity id = IdentityOf(report);
-  for (int attempt = 0;; ++attempt) {
+  std::vector<std::int64_t> writeSet;
+  impl_->writeSet = &writeSet;
+  impl_->batch = false;
+  for (int attempt = 0, relocks = 0;; ++attempt) {
     try {
       impl_->db.Begin();
       Decision d = impl_->Decide(id);
       impl_->db.Commit();
+      return d;
+    } catch (const NeedsWriteLock&) {
+      impl_->db.Rollback();
+      --attempt;
+      if (++relocks <= kRelocks) continue;
+      Decision d;
+      d.status = RecogniseStatus::kStoreBusy;
+      d.error = "the station's values changed under every run of the decision";
       return d;
     } catch (const StoreFailure& f) {
       impl_->db.Rollback();
@@ -332,12 +406,36 @@ std::vector<Decision> Recogniser::RecogniseBatch(const std::vector<Server::Opene
   for (std::size_t i = 0; i < reports.size(); ++i) {
     if (reports[i].ok()) ids[i] = IdentityOf(reports[i]);
   }
+  // One write set a report: the values its decision holds locked to write.
+  std::vector<std::vector<std::int64_t>> writeSets(reports.size());
+  impl_->batch = true;
   for (int attempt = 0;; ++attempt) {
     std::vector<Decision> out;
     out.reserve(reports.size());
     try {
       impl_->db.Begin();
+      if (impl_->db.LocksValues()) {
+        std::vector<Storage::Database::ValueLock> locks;
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+          if (!reports[i].ok()) continue;
+          std::vector<std::int64_t>& held = writeSets[i];
+          for (std::size_t j = 0; j < kIndexedIdentifierCount; ++j) {
+            if (!ids[i].identity[j]) continue;
+            held.push_back(ValueDigest(static_cast<Identifier>(j), ids[i].values[j]));
+          }
+          // A run before may have added a station's old values: they are
+          // taken here too.
+          std::sort(held.begin(), held.end());
+          held.erase(std::unique(held.begin(), held.end()), held.end());
+          for (std::int64_t k : held) locks.push_back({k, true});
+        }
+        std::sort(locks.begin(), locks.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+        locks.erase(std::unique(locks.begin(), locks.end(), [](const auto& a, const auto& b) { return a.key == b.key; }),
+                    locks.end());
+        impl_->db.LockValues(locks);
+      }
       for (std::size_t i = 0; i < reports.size(); ++i) {
+        impl_->writeSet = &writeSets[i];
         out.push_back(reports[i].ok() ? impl_->Decide(ids[i]) : NotOpened(reports[i]));
       }
       impl_->db.Commit();

@@ -41,7 +41,8 @@ class KeyedDatabase final : public Storage::Database {
     commitFailed_ = false;
     inner_->Begin();
   }
-  void LockValues(const std::vector<std::int64_t>& sortedKeys) override { inner_->LockValues(sortedKeys); }
+  bool LocksValues() const override { return inner_->LocksValues(); }
+  void LockValues(const std::vector<ValueLock>& sorted) override { inner_->LockValues(sorted); }
   void Commit() override {
     if (!key_.empty() && pending_) {
       Storage::IdempotencyRecord record;

@@ -88,12 +88,22 @@ class Database : public Recognition::Store {
  public:
   ~Database() override = default;
 
-  // Opens a transaction. Writers are serialised per value: LockValues takes
-  // a lock for each key (the digest of an identifier value, sorted, unique)
-  // until the transaction ends, so two decisions that share a value run one
-  // after the other, and decisions that share none cannot see each other.
+  // Opens a transaction. Decisions are serialised per value: LockValues
+  // takes, in one call, a lock on each key (the digest of an identifier
+  // value; sorted, unique) until the transaction ends: shared where the
+  // decision only reads the value's holders, exclusive where it may change
+  // them. Readers of one value run side by side; a writer runs alone. Taken
+  // all at once in one order, the locks of two decisions never wait on each
+  // other in a circle.
+  // A store whose transactions already run one at a time (one writer of a
+  // file) needs none: LocksValues says whether the locks are taken.
+  struct ValueLock {
+    std::int64_t key = 0;
+    bool exclusive = false;
+  };
   virtual void Begin() = 0;
-  virtual void LockValues(const std::vector<std::int64_t>& sortedKeys) = 0;
+  virtual bool LocksValues() const = 0;
+  virtual void LockValues(const std::vector<ValueLock>& sorted) = 0;
   virtual void Commit() = 0;
   virtual void Rollback() noexcept = 0;
 

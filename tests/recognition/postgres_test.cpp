@@ -65,6 +65,49 @@ TEST_F(PostgresTest, ConcurrentDecisionsComeOutAsInSomeOrder) {
   for (const auto& s : stations) EXPECT_EQ(s.reports, static_cast<std::uint64_t>(kWorkers)) << s.station;
 }
 
+// The same in batches: a batch's decisions hold their locks to the batch's
+// commit, and one that must change a value it locked only to read takes the
+// lock to write there and then, so batches may wait on each other and run
+// again; still each machine is one station with all its reports.
+TEST_F(PostgresTest, ConcurrentBatchesComeOutAsInSomeOrder) {
+  constexpr int kWorkers = 4, kMachines = 30, kBatch = 5;
+  std::atomic<int> failures{0}, fresh{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      std::string error;
+      auto store = OpenStore(PostgresUri(), &error);
+      if (!store) {
+        ++failures;
+        return;
+      }
+      Recogniser recogniser(*store);
+      std::vector<Vurn::Server::OpenedReport> batch;
+      for (int k = 0; k < kMachines; ++k) {
+        static const int kSteps[kWorkers] = {7, 11, 13, 17};
+        const int machine = (k * kSteps[w] + w) % kMachines;
+        batch.push_back(ReportOf(MachineNumber(machine), static_cast<std::uint32_t>(w), TimeOf(w * 1000 + machine)));
+        if (batch.size() < kBatch) continue;
+        for (const Decision& d : recogniser.RecogniseBatch(batch)) {
+          if (!d.ok()) ++failures;
+          if (d.kind == DecisionKind::kNew) ++fresh;
+        }
+        batch.clear();
+      }
+    });
+  }
+  for (auto& t : workers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(fresh.load(), kMachines);
+  std::string error;
+  auto store = OpenStore(PostgresUri(), &error);
+  ASSERT_TRUE(store) << error;
+  Recogniser recogniser(*store);
+  const auto stations = recogniser.ListStations("", 1000, &error);
+  ASSERT_EQ(stations.size(), static_cast<std::size_t>(kMachines)) << error;
+  for (const auto& s : stations) EXPECT_EQ(s.reports, static_cast<std::uint64_t>(kWorkers)) << s.station;
+}
+
 // The server stops: decisions fail with a store error and record nothing;
 // once it is back, everything recorded before is there.
 TEST_F(PostgresTest, AServerThatGoesAwayLosesNothingRecorded) {

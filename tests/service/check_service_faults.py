@@ -123,6 +123,10 @@ def main():
                 # A commit whose outcome the database could not tell: its
                 # key will.
                 maybe_recorded.update(k for k, d in zip(keys, lines) if d.get('status') == 'commit_unknown')
+                # Reports this attempt recorded stay recorded when a later
+                # attempt of the batch is answered with an error for them
+                # (the database gone before their key could be read).
+                maybe_recorded.update(k for k, d in zip(keys, lines) if d.get('status') == 'recognised')
                 with lock:
                     counts['commit_unknown'] += sum(1 for d in lines if d.get('status') == 'commit_unknown')
                 if status == 200 and len(lines) == len(batches[b]):

@@ -122,8 +122,26 @@ class PostgresDatabase final : public Database {
     }
     Exec("BEGIN ISOLATION LEVEL READ COMMITTED");
   }
-  void LockValues(const std::vector<std::int64_t>& keys) override {
-    for (std::int64_t k : keys) Result r(Run("lock", "SELECT pg_advisory_xact_lock($1::bigint)", Params().Add(k)));
+  bool LocksValues() const override { return true; }
+  // One statement for all: unnest gives the keys in the order passed (the
+  // caller's sorted order), and each is locked as it comes.
+  void LockValues(const std::vector<ValueLock>& locks) override {
+    if (locks.empty()) return;
+    std::string keys = "{", modes = "{";
+    for (std::size_t i = 0; i < locks.size(); ++i) {
+      if (i) {
+        keys += ',';
+        modes += ',';
+      }
+      keys += std::to_string(locks[i].key);
+      modes += locks[i].exclusive ? 't' : 'f';
+    }
+    keys += '}';
+    modes += '}';
+    Result r(Run("lock_values",
+                 "SELECT CASE WHEN x THEN pg_advisory_xact_lock(k) ELSE pg_advisory_xact_lock_shared(k) END"
+                 " FROM unnest($1::bigint[], $2::boolean[]) WITH ORDINALITY AS t(k, x, o) ORDER BY o",
+                 Params().Add(keys).Add(modes)));
   }
   void Commit() override { Exec("COMMIT"); }
   void Rollback() noexcept override {

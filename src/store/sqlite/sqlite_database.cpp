@@ -130,7 +130,8 @@ class SqliteDatabase final : public Database {
 
   void Begin() override { Exec("BEGIN IMMEDIATE"); }
   // BEGIN IMMEDIATE already holds the one write lock of the file.
-  void LockValues(const std::vector<std::int64_t>&) override {}
+  bool LocksValues() const override { return false; }
+  void LockValues(const std::vector<ValueLock>&) override {}
   void Commit() override { Exec("COMMIT"); }
   void Rollback() noexcept override {
     if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
