@@ -30,10 +30,16 @@ F KernelFunction(const char* name) {
 // the calling thread. Both functions are bound by name, as older releases
 // lack them; a 64-bit process is no WoW64 process and keeps the system
 // folder.
-std::string SystemLibraryFolder() {
+bool AskIsWow64() {
   const auto isWow64Process = KernelFunction<IsWow64ProcessFunction>("IsWow64Process");
   BOOL wow64 = FALSE;
-  if (isWow64Process != nullptr && isWow64Process(::GetCurrentProcess(), &wow64) && wow64) {
+  return isWow64Process != nullptr && isWow64Process(::GetCurrentProcess(), &wow64) && wow64;
+}
+
+const Vurn::Request::Slot kWow64{"wow64 process"};
+
+std::string SystemLibraryFolder() {
+  if (ProcessIsWow64()) {
     const auto wow64Folder = KernelFunction<FolderFunction>("GetSystemWow64DirectoryA");
     if (wow64Folder != nullptr) {
       std::string folder = FolderFrom(wow64Folder);
@@ -56,6 +62,8 @@ const Vurn::Request::Slot kLibraries{"system library"};
 const Vurn::Request::Slot kFolder{"system library folder"};
 
 }  // namespace
+
+bool ProcessIsWow64() { return Vurn::Request::Once(kWow64, AskIsWow64); }
 
 ModuleHandle LoadSystemLibrary(const std::string& name) {
   // A name with a path in it is not a system library name.

@@ -4,6 +4,7 @@
 
 #include "codec/ascii_lower.h"
 #include "hardware/network/mac_list_text.h"
+#include "platform/system_library.h"
 #include "platform/x86.h"
 #include "vm/mac_oui_code.h"
 
@@ -18,6 +19,15 @@ constexpr std::uint32_t kGetMemorySize = 20;
 // Descriptor tables that a hypervisor relocates for its guest lie in the
 // top 16 MB of the address space.
 bool BaseIsHigh(std::uint32_t base) { return (base & 0xFF000000u) == 0xFF000000u; }
+
+// The four descriptor-table traces were read off 32-bit Windows. A 64-bit
+// kernel keeps its tables at 64-bit addresses, of which a reader keeps the
+// low 32 bits, and gives each processor tables of its own: the top byte is
+// then a matter of the boot and of the processor the thread runs on, and
+// the selectors follow other rules. So on 64-bit Windows (the 64-bit
+// library, or the 32-bit one under WoW64) the four tests do not hold, and
+// their instructions are not run.
+bool DescriptorTablesTell() { return !Platform::ProcessIsSixtyFourBit() && !Platform::ProcessIsWow64(); }
 
 Platform::CpuRegisters BackdoorRequest(std::uint32_t command) {
   Platform::CpuRegisters regs;
@@ -73,17 +83,17 @@ bool CVmWare::BackdoorVersionAnswers() const {
 
 bool CVmWare::IdtBaseIsHigh() const {
   std::uint32_t base = 0;
-  return Platform::StoreIdt(&base) && BaseIsHigh(base);
+  return DescriptorTablesTell() && Platform::StoreIdt(&base) && BaseIsHigh(base);
 }
 
 bool CVmWare::GdtBaseIsHigh() const {
   std::uint32_t base = 0;
-  return Platform::StoreGdt(&base) && BaseIsHigh(base);
+  return DescriptorTablesTell() && Platform::StoreGdt(&base) && BaseIsHigh(base);
 }
 
 bool CVmWare::LdtSelectorIsSet() const {
   std::uint16_t selector = 0;
-  return Platform::StoreLdt(&selector) && (selector & 0x00FFu) != 0 && (selector & 0xFF00u) != 0;
+  return DescriptorTablesTell() && Platform::StoreLdt(&selector) && (selector & 0x00FFu) != 0 && (selector & 0xFF00u) != 0;
 }
 
 bool CVmWare::BackdoorMemorySizeAnswers() const {
@@ -93,7 +103,7 @@ bool CVmWare::BackdoorMemorySizeAnswers() const {
 
 bool CVmWare::TaskRegisterIs4000() const {
   std::uint16_t selector = 0;
-  return Platform::StoreTaskRegister(&selector) && selector == 0x4000u;
+  return DescriptorTablesTell() && Platform::StoreTaskRegister(&selector) && selector == 0x4000u;
 }
 
 bool CVmWare::SmbiosManufacturerIsVmWare() const {

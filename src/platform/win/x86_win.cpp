@@ -106,6 +106,8 @@ std::uint32_t BaseOf(const unsigned char (&stored)[10]) {
 
 }  // namespace
 
+bool ProcessIsSixtyFourBit() { return sizeof(void*) == 8; }
+
 CpuRegisters CpuId(std::uint32_t leaf) {
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
   __cpuid(leaf, eax, ebx, ecx, edx);

@@ -2,8 +2,12 @@
 // host test may see the machine's own processor, so CPUID too comes from
 // the station.
 #include "platform/sim/cpu/station_cpu.h"
+#include "platform/sim/libraries/station_libraries.h"
 #include "platform/sim/station.h"
 #include "platform/x86.h"
+
+#include <mutex>
+#include <vector>
 
 namespace QV::Platform {
 namespace {
@@ -13,7 +17,22 @@ constexpr std::uint16_t kBackdoorPort = 0x5658u;
 constexpr std::uint32_t kCommandGetVersion = 10;
 constexpr std::uint32_t kCommandGetMemorySize = 20;
 
+// The base the next read stores: the low 32 bits of the next processor's
+// base where the kernel keeps one per processor.
+std::uint32_t NextBase(Sim::CpuState& cpu, const std::vector<std::uint64_t>& bases, std::uint32_t single) {
+  if (bases.empty()) return single;
+  const std::uint64_t base = bases[cpu.nextProcessor++ % bases.size()];
+  return static_cast<std::uint32_t>(base & 0xFFFFFFFFu);
+}
+
 }  // namespace
+
+// No system call: the library knows what it was built as.
+bool ProcessIsSixtyFourBit() {
+  Sim::Station& station = Sim::CurrentStation();
+  const std::lock_guard<std::recursive_mutex> lock(station.mutex);
+  return station.libraries.sixtyFourBitHost;
+}
 
 CpuRegisters CpuId(std::uint32_t leaf) {
   const Sim::SimCall call("CPUID");
@@ -33,7 +52,7 @@ bool StoreIdt(std::uint32_t* base) {
   const Sim::SimCall call("SIDT");
   Sim::Station& station = call.station();
   if (station.cpu.refusesDescriptorReads) return false;
-  *base = station.cpu.idtBase;
+  *base = NextBase(station.cpu, station.cpu.idtBases, station.cpu.idtBase);
   return true;
 }
 
@@ -41,7 +60,7 @@ bool StoreGdt(std::uint32_t* base) {
   const Sim::SimCall call("SGDT");
   Sim::Station& station = call.station();
   if (station.cpu.refusesDescriptorReads) return false;
-  *base = station.cpu.gdtBase;
+  *base = NextBase(station.cpu, station.cpu.gdtBases, station.cpu.gdtBase);
   return true;
 }
 
