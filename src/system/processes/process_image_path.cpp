@@ -11,9 +11,9 @@ std::string GetProcessImagePath(std::uint32_t pid) {
   static const Vurn::Request::Slot kPaths{"process image path"};
   return Vurn::Request::Once(kPaths, std::to_string(pid), [pid] {
     try {
-      const Detail::ModuleFileNameEx getModuleFileName = Detail::BindModuleFileNameEx();
+      const Detail::ImagePathReader reader = Detail::BindImagePathReader();
       char buffer[260];
-      Detail::ReadProcessImagePath(getModuleFileName, pid, buffer, sizeof buffer);
+      Detail::ReadProcessImagePath(reader, pid, buffer, sizeof buffer);
       return std::string(buffer);
     } catch (const Wrapper::bad_library&) {
     } catch (const Wrapper::bad_function&) {

@@ -1,7 +1,7 @@
 // The "processes" section of a JSON profile:
 //   "processes": {"host": "C:\\...\\java.exe", "hostId": 2588, "snapshotRefused": false,
-//                 "list": [{"id", "parent", "image", "openable", "threads",
-//                           "exeFile"}]}
+//                 "list": [{"id", "parent", "image", "openable", "limitedAccessOnly",
+//                           "sixtyFourBit", "threads", "exeFile"}]}
 // A process list that is named replaces the default one. "hostId" is the
 // host's own process; a list named without it has the host in the first
 // listed process whose image is the host executable. An unknown field is
@@ -20,12 +20,14 @@ namespace Sim {
 namespace {
 
 SimProcess LoadProcess(const nlohmann::json& j) {
-  Profile::OnlyKeys(j, "a process", {"id", "parent", "image", "openable", "threads", "exeFile"});
+  Profile::OnlyKeys(j, "a process", {"id", "parent", "image", "openable", "limitedAccessOnly", "sixtyFourBit", "threads", "exeFile"});
   SimProcess p;
   p.id = j.at("id").get<std::uint32_t>();
   p.parentId = j.value("parent", 0u);
   p.imagePath = j.value("image", std::string());
   p.openable = j.value("openable", true);
+  p.limitedAccessOnly = j.value("limitedAccessOnly", false);
+  p.sixtyFourBit = j.value("sixtyFourBit", false);
   p.threads = j.value("threads", 1u);
   p.exeFile = j.value("exeFile", std::string());
   return p;
