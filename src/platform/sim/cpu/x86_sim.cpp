@@ -3,7 +3,9 @@
 // the station.
 #include "platform/sim/cpu/station_cpu.h"
 #include "platform/sim/libraries/station_libraries.h"
+#include "platform/sim/processes/station_processes.h"
 #include "platform/sim/station.h"
+#include "platform/shadow_stacks.h"
 #include "platform/x86.h"
 
 #include <mutex>
@@ -23,6 +25,14 @@ std::uint32_t NextBase(Sim::CpuState& cpu, const std::vector<std::uint64_t>& bas
   if (bases.empty()) return single;
   const std::uint64_t base = bases[cpu.nextProcessor++ % bases.size()];
   return static_cast<std::uint32_t>(base & 0xFFFFFFFFu);
+}
+
+// A privileged instruction refused in user mode faults; the fault guard
+// resumes after it by changing the thread's context, which a host with
+// user-mode shadow stacks does not survive.
+bool Fault(Sim::Station& station) {
+  if (station.processes.userShadowStacks) station.processes.hostEndedByContextCheck = true;
+  return false;
 }
 
 }  // namespace
@@ -49,44 +59,54 @@ CpuRegisters CpuId(std::uint32_t leaf) {
 }
 
 bool StoreIdt(std::uint32_t* base) {
+  // As the fault guard: nothing is run under shadow stacks.
+  if (UserShadowStacksOn()) return false;
   const Sim::SimCall call("SIDT");
   Sim::Station& station = call.station();
-  if (station.cpu.refusesDescriptorReads) return false;
+  if (station.cpu.refusesDescriptorReads) return Fault(station);
   *base = NextBase(station.cpu, station.cpu.idtBases, station.cpu.idtBase);
   return true;
 }
 
 bool StoreGdt(std::uint32_t* base) {
+  // As the fault guard: nothing is run under shadow stacks.
+  if (UserShadowStacksOn()) return false;
   const Sim::SimCall call("SGDT");
   Sim::Station& station = call.station();
-  if (station.cpu.refusesDescriptorReads) return false;
+  if (station.cpu.refusesDescriptorReads) return Fault(station);
   *base = NextBase(station.cpu, station.cpu.gdtBases, station.cpu.gdtBase);
   return true;
 }
 
 bool StoreLdt(std::uint16_t* selector) {
+  // As the fault guard: nothing is run under shadow stacks.
+  if (UserShadowStacksOn()) return false;
   const Sim::SimCall call("SLDT");
   Sim::Station& station = call.station();
-  if (station.cpu.refusesDescriptorReads) return false;
+  if (station.cpu.refusesDescriptorReads) return Fault(station);
   *selector = station.cpu.ldtSelector;
   return true;
 }
 
 bool StoreTaskRegister(std::uint16_t* selector) {
+  // As the fault guard: nothing is run under shadow stacks.
+  if (UserShadowStacksOn()) return false;
   const Sim::SimCall call("STR");
   Sim::Station& station = call.station();
-  if (station.cpu.refusesDescriptorReads) return false;
+  if (station.cpu.refusesDescriptorReads) return Fault(station);
   *selector = station.cpu.taskRegister;
   return true;
 }
 
 bool BackdoorPortRead(CpuRegisters* regs) {
+  // As the fault guard: nothing is run under shadow stacks.
+  if (UserShadowStacksOn()) return false;
   const Sim::SimCall call("IN");
   Sim::Station& station = call.station();
   // Without a hypervisor, and for anything but its magic on its port, a
   // user-mode port read is refused.
   if (!station.cpu.backdoor || regs->eax != kBackdoorMagic || (regs->edx & 0xFFFFu) != kBackdoorPort) {
-    return false;
+    return Fault(station);
   }
   const Sim::CpuState::Backdoor& backdoor = *station.cpu.backdoor;
   switch (regs->ecx) {

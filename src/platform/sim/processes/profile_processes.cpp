@@ -1,5 +1,6 @@
 // The "processes" section of a JSON profile:
 //   "processes": {"host": "C:\\...\\java.exe", "hostId": 2588, "snapshotRefused": false,
+//                 "userShadowStacks": false,
 //                 "list": [{"id", "parent", "image", "openable", "limitedAccessOnly",
 //                           "sixtyFourBit", "threads", "exeFile"}]}
 // A process list that is named replaces the default one. "hostId" is the
@@ -48,10 +49,11 @@ std::uint32_t ListedHostId(const ProcessState& state) {
 }  // namespace
 
 void LoadProcessesSection(const nlohmann::json& section, Station& station) {
-  Profile::OnlyKeys(section, "the processes section", {"host", "hostId", "list", "snapshotRefused"});
+  Profile::OnlyKeys(section, "the processes section", {"host", "hostId", "list", "snapshotRefused", "userShadowStacks"});
   ProcessState& state = station.processes;
   state.hostExecutable = section.value("host", state.hostExecutable);
   state.snapshotRefused = section.value("snapshotRefused", state.snapshotRefused);
+  state.userShadowStacks = section.value("userShadowStacks", state.userShadowStacks);
   if (section.contains("list")) {
     state.processes.clear();
     for (const auto& p : section.at("list")) state.processes.push_back(LoadProcess(p));

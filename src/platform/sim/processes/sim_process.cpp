@@ -94,6 +94,25 @@ BOOL WINAPI SimQueryFullProcessImageNameA(HANDLE process, DWORD flags, LPSTR exe
   return TRUE;
 }
 
+// Only the current process's user-mode shadow-stack policy is modelled: a
+// 4-byte set of flags, bit 0 set when shadow stacks are on. Releases before
+// Windows 10 2004 know no such policy and refuse it.
+BOOL WINAPI SimGetProcessMitigationPolicy(HANDLE process, int policy, PVOID buffer, SIZE_T length) {
+  const SimCall call("GetProcessMitigationPolicy");
+  Station& station = call.station();
+  constexpr int kUserShadowStackPolicy = 15;
+  constexpr std::uint32_t kFirstBuildWithThePolicy = 19041;
+  if (process != reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1))) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  const VersionState& v = station.os.version;
+  if (policy != kUserShadowStackPolicy || v.major < 10 || (v.build & 0xFFFFu) < kFirstBuildWithThePolicy) {
+    return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  }
+  if (buffer == nullptr || length != sizeof(DWORD)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  const DWORD flags = station.processes.userShadowStacks ? 1u : 0u;
+  std::memcpy(buffer, &flags, sizeof flags);
+  return TRUE;
+}
+
 }  // namespace Sim
 
 using namespace Sim;

@@ -74,6 +74,8 @@ const ExportRegistration kEnumProcesses("psapi.dll", "EnumProcesses", AsFarProc(
 const ExportRegistration kGetModuleFileNameEx("psapi.dll", "GetModuleFileNameExA", AsFarProc(&SimGetModuleFileNameExA));
 const ExportRegistration kQueryFullProcessImageName("kernel32.dll", "QueryFullProcessImageNameA",
                                                     AsFarProc(&SimQueryFullProcessImageNameA));
+const ExportRegistration kGetProcessMitigationPolicy("kernel32.dll", "GetProcessMitigationPolicy",
+                                                     AsFarProc(&SimGetProcessMitigationPolicy));
 const ExportRegistration kCreateSnapshot("kernel32.dll", "CreateToolhelp32Snapshot",
                                          AsFarProc(&SimCreateToolhelp32Snapshot));
 const ExportRegistration kProcess32First("kernel32.dll", "Process32First", AsFarProc(&SimProcess32First));

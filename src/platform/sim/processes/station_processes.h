@@ -42,6 +42,14 @@ struct ProcessState {
   std::vector<SimProcess> processes;
   // CreateToolhelp32Snapshot fails (out of memory, a restricted session).
   bool snapshotRefused = false;
+  // The host runs with user-mode shadow stacks (hardware-enforced stack
+  // protection), as GetProcessMitigationPolicy reports from Windows 10 2004
+  // on. Windows then checks the target of every context change and ends the
+  // process on one that is neither on the shadow stack nor registered:
+  // resuming a faulted instruction elsewhere is such a change, and the
+  // simulated processor records it in hostEndedByContextCheck.
+  bool userShadowStacks = false;
+  bool hostEndedByContextCheck = false;
 
   // A desktop where a Java runtime started by Internet Explorer hosts the
   // library.
