@@ -6,6 +6,13 @@
 #include <thread>
 #include <vector>
 
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 namespace Vurn::Request {
 namespace {
 
@@ -43,12 +50,26 @@ std::mutex& CallMutex() {
   static std::mutex mutex;
   return mutex;
 }
+// The system's own id of the calling thread. On Windows not the thread
+// runtime's (std::this_thread): winpthreads gives each thread that asks for
+// it a record, which it keeps for reuse when the thread ends, under locks of
+// its own that take an event when threads end together; an unload loses the
+// records and the events, so a host whose threads call the library would
+// lose handles and memory with every load.
+#if defined(_WIN32)
+using ThreadIdentity = DWORD;
+ThreadIdentity ThisThread() { return ::GetCurrentThreadId(); }
+#else
+using ThreadIdentity = std::thread::id;
+ThreadIdentity ThisThread() { return std::this_thread::get_id(); }
+#endif
+
 Call* g_call = nullptr;
-std::thread::id g_owner;
+ThreadIdentity g_owner{};
 
 Call* Current() {
   std::lock_guard<std::mutex> lock(CallMutex());
-  return g_call != nullptr && g_owner == std::this_thread::get_id() ? g_call : nullptr;
+  return g_call != nullptr && g_owner == ThisThread() ? g_call : nullptr;
 }
 
 void Wipe(std::string& text) {
@@ -71,7 +92,7 @@ CallScope::CallScope() {
   std::lock_guard<std::mutex> lock(CallMutex());
   if (g_call != nullptr) return;
   g_call = new Call;
-  g_owner = std::this_thread::get_id();
+  g_owner = ThisThread();
   opened_ = true;
 }
 
@@ -82,7 +103,7 @@ CallScope::~CallScope() {
     std::lock_guard<std::mutex> lock(CallMutex());
     call = g_call;
     g_call = nullptr;
-    g_owner = std::thread::id();
+    g_owner = ThreadIdentity{};
   }
   // Released with no call open: what a destructor asks is asked afresh.
   Close(*call);
