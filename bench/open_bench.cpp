@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "../include/vurnmsb.h"
+#include "display_reporter.h"
 #include "interleaved.h"
 #include "codec/base64.h"
 #include "platform/sim/station.h"
@@ -161,28 +162,24 @@ void BM_Batch(benchmark::State& state) {
 }
 BENCHMARK(BM_Batch)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's reports per second to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const auto it = run.counters.find("items_per_second");
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (it != run.counters.end() && (median || run.run_type == Run::RT_Iteration)) {
-        rates_[run.run_name.str()] = it->second.value;  // the median, once there is one
-      }
+// Keeps each benchmark's reports per second to show the ratios at the end.
+class RatioReporter : public Bench::DisplayReporter {
+ protected:
+  void Observe(const Run& run) override {
+    const auto it = run.counters.find("items_per_second");
+    const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+    if (it != run.counters.end() && (median || run.run_type == Run::RT_Iteration)) {
+      rates_[run.run_name.str()] = it->second.value;  // the median, once there is one
     }
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
+  void PrintSummary() override {
     double floor = 0;
     for (const auto& r : rates_) {
       if (r.first.rfind("BM_Floor", 0) == 0) floor = r.second;
     }
     if (floor <= 0) return;
-    std::printf("\nreports per second per core (median of the repetitions), and as a share of the floor:\n");
-    for (const auto& r : rates_) std::printf("  %-28s %10.0f  %.2f\n", r.first.c_str(), r.second, r.second / floor);
+    Line("\nreports per second per core (median of the repetitions), and as a share of the floor:");
+    for (const auto& r : rates_) Line("  %-28s %10.0f  %.2f", r.first.c_str(), r.second, r.second / floor);
   }
 
  private:

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "../include/vurnmsb.h"
+#include "display_reporter.h"
 #include "codec/checksum.h"
 #include "codec/sealed_text.h"
 #include "codec/settings.h"
@@ -144,34 +145,25 @@ void BM_StringTableGet(benchmark::State& state) {
 }
 BENCHMARK(BM_StringTableGet);
 
-// Prints the counters of each run one a line (there are dozens), and at the
+// Shows the counters of each run one a line (there are dozens), and at the
 // end PegaSolicitacao against its floor.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public Bench::DisplayReporter {
  public:
-  RatioReporter() : ConsoleReporter(OO_None) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (Run run : runs) {
-      const benchmark::UserCounters counters = run.counters;
-      run.counters.clear();
-      ConsoleReporter::ReportRuns({run});
-      // Counts per report are the same in every repetition: shown once.
-      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!single && !median) continue;
-      for (const auto& counter : counters) {
-        std::printf("    %-40s %10.1f\n", counter.first.c_str(), counter.second.value);
-      }
-      times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-    }
+  RatioReporter() : DisplayReporter(true) {}
+
+ protected:
+  void Observe(const Run& run) override {
+    const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+    const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+    if (single || median) times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
+  void PrintSummary() override {
     for (const char* size : {"65536", "1048576"}) {
       const auto report = times_.find(std::string("BM_PegaSolicitacao/") + size);
       const auto floor = times_.find(std::string("BM_PegaSolicitacaoFloor/") + size);
       if (report == times_.end() || floor == times_.end() || floor->second <= 0) continue;
-      std::printf("PegaSolicitacao with a first text of %s bytes: %.2f x its output floor\n", size,
-                  report->second / floor->second);
+      Line("PegaSolicitacao with a first text of %s bytes: %.2f x its output floor", size,
+           report->second / floor->second);
     }
   }
 

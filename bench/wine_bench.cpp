@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "display_reporter.h"
 #include "interleaved.h"
 #include "platform/tools/product_library.h"
 #include "platform/win32.h"
@@ -319,24 +320,19 @@ void BM_DistinctQueries(benchmark::State& state) {
 }
 BENCHMARK(BM_DistinctQueries)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Keeps the median of each to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_None) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
+// Keeps the median of each to show the ratio at the end.
+class RatioReporter : public Bench::DisplayReporter {
+ protected:
+  void Observe(const Run& run) override {
+    if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+      medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
+  void PrintSummary() override {
     const double report = medians_["BM_IdentificaEstacao"], floor = medians_["BM_DistinctQueries"];
     if (report > 0 && floor > 0) {
-      std::printf("IdentificaEstacao: %.2f ms, %.2f x the distinct queries of a report (%.2f ms)\n", report,
-                  report / floor, floor);
+      Line("IdentificaEstacao: %.2f ms, %.2f x the distinct queries of a report (%.2f ms)", report,
+           report / floor, floor);
     }
   }
 

@@ -1,6 +1,6 @@
-"""A small reader of Windows PE files (DLL and EXE): the machine, the import
-and export tables and the fixed version of the version resource, read from the bytes
-alone, so that the tests do not take the toolchain's word for its own
+"""A small reader of Windows PE files (DLL and EXE): the machine, the COFF
+symbol table's place, the section names, the import and export tables and the
+fixed version of the version resource, read from the bytes alone, so that the tests do not take the toolchain's word for its own
 output."""
 import struct
 
@@ -17,7 +17,8 @@ class PeFile:
         pe = struct.unpack_from("<I", self.data, 0x3C)[0]
         if self.data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("%s: no PE signature" % path)
-        self.machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", self.data, pe + 4)
+        (self.machine, sections, _, self.symbol_table_offset, self.symbol_count, optional_size,
+         _) = struct.unpack_from("<HHIIIHH", self.data, pe + 4)
         optional = pe + 24
         magic = struct.unpack_from("<H", self.data, optional)[0]
         if magic == 0x10B:
@@ -30,10 +31,35 @@ class PeFile:
             raise ValueError("%s: unknown optional header 0x%x" % (path, magic))
         self.directories = [struct.unpack_from("<II", self.data, directories + 8 * i) for i in range(16)]
         self.sections = []
+        self.section_names = []
         table = optional + optional_size
         for i in range(sections):
-            _, vsize, rva, raw_size, raw = struct.unpack_from("<8sIIII", self.data, table + 40 * i)
+            name, vsize, rva, raw_size, raw = struct.unpack_from("<8sIIII", self.data, table + 40 * i)
             self.sections.append((rva, max(vsize, raw_size), raw))
+            self.section_names.append(self._section_name(name))
+
+    def string_table(self):
+        """The COFF string table's bytes after its size field (empty without
+        one). It follows the symbol table, and holds the names of symbols and
+        of sections whose name is longer than eight characters."""
+        if self.symbol_table_offset == 0:
+            return b""
+        at = self.symbol_table_offset + 18 * self.symbol_count
+        if at + 4 > len(self.data):
+            return b""
+        size = struct.unpack_from("<I", self.data, at)[0]
+        return self.data[at + 4:at + max(size, 4)]
+
+    def _section_name(self, raw):
+        name = raw.rstrip(b"\0")
+        if name.startswith(b"/") and name[1:].isdigit():
+            # A long name: "/n" is its offset in the string table (n counts
+            # the size field too).
+            table = self.string_table()
+            at = int(name[1:]) - 4
+            if 0 <= at < len(table):
+                return table[at:table.find(b"\0", at) if b"\0" in table[at:] else len(table)].decode("latin-1")
+        return name.decode("latin-1")
 
     def offset(self, rva):
         for start, size, raw in self.sections:
