@@ -1,5 +1,6 @@
 // Enumerates the station's Ethernet adapters through the adapter-information
-// service of "Iphlpapi.dll", loaded for the enumeration and released after.
+// service of "Iphlpapi.dll", loaded for the enumeration and released after;
+// within one call of the library the service is asked once.
 #pragma once
 
 #include <vector>
@@ -17,8 +18,8 @@ class CAdaptersInfo {
   CAdaptersInfo(const CAdaptersInfo&) = delete;
   CAdaptersInfo& operator=(const CAdaptersInfo&) = delete;
 
-  // Enumerates afresh; true when at least one adapter was recorded. The
-  // records are sorted by descending address.
+  // Enumerates (afresh outside a call); true when at least one adapter was
+  // recorded. The records are sorted by descending address.
   virtual bool Collect();
 
   // Collects and gives the records, or null when there are none.
