@@ -4,8 +4,12 @@
 // work of opening: the two key schedules made once, then per report base64,
 // Blowfish CFB-64 and the split into fields, for the report and its host
 // record), the opener library, and vurn open --batch as a process (its CPU
-// time, start included, over a file of reports). At the end the ratios of
-// the library and of --batch to the floor are printed.
+// time, start included, over a file of reports); and the Java opener the same
+// two ways: in process (bench/java/OpenBench.java in a JVM, its CPU time
+// after a warm-up of the JIT) and its command line as a process (the JVM's CPU
+// time, start and JIT included, over the same file). At the end the ratios
+// to the floor, and of each Java opener to its C++ counterpart, are printed.
+// Run it on a quiet core: taskset -c 0 build/host/bin/vurn_open_bench
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include <benchmark/benchmark.h>
@@ -120,47 +124,145 @@ void BM_Library(benchmark::State& state) {
 }
 BENCHMARK(BM_Library)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The reports of Reports(), cycled to the given number of lines, in a
+// temporary file that is removed with this object.
+class ReportFile {
+ public:
+  explicit ReportFile(std::size_t lines) {
+    const int fd = mkstemp(path_);
+    if (fd < 0) {
+      path_[0] = '\0';
+      return;
+    }
+    std::string all;
+    for (std::size_t i = 0; i < lines; ++i) all += Reports()[i % Reports().size()] + "\n";
+    if (write(fd, all.data(), all.size()) != static_cast<ssize_t>(all.size())) path_[0] = '\0';
+    close(fd);
+  }
+  ~ReportFile() {
+    if (path_[0] != '\0') unlink(path_);
+  }
+  const char* path() const { return path_[0] != '\0' ? path_ : nullptr; }
+
+ private:
+  char path_[32] = "/tmp/vurn_open_bench_XXXXXX";
+};
+
+// Runs argv with its output into *out (or thrown away); returns its exit
+// status, -1 when it did not run, and its CPU time in *cpu.
+int RunChild(char** argv, std::string* out, double* cpu) {
+  int pipeFds[2] = {-1, -1};
+  if (out != nullptr && pipe(pipeFds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (out != nullptr) {
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (out != nullptr) {
+    close(pipeFds[1]);
+    if (spawned == 0) {
+      char buffer[256];
+      ssize_t got;
+      while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) out->append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipeFds[0]);
+  }
+  if (spawned != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  *cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // vurn open --batch over a file of reports, its output thrown away; the
 // time is the child's CPU time, so the rate is per core like the others.
 void BM_Batch(benchmark::State& state) {
   const std::size_t lines = static_cast<std::size_t>(state.range(0));
-  char path[] = "/tmp/vurn_open_bench_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) {
+  const ReportFile file(lines);
+  if (file.path() == nullptr) {
     state.SkipWithError("no temporary file");
     return;
   }
-  {
-    std::string all;
-    for (std::size_t i = 0; i < lines; ++i) all += Reports()[i % Reports().size()] + "\n";
-    if (write(fd, all.data(), all.size()) != static_cast<ssize_t>(all.size())) state.SkipWithError("short write");
-    close(fd);
-  }
   for (auto _ : state) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(VURN_CLI), const_cast<char*>("open"), const_cast<char*>("--batch"), path,
-                    nullptr};
-    pid_t pid;
-    if (posix_spawn(&pid, VURN_CLI, &actions, nullptr, argv, environ) != 0) {
-      state.SkipWithError("vurn does not start");
+    char* argv[] = {const_cast<char*>(VURN_CLI), const_cast<char*>("open"), const_cast<char*>("--batch"),
+                    const_cast<char*>(file.path()), nullptr};
+    double cpu = 0;
+    if (RunChild(argv, nullptr, &cpu) != 0) {
+      state.SkipWithError("vurn open --batch failed");
       break;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("vurn open --batch failed");
-    const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                       usage.ru_stime.tv_usec / 1e6;
     state.SetIterationTime(cpu);
   }
-  unlink(path);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
 }
 BENCHMARK(BM_Batch)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+#ifdef VURN_SERVER_JAR
+// The Java opener in process: the JVM opens the reports in turn, first to
+// let the JIT compile it, then timed by the JVM's CPU time (all its
+// threads), as the C++ benchmarks count theirs.
+void BM_JavaLibrary(benchmark::State& state) {
+  const ReportFile file(Reports().size());
+  if (file.path() == nullptr) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  const std::string classPath = std::string(VURN_SERVER_JAR) + ":" + VURN_OPEN_BENCH_JAR;
+  const std::string timed = std::to_string(state.range(0));
+  long long opened = 0;
+  for (auto _ : state) {
+    char* argv[] = {const_cast<char*>(VURN_JAVA), const_cast<char*>("-cp"), const_cast<char*>(classPath.c_str()),
+                    const_cast<char*>("OpenBench"), const_cast<char*>(VURN_SETTINGS_FILE),
+                    const_cast<char*>(file.path()), const_cast<char*>("300000"), const_cast<char*>(timed.c_str()),
+                    nullptr};
+    std::string out;
+    double cpu = 0;
+    long long reports = 0, nanos = 0;
+    if (RunChild(argv, &out, &cpu) != 0 || std::sscanf(out.c_str(), "%lld %lld", &reports, &nanos) != 2 ||
+        nanos <= 0) {
+      state.SkipWithError("the Java benchmark failed");
+      break;
+    }
+    state.SetIterationTime(static_cast<double>(nanos) / 1e9);
+    opened += reports;
+  }
+  state.SetItemsProcessed(opened);
+}
+BENCHMARK(BM_JavaLibrary)->Arg(500000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+
+// java -jar vurn-server.jar over the file of BM_Batch: the JVM's CPU time.
+void BM_JavaBatch(benchmark::State& state) {
+  const std::size_t lines = static_cast<std::size_t>(state.range(0));
+  const ReportFile file(lines);
+  if (file.path() == nullptr) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  for (auto _ : state) {
+    char* argv[] = {const_cast<char*>(VURN_JAVA), const_cast<char*>("-jar"), const_cast<char*>(VURN_SERVER_JAR),
+                    const_cast<char*>("--settings"), const_cast<char*>(VURN_SETTINGS_FILE),
+                    const_cast<char*>(file.path()), nullptr};
+    double cpu = 0;
+    if (RunChild(argv, nullptr, &cpu) != 0) {
+      state.SkipWithError("the Java opener failed");
+      break;
+    }
+    state.SetIterationTime(cpu);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
+}
+BENCHMARK(BM_JavaBatch)->Arg(200000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+#endif
 
 // Keeps each benchmark's reports per second to show the ratios at the end.
 class RatioReporter : public Bench::DisplayReporter {
@@ -179,7 +281,18 @@ class RatioReporter : public Bench::DisplayReporter {
     }
     if (floor <= 0) return;
     Line("\nreports per second per core (median of the repetitions), and as a share of the floor:");
-    for (const auto& r : rates_) Line("  %-28s %10.0f  %.2f", r.first.c_str(), r.second, r.second / floor);
+    for (const auto& r : rates_) Line("  %-62s %10.0f  %.2f", r.first.c_str(), r.second, r.second / floor);
+    // Each Java opener against its C++ counterpart.
+    const auto rate = [&](const char* prefix) {
+      for (const auto& r : rates_) {
+        if (r.first.rfind(prefix, 0) == 0) return r.second;
+      }
+      return 0.0;
+    };
+    const double library = rate("BM_Library"), batch = rate("BM_Batch"), javaLibrary = rate("BM_JavaLibrary"),
+                 javaBatch = rate("BM_JavaBatch");
+    if (library > 0 && javaLibrary > 0) Line("Java opener in process / C++ library: %.2f", javaLibrary / library);
+    if (batch > 0 && javaBatch > 0) Line("Java command line / vurn open --batch: %.2f", javaBatch / batch);
   }
 
  private:

@@ -29,6 +29,7 @@ struct ServerSettings {
   std::string sealIv;      // 8 bytes
   std::string reportKey;   // 7 printable ASCII characters
   std::string hostKey;     // 4 printable ASCII characters
+  // (An opener takes keys of 1 to ReportOpener::kMaxKeyBytes bytes.)
 };
 
 // Parses the text of a settings file (one "name = value" a line, '#' starts
@@ -57,7 +58,11 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 struct OpenedReport {
   OpenStatus status = OpenStatus::kNotAReport;
-  // With kFieldNotInForm: the key of the field ("56", "50", "K", ...).
+  // With kFieldNotInForm, which field: a report field by its key as it
+  // stands, cut to 8 bytes ("56", "50", or the bytes of an unknown key); a
+  // host-record field as "host_record." and its letter ("host_record.K");
+  // "report_prefix" when the text does not start with "3|". The names of
+  // the opener's own are longer than 8 bytes, so no key can pass for them.
   std::string field;
   // The report's fields in report order, "50" and "60" as they stand. Empty
   // unless the whole report is in form (every status from
@@ -76,7 +81,8 @@ struct OpenedReport {
   const std::string* Field(std::string_view key) const;
   // The value of a host-record field, or null.
   const std::string* HostField(std::string_view key) const;
-  // One line saying what the status means for this report.
+  // One line saying what the status means for this report, in printable
+  // ASCII: a key's bytes outside it, and a backslash, are written \xNN.
   std::string Message() const;
 };
 
@@ -93,9 +99,13 @@ struct OpenedViews;
 class ReportOpener {
  public:
   static constexpr std::size_t kDefaultSizeLimit = 1u << 20;  // 1 MiB
+  // The longest key: the most that the JDK's Blowfish takes (OpenSSL's
+  // takes 72), so that every key one opener takes the other takes too.
+  static constexpr std::size_t kMaxKeyBytes = 56;
 
   // Throws std::invalid_argument when the marker is not 4 bytes, the IV not
-  // 8 bytes or a key is empty (ParseServerSettings never gives such).
+  // 8 bytes or a key empty or longer than kMaxKeyBytes (ParseServerSettings
+  // never gives such).
   explicit ReportOpener(const ServerSettings& settings, std::size_t sizeLimit = kDefaultSizeLimit);
   ~ReportOpener();
   ReportOpener(ReportOpener&&) noexcept;
@@ -105,8 +115,9 @@ class ReportOpener {
 
   std::size_t sizeLimit() const;
 
-  // report: the text an operation returned, without line end. Input longer
-  // than the size limit gives kTooLarge before anything else is done.
+  // report: the text an operation returned, exactly: no blank or line end
+  // around it (vurn open trims those first). Input longer than the size
+  // limit gives kTooLarge before anything else is done.
   OpenedReport Open(std::string_view report) const;
   // The same into an existing result, reusing its storage (for batches).
   void Open(std::string_view report, OpenedReport* out) const;
@@ -126,7 +137,7 @@ OpenedReport OpenReport(std::string_view report, const ServerSettings& settings)
 
 // Splits a host record's plaintext "A=..;B=..; .. M=;" into its fields,
 // reading K from the end so that a path holding ";L=..;" stays whole. On a
-// field not in its form returns false with its letter in *badField.
+// field not in its form returns false with its letter ("K") in *badField.
 bool ParseHostRecordText(std::string_view text, Fields* out, std::string* badField);
 
 // The report's checksum (fields 6, H and L) of any bytes, as signed 32 bits.
@@ -143,7 +154,8 @@ std::string DecodeCodePage(std::string_view bytes, int codePage);
 
 // One JSON object on one line: "status", "error" (unless opened), "field"
 // (with field_not_in_form), "fields", "request", "host_record" (or null) and
-// "checks" (or null). No key or setting ever appears in it.
+// "checks" (or null). No key or setting ever appears in it. With bytes,
+// "field" and "error" are hex of their bytes like every value.
 std::string ReportToJson(const OpenedReport& report, const JsonOptions& options = JsonOptions());
 // The same appended to *out.
 void AppendReportJson(const OpenedReport& report, const JsonOptions& options, std::string* out);

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const std::string& a : args) {
+    if (a == "--") break;  // what follows is input, not options
     if (a == "--help" || a == "-h") {
       std::fputs(Vurn::Cli::Usage(command), stdout);
       return 0;

@@ -15,6 +15,7 @@
 
 #include "cli/commands.h"
 #include "server/built_in_settings.h"
+#include "server/quoted_text.h"
 #include "vurn_report_opener.h"
 
 namespace Vurn::Cli {
@@ -51,6 +52,7 @@ bool ParseNumber(const std::string& text, unsigned long long max, unsigned long 
 
 // 0 when the options are good, else the exit status of a usage error.
 int ParseOptions(const Args& args, OpenOptions* o) {
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string* v) {
@@ -60,7 +62,14 @@ int ParseOptions(const Args& args, OpenOptions* o) {
     };
     std::string v;
     unsigned long long n = 0;
-    if (a == "--settings") {
+    if (optionsEnded || a == "-" || a.empty() || a[0] != '-') {
+      // After "--" every argument is the input, whatever it starts with.
+      if (o->hasInput) return Usage(o->batch ? "takes one input file" : "takes one report (or '-' for standard input)");
+      o->input = a;
+      o->hasInput = true;
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--settings") {
       if (!value(&o->settingsPath)) return Usage("--settings needs a file");
     } else if (a == "--code-page") {
       if (!value(&v)) return Usage("--code-page needs a number");
@@ -79,32 +88,67 @@ int ParseOptions(const Args& args, OpenOptions* o) {
       o->json.bytes = true;
     } else if (a == "--batch") {
       o->batch = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Usage("unknown option " + a.substr(0, 40));
-    } else if (o->hasInput) {
-      return Usage(o->batch ? "takes one input file" : "takes one report (or '-' for standard input)");
     } else {
-      o->input = a;
-      o->hasInput = true;
+      return Usage("unknown option " + Server::QuotedText(std::string_view(a).substr(0, 40)) +
+                   " (a report that starts with '-' goes after --)");
     }
   }
   return 0;
 }
 
-// Reads lines of at most limit bytes; a longer line is read past, not kept,
-// so memory stays bounded whatever the input holds.
+constexpr char kBlanks[] = " \t\r\n";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Input with the blanks around it (space, tab, CR, LF) taken off as it
+// comes, kept only up to the size limit: a longer text is read past, not
+// kept, so memory stays bounded whatever the input holds, and blanks never
+// count towards the limit.
+class TrimmedText {
+ public:
+  explicit TrimmedText(std::size_t limit) : limit_(limit) {}
+
+  void Clear() {
+    text_.clear();
+    tooLong_ = false;
+  }
+  void Append(const char* data, std::size_t size) {
+    if (tooLong_) return;
+    if (text_.empty()) {
+      while (size > 0 && IsBlank(*data)) ++data, --size;
+    }
+    text_.append(data, size);
+    if (text_.size() > limit_) {
+      // Blanks at the end may still be trimmed; anything more is too much.
+      text_.erase(text_.find_last_not_of(kBlanks) + 1);
+      if (text_.size() > limit_) {
+        tooLong_ = true;
+        text_.clear();
+      }
+    }
+  }
+  // The text without the blanks at its end; empty when it was too long.
+  std::string_view Text() const {
+    const std::size_t end = text_.find_last_not_of(kBlanks);
+    return end == std::string::npos ? std::string_view() : std::string_view(text_).substr(0, end + 1);
+  }
+  bool TooLong() const { return tooLong_; }
+
+ private:
+  std::size_t limit_;
+  std::string text_;
+  bool tooLong_ = false;
+};
+
+// Lines end at LF; a last line without one is a line too, an input that
+// ends with LF has no empty line after it.
 class LineReader {
  public:
-  // Room for a "\r" and blanks around a report of the full size.
-  static constexpr std::size_t kSlack = 16;
+  LineReader(std::FILE* in, std::size_t limit) : in_(in), line_(limit) {}
 
-  LineReader(std::FILE* in, std::size_t limit) : in_(in), limit_(limit) {}
-
-  // False at the end of the input. *tooLong: the line was over the limit
-  // (it is then empty).
-  bool Next(std::string* line, bool* tooLong) {
-    line->clear();
-    *tooLong = false;
+  // False at the end of the input.
+  bool Next() {
+    line_.Clear();
     bool any = false;
     while (true) {
       if (pos_ == size_) {
@@ -116,14 +160,7 @@ class LineReader {
       const char* start = buffer_ + pos_;
       const void* nl = std::memchr(start, '\n', size_ - pos_);
       const std::size_t piece = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : size_ - pos_;
-      if (!*tooLong) {
-        if (line->size() + piece > limit_ + kSlack) {
-          *tooLong = true;
-          line->clear();
-        } else {
-          line->append(start, piece);
-        }
-      }
+      line_.Append(start, piece);
       pos_ += piece;
       if (nl) {
         ++pos_;
@@ -131,19 +168,30 @@ class LineReader {
       }
     }
   }
+  const TrimmedText& Line() const { return line_; }
 
  private:
   std::FILE* in_;
-  std::size_t limit_;
+  TrimmedText line_;
   char buffer_[1 << 16];
   std::size_t pos_ = 0, size_ = 0;
 };
 
-std::string_view Trimmed(const std::string& s) {
-  const char* const kBlanks = " \t\r\n";
-  const std::size_t b = s.find_first_not_of(kBlanks);
-  if (b == std::string::npos) return std::string_view();
-  return std::string_view(s).substr(b, s.find_last_not_of(kBlanks) - b + 1);
+// Exit status when the input could not be read or the output not written:
+// a pipeline must not take a day's reports for processed.
+constexpr int kInputOutputFailed = 3;
+
+// Writes all of text to standard output.
+bool WriteOut(std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+// The last write and the flush: a full disk or a closed pipe shows here.
+bool FinishOutput() { return std::fflush(stdout) == 0 && std::ferror(stdout) == 0; }
+
+int OutputFailed() {
+  std::fprintf(stderr, "vurn open: the output could not be written: %s\n", std::strerror(errno));
+  return kInputOutputFailed;
 }
 
 bool ReadFile(const std::string& path, std::string* text) {
@@ -159,65 +207,66 @@ int RunBatch(const ReportOpener& opener, const OpenOptions& o) {
   std::FILE* in = stdin;
   if (o.hasInput && o.input != "-") {
     in = std::fopen(o.input.c_str(), "rb");
-    if (in == nullptr) return Fail("open", "cannot read " + o.input);
+    if (in == nullptr) {
+      std::fprintf(stderr, "vurn open: cannot read %s\n", Server::QuotedText(o.input).c_str());
+      return kInputOutputFailed;
+    }
   }
   LineReader reader(in, opener.sizeLimit());
-  std::string line, out;
+  std::string out;
   unsigned long long lines = 0, failed = 0;
-  bool tooLong = false;
-  while (reader.Next(&line, &tooLong)) {
+  bool written = true;
+  while (written && reader.Next()) {
     ++lines;
     Server::OpenStatus status;
-    if (tooLong) {
+    if (reader.Line().TooLong()) {
       OpenedReport report;
       report.status = status = Server::OpenStatus::kTooLarge;
       Server::AppendReportJson(report, o.json, &out);
     } else {
-      status = opener.AppendJson(Trimmed(line), o.json, &out);
+      status = opener.AppendJson(reader.Line().Text(), o.json, &out);
     }
     if (status != Server::OpenStatus::kOpened) ++failed;
     out.push_back('\n');
     if (out.size() >= (1 << 16)) {
-      std::fwrite(out.data(), 1, out.size(), stdout);
+      written = WriteOut(out);
       out.clear();
     }
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  written = written && WriteOut(out) && FinishOutput();
   const bool readError = std::ferror(in) != 0;
   if (in != stdin) std::fclose(in);
-  if (readError) return Fail("open", "the input could not be read to its end");
+  if (!written) return OutputFailed();
+  if (readError) {
+    std::fprintf(stderr, "vurn open: the input could not be read to its end\n");
+    return kInputOutputFailed;
+  }
   if (failed == 0) return 0;
   return Fail("open", std::to_string(failed) + " of " + std::to_string(lines) + " reports did not open");
 }
 
 int RunOne(const ReportOpener& opener, const OpenOptions& o) {
-  std::string text;
-  bool tooLong = false;
+  TrimmedText text(opener.sizeLimit());
   if (!o.hasInput || o.input == "-") {
-    // Never more than the limit is kept, whatever standard input holds.
     char buffer[1 << 16];
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
-      if (!tooLong && text.size() + got <= opener.sizeLimit() + LineReader::kSlack) {
-        text.append(buffer, got);
-      } else {
-        tooLong = true;
-        text.clear();
-      }
+    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.Append(buffer, got);
+    if (std::ferror(stdin) != 0) {
+      std::fprintf(stderr, "vurn open: the input could not be read to its end\n");
+      return kInputOutputFailed;
     }
   } else {
-    text = o.input;
+    text.Append(o.input.data(), o.input.size());
   }
   OpenedReport report;
-  if (tooLong) {
+  if (text.TooLong()) {
     report.status = Server::OpenStatus::kTooLarge;
   } else {
-    report = opener.Open(Trimmed(text));
+    report = opener.Open(text.Text());
   }
-  std::printf("%s\n", Server::ReportToJson(report, o.json).c_str());
-  std::fflush(stdout);
+  if (!WriteOut(Server::ReportToJson(report, o.json) + "\n") || !FinishOutput()) return OutputFailed();
   if (report.ok()) return 0;
+  // The message quotes every byte of the report outside printable ASCII.
   std::fprintf(stderr, "vurn open: %s: %s\n", Server::StatusName(report.status), report.Message().c_str());
   return 1;
 }
@@ -235,9 +284,10 @@ int RunOpen(const Args& args) {
   Server::ServerSettings settings = Server::BuiltInSettings();
   if (!o.settingsPath.empty()) {
     std::string text, error;
-    if (!ReadFile(o.settingsPath, &text)) return Fail("open", "cannot read settings file " + o.settingsPath);
+    const std::string path = Server::QuotedText(o.settingsPath);
+    if (!ReadFile(o.settingsPath, &text)) return Fail("open", "cannot read settings file " + path);
     std::optional<Server::ServerSettings> parsed = Server::ParseServerSettings(text, &error);
-    if (!parsed) return Fail("open", o.settingsPath + ": " + error);
+    if (!parsed) return Fail("open", path + ": " + error);
     settings = *parsed;
   }
   const ReportOpener opener(settings, o.sizeLimit);

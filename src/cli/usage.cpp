@@ -22,24 +22,29 @@ const char* Usage(const std::string& command) {
            "  Prints the report with the request fields of three texts (PegaConfirmacao).\n";
   }
   if (command == "open") {
-    return "usage: vurn open [REPORT|-] [--settings FILE] [--code-page N] [--bytes] [--max-size BYTES]\n"
-           "       vurn open --batch [FILE|-] [--settings FILE] [--code-page N] [--bytes] [--max-size BYTES]\n"
+    return "usage: vurn open [--settings FILE] [--code-page N] [--bytes] [--max-size BYTES] [--] [REPORT|-]\n"
+           "       vurn open --batch [--settings FILE] [--code-page N] [--bytes] [--max-size BYTES] [--] [FILE|-]\n"
            "  The server side: opens a report (the argument, or standard input with\n"
            "  '-' or no argument), checks it and prints its fields, request fields and\n"
            "  host record as JSON, with a status: opened, too_large, not_a_report,\n"
            "  truncated, field_not_in_form, host_record_missing,\n"
-           "  host_record_does_not_open or check_failed.\n"
+           "  host_record_does_not_open or check_failed. Blanks, tabs, CR and LF around\n"
+           "  a report are not part of it.\n"
            "  Exit status 0 when the report and its host record opened and both checks\n"
-           "  hold, 1 otherwise (with a one-line error), 2 for a usage error.\n"
-           "  --batch           one report per input line, one JSON object per output\n"
-           "                    line in the same order; exit 1 when any did not open\n"
+           "  hold, 1 otherwise (with a one-line error), 2 for a usage error, 3 when the\n"
+           "  input could not be read or the output could not be written.\n"
+           "  --batch           one report per input line (lines end at LF), one JSON\n"
+           "                    object per output line in the same order; exit 1 when\n"
+           "                    any did not open\n"
            "  --settings FILE   the settings file the report was made with; a server's\n"
            "                    needs seal_marker, seal_iv, report_key and host_key\n"
            "                    (default: the settings this program was built with)\n"
            "  --code-page N     the station's ANSI code page, which texts are shown in:\n"
            "                    874, 1250 to 1258 (default 1252, Western)\n"
-           "  --bytes           every value as hex of its bytes instead\n"
-           "  --max-size BYTES  refuse a report longer than this (default 1048576)\n";
+           "  --bytes           every value, the field and the error as hex of their bytes\n"
+           "  --max-size BYTES  refuse a report longer than this, blanks around it not\n"
+           "                    counted (default 1048576)\n"
+           "  --                ends the options: a report from outside goes after it\n";
   }
   if (command == "probe") {
     return "usage: vurn probe [--station PROFILE]\n"

@@ -32,8 +32,9 @@ bool IsVersion(std::string_view v) {
 
 // A known browser's two-letter code or the host program's lower-case base
 // name in brackets, then the product version: both texts of the station,
-// and a station short of memory may leave out the code, so any text.
-bool IsBrowser(std::string_view) { return true; }
+// and a station short of memory may leave out the code, so any text but
+// the empty one (the station leaves an empty field out).
+bool IsBrowser(std::string_view v) { return !v.empty(); }
 
 // Eight signed decimals joined by ".".
 bool IsOsVersion(std::string_view v) {
@@ -65,14 +66,17 @@ struct FieldForm {
   bool (*form)(std::string_view);  // null for field 50, read on its own
 };
 
-// The report's fields in their order; only "3" and "2" are always written
-// ("60" is too, but its absence has a status of its own).
+// The report's fields in their order. Every report has the station key,
+// the network key, the fixed field 3, the version and the seven digests;
+// only the request (50), the environment (56), the browser (36) and the
+// Windows version (35) may be left out. "60" is written too, but its
+// absence has a status of its own.
 constexpr FieldForm kForms[] = {
-    {"1", false, IsStationKey},       {"28", false, IsNetworkKey},      {"3", true, IsThirty},
+    {"1", true, IsStationKey},        {"28", true, IsNetworkKey},       {"3", true, IsThirty},
     {"50", false, nullptr},           {"2", true, IsVersion},           {"56", false, IsEnvironment},
-    {"36", false, IsBrowser},         {"35", false, IsOsVersion},       {"41", false, IsFragment<'0', 16>},
-    {"42", false, IsFragment<'1', 16>}, {"43", false, IsFragment<'2', 16>}, {"44", false, IsFragment<'3', 16>},
-    {"45", false, IsFragment<'4', 8>}, {"46", false, IsFragment<'5', 8>}, {"47", false, IsFragment<'6', 8>},
+    {"36", false, IsBrowser},         {"35", false, IsOsVersion},       {"41", true, IsFragment<'0', 16>},
+    {"42", true, IsFragment<'1', 16>}, {"43", true, IsFragment<'2', 16>}, {"44", true, IsFragment<'3', 16>},
+    {"45", true, IsFragment<'4', 8>}, {"46", true, IsFragment<'5', 8>}, {"47", true, IsFragment<'6', 8>},
     {"60", false, IsHostRecord},
 };
 constexpr std::size_t kFormCount = sizeof kForms / sizeof kForms[0];
@@ -123,7 +127,7 @@ bool SplitReportText(std::string_view text, ReportParts* out, std::string_view* 
   out->requestCount = 0;
   out->hostRecord = nullptr;
   if (text.substr(0, 2) != "3|") {
-    *badField = "prefix";
+    *badField = kReportPrefix;
     return false;
   }
   std::size_t pos = 2, next = 0;
@@ -134,7 +138,7 @@ bool SplitReportText(std::string_view text, ReportParts* out, std::string_view* 
     while (form < kFormCount && kForms[form].key != key) ++form;
     if (eq == std::string_view::npos || form == kFormCount) {
       // An unknown key, one out of order or twice: named as far as it is short.
-      *badField = key.size() <= 8 ? key : key.substr(0, 8);
+      *badField = key.substr(0, kKeyShown);
       return false;
     }
     for (std::size_t skipped = next; skipped < form; ++skipped) {

@@ -23,8 +23,15 @@ struct ReportParts {
   const FieldView* hostRecord = nullptr;  // field "60" among fields
 };
 
+// The opener's name for a text that does not start with "3|".
+constexpr std::string_view kReportPrefix = "report_prefix";
+// Keys of unknown or misplaced fields are named by at most this many bytes:
+// fewer than any name of the opener's own.
+constexpr std::size_t kKeyShown = 8;
+
 // False with the key of the first field not in its form (or missing, or out
-// of order) in *badField; "prefix" when the text does not start with "3|".
+// of order, or empty) in *badField; kReportPrefix when the text does not
+// start with "3|".
 bool SplitReportText(std::string_view text, ReportParts* out, std::string_view* badField);
 
 constexpr std::size_t kHostRecordFields = 13;  // "A" to "M"

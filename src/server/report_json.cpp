@@ -139,13 +139,14 @@ void AppendViewsJson(const OpenedViews& report, const JsonOptions& options, std:
   AppendText(StatusName(report.status), out);
   if (report.status != OpenStatus::kOpened) {
     out->append(",\"error\":");
-    // It may name a field's key.
+    // Printable ASCII (a key's other bytes quoted), or its bytes in hex.
     AppendValue(StatusMessage(report.status, report.field, report.timeChecksumOk, report.pathChecksumOk), table,
-                false, out);
+                options.bytes, out);
   }
   if (report.status == OpenStatus::kFieldNotInForm) {
     out->append(",\"field\":");
-    AppendValue(report.field, table, false, out);  // a key, not a value
+    // A key may hold any byte but '=': decoded like a value, or as its bytes.
+    AppendValue(report.field, table, options.bytes, out);
   }
   out->append(",\"fields\":");
   AppendObject(report.fields, report.fieldCount, table, options.bytes, out);

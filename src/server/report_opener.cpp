@@ -4,6 +4,7 @@
 
 #include "codec/checksum.h"
 #include "server/opened_views.h"
+#include "server/quoted_text.h"
 #include "server/report_forms.h"
 #include "server/seal_reader.h"
 #include "vurn_report_opener.h"
@@ -14,7 +15,7 @@ namespace {
 // Scratch of one thread: the station's texts are short, so after the first
 // reports nothing is allocated here any more.
 struct Scratch {
-  std::string work, report, host;
+  std::string report, host;
   ReportParts parts;
   std::array<FieldView, kHostRecordFields> record;
 };
@@ -39,6 +40,16 @@ bool ChecksumMatches(std::string_view text, std::string_view written) {
   return ParseSignedDecimal(written, &value) && value == SignedChecksum(text);
 }
 
+// "host_record.K" for the letter K: apart from every report field's key.
+std::string_view HostRecordFieldName(std::string_view letter) {
+  static const char* const kNames[kHostRecordFields] = {
+      "host_record.A", "host_record.B", "host_record.C", "host_record.D", "host_record.E",
+      "host_record.F", "host_record.G", "host_record.H", "host_record.I", "host_record.J",
+      "host_record.K", "host_record.L", "host_record.M"};
+  const std::size_t i = letter.size() == 1 ? static_cast<std::size_t>(letter[0] - 'A') : kHostRecordFields;
+  return i < kHostRecordFields ? std::string_view(kNames[i]) : std::string_view("host_record");
+}
+
 const std::string* Find(const Fields& fields, std::string_view key) {
   for (const auto& f : fields) {
     if (f.first == key) return &f.second;
@@ -56,9 +67,10 @@ struct ReportOpener::Keys {
 };
 
 ReportOpener::ReportOpener(const ServerSettings& settings, std::size_t sizeLimit) : sizeLimit_(sizeLimit) {
-  if (settings.sealMarker.size() != 4 || settings.sealIv.size() != 8 || settings.reportKey.empty() ||
-      settings.hostKey.empty()) {
-    throw std::invalid_argument("settings need a 4-byte marker, an 8-byte IV and both keys");
+  auto keyFits = [](const std::string& key) { return !key.empty() && key.size() <= kMaxKeyBytes; };
+  if (settings.sealMarker.size() != 4 || settings.sealIv.size() != 8 || !keyFits(settings.reportKey) ||
+      !keyFits(settings.hostKey)) {
+    throw std::invalid_argument("settings need a 4-byte marker, an 8-byte IV and two keys of 1 to 56 bytes");
   }
   keys_.reset(new Keys(settings));
 }
@@ -83,7 +95,7 @@ void ReportOpener::OpenViews(std::string_view report, OpenedViews* out) const {
   }
   Scratch& s = ThreadScratch();
   std::string_view text;
-  switch (keys_->report.Open(report, true, &s.work, &s.report, &text)) {
+  switch (keys_->report.Open(report, true, &s.report, &text)) {
     case SealOutcome::kOpened:
       break;
     case SealOutcome::kNotSealed:
@@ -106,13 +118,15 @@ void ReportOpener::OpenViews(std::string_view report, OpenedViews* out) const {
     return;
   }
   std::string_view record;
-  if (keys_->host.Open(s.parts.hostRecord->second, false, &s.work, &s.host, &record) != SealOutcome::kOpened) {
+  if (keys_->host.Open(s.parts.hostRecord->second, false, &s.host, &record) != SealOutcome::kOpened) {
     out->status = OpenStatus::kHostRecordDoesNotOpen;
     return;
   }
   std::array<std::string_view, kHostRecordFields> values;
-  if (!SplitHostRecordText(record, &values, &out->field)) {
+  std::string_view letter;
+  if (!SplitHostRecordText(record, &values, &letter)) {
     out->status = OpenStatus::kFieldNotInForm;
+    out->field = HostRecordFieldName(letter);
     return;
   }
   static const char kLetters[] = "ABCDEFGHIJKLM";
@@ -180,7 +194,7 @@ const char* StatusName(OpenStatus status) {
 }
 
 std::string StatusMessage(OpenStatus status, std::string_view field, bool timeChecksumOk, bool pathChecksumOk) {
-  const std::string f(field);
+  constexpr std::string_view kHostPrefix = "host_record.";
   switch (status) {
     case OpenStatus::kOpened:
       return "the report and its host record opened and both checks hold";
@@ -191,9 +205,11 @@ std::string StatusMessage(OpenStatus status, std::string_view field, bool timeCh
     case OpenStatus::kTruncated:
       return "the report is cut short: its sealed text has no terminating NUL";
     case OpenStatus::kFieldNotInForm:
-      if (f == "prefix") return "the report does not start with its prefix 3|";
-      if (f.size() == 1 && f[0] >= 'A' && f[0] <= 'M') return "host record field " + f + " is not in its form";
-      return "field " + f + " is not in its form";
+      if (field == kReportPrefix) return "the report does not start with its prefix 3|";
+      if (field.size() == kHostPrefix.size() + 1 && field.substr(0, kHostPrefix.size()) == kHostPrefix) {
+        return "host record field " + std::string(field.substr(kHostPrefix.size())) + " is not in its form";
+      }
+      return "field " + QuotedText(field) + " is not in its form";
     case OpenStatus::kHostRecordMissing:
       return "the report has no host record (field 60)";
     case OpenStatus::kHostRecordDoesNotOpen:

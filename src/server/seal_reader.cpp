@@ -7,18 +7,30 @@
 #include <openssl/blowfish.h>
 #include <openssl/crypto.h>
 
+#include <array>
 #include <cstring>
-
-#include "codec/base64.h"
 
 namespace Vurn::Server {
 namespace {
 
-constexpr int kMaxKeyBytes = (BF_ROUNDS + 2) * 4;  // BF_set_key ignores the rest
+constexpr unsigned char kNoDigit = 0xFF;
 
-bool IsDigit64(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+// The digit values of one alphabet: the report writes the 64th digit as
+// ';', its host record as '/'. Neither alphabet holds the other's.
+constexpr std::array<unsigned char, 256> BuildDigits(char sixtyFourth) {
+  std::array<unsigned char, 256> d{};
+  for (auto& v : d) v = kNoDigit;
+  for (int i = 0; i < 26; ++i) {
+    d['A' + i] = static_cast<unsigned char>(i);
+    d['a' + i] = static_cast<unsigned char>(26 + i);
+  }
+  for (int i = 0; i < 10; ++i) d['0' + i] = static_cast<unsigned char>(52 + i);
+  d['+'] = 62;
+  d[static_cast<unsigned char>(sixtyFourth)] = 63;
+  return d;
 }
+constexpr std::array<unsigned char, 256> kReportDigits = BuildDigits(';');
+constexpr std::array<unsigned char, 256> kRecordDigits = BuildDigits('/');
 
 }  // namespace
 
@@ -28,45 +40,52 @@ struct SealReader::Schedule {
 
 SealReader::SealReader(std::string_view key, std::string_view marker, std::string_view iv)
     : schedule_(new Schedule) {
-  const int length = key.size() < static_cast<std::size_t>(kMaxKeyBytes) ? static_cast<int>(key.size()) : kMaxKeyBytes;
+  // The opener refuses keys outside 1 to kMaxKeyBytes before it gets here.
   static const unsigned char kNoKey[1] = {0};
-  BF_set_key(&schedule_->key, length,
-             length > 0 ? reinterpret_cast<const unsigned char*>(key.data()) : kNoKey);
+  BF_set_key(&schedule_->key, static_cast<int>(key.size()),
+             key.empty() ? kNoKey : reinterpret_cast<const unsigned char*>(key.data()));
   std::memcpy(marker_, marker.data(), sizeof marker_);
   std::memcpy(iv_, iv.data(), sizeof iv_);
 }
 
 SealReader::~SealReader() { OPENSSL_cleanse(&schedule_->key, sizeof schedule_->key); }
 
-SealOutcome SealReader::Open(std::string_view sealed, bool semicolonIsSlash, std::string* work,
-                             std::string* buffer, std::string_view* plain) const {
+SealOutcome SealReader::Open(std::string_view sealed, bool semicolonIsSlash, std::string* buffer,
+                             std::string_view* plain) const {
+  const std::array<unsigned char, 256>& digits = semicolonIsSlash ? kReportDigits : kRecordDigits;
   const std::size_t n = sealed.size();
-  const std::size_t whole = n - n % 4;  // characters of complete groups
-  work->resize(n);
-  char* text = work->data();
-  if (semicolonIsSlash) {
-    for (std::size_t i = 0; i < n; ++i) text[i] = sealed[i] == ';' ? '/' : sealed[i];
-  } else {
-    std::memcpy(text, sealed.data(), n);
-  }
-  // Padding only at the very end: "x=" or "==" (of a cut text, its last part).
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(sealed.data());
+  // Padding: one '=' as a group's 4th character, or two as its 3rd and 4th,
+  // at the very end (a cut text may end in the first of two).
   std::size_t pads = 0;
-  while (pads < 2 && pads < n && text[n - 1 - pads] == '=') ++pads;
-  for (std::size_t i = whole; i < n - pads; ++i) {
-    if (!IsDigit64(static_cast<unsigned char>(text[i]))) return SealOutcome::kNotSealed;
+  while (pads < n && pads < 3 && text[n - 1 - pads] == '=') ++pads;
+  const std::size_t firstPad = (n - pads) % 4;
+  if (pads > 2 || (pads == 1 && firstPad < 2) || (pads == 2 && firstPad != 2)) return SealOutcome::kNotSealed;
+  for (std::size_t i = 0; i < n - pads; ++i) {
+    if (digits[text[i]] == kNoDigit) return SealOutcome::kNotSealed;
   }
+  const std::size_t whole = n - n % 4;  // characters of complete groups
+  // The station's encoder leaves the bits after the last byte zero: a text
+  // with other bits there opens to the same bytes, and is not its text.
+  if (n % 4 == 0 && pads == 1 && (digits[text[n - 2]] & 0x03) != 0) return SealOutcome::kNotSealed;
+  if (n % 4 == 0 && pads == 2 && (digits[text[n - 3]] & 0x0F) != 0) return SealOutcome::kNotSealed;
 
   // A cut text keeps its complete groups: enough to tell a cut report (its
-  // marker matches) from something else. The decoder skips what is no digit
-  // and counts a '=' anywhere: either way fewer bytes come out than the
-  // length promises, which is how any such character is found.
-  const std::size_t padsInWhole = pads > n % 4 ? pads - n % 4 : 0;
-  const std::size_t expected = whole / 4 * 3 - padsInWhole;
-  std::size_t length = whole / 4 * 3 + 1;
-  buffer->resize(length);
-  unsigned char* block = reinterpret_cast<unsigned char*>(buffer->data());
-  if (Base64Decode(text, whole, block, &length) != kBase64Ok || length != expected) return SealOutcome::kNotSealed;
+  // marker matches) from something else.
+  const std::size_t length = whole / 4 * 3 - (n % 4 == 0 ? pads : 0);
   if (length < sizeof marker_) return SealOutcome::kNotSealed;
+  buffer->resize(whole / 4 * 3);
+  unsigned char* block = reinterpret_cast<unsigned char*>(buffer->data());
+  for (std::size_t i = 0, o = 0; i < whole; i += 4, o += 3) {
+    // The bytes a '=' stands in for lie past the length and are never read.
+    const std::uint32_t v = static_cast<std::uint32_t>(digits[text[i]]) << 18 |
+                            static_cast<std::uint32_t>(digits[text[i + 1]]) << 12 |
+                            static_cast<std::uint32_t>(digits[text[i + 2]] & 0x3F) << 6 |
+                            (digits[text[i + 3]] & 0x3F);
+    block[o] = static_cast<unsigned char>(v >> 16);
+    block[o + 1] = static_cast<unsigned char>(v >> 8);
+    block[o + 2] = static_cast<unsigned char>(v);
+  }
 
   unsigned char feedback[8];
   std::memcpy(feedback, iv_, sizeof feedback);

@@ -1,10 +1,12 @@
 // Opens sealed texts under one key whose Blowfish schedule is made once.
-// Strict where the station's own sealing is exact: only base64 of the
-// standard alphabet with its padding, a marker, and one NUL that ends the
-// block, so that a cut text and a text with anything added are told apart
-// from a sealed one.
+// Strict where the station's own sealing is exact: only the one base64 text
+// the station writes for its bytes (its alphabet, its padding, zero bits
+// after the last byte), a marker, and one NUL that ends the block, so that a
+// cut text and a text with anything added are told apart from a sealed one,
+// and no two texts open to the same report.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,16 +21,16 @@ enum class SealOutcome {
 
 class SealReader {
  public:
-  // marker: 4 bytes; iv: 8 bytes; key: the key text (its first 72 bytes count).
+  // marker: 4 bytes; iv: 8 bytes; key: the key text, 1 to ReportOpener::kMaxKeyBytes bytes.
   SealReader(std::string_view key, std::string_view marker, std::string_view iv);
   ~SealReader();
   SealReader(const SealReader&) = delete;
   SealReader& operator=(const SealReader&) = delete;
 
-  // semicolonIsSlash: the report writes the digit '/' as ';' (both are read).
-  // On kOpened *plain views the plaintext (up to the NUL) inside *buffer;
-  // *work is scratch.
-  SealOutcome Open(std::string_view sealed, bool semicolonIsSlash, std::string* work, std::string* buffer,
+  // semicolonIsSlash: the text is a report, which writes the 64th digit as
+  // ';' where a host record writes '/'; each alphabet refuses the other's.
+  // On kOpened *plain views the plaintext (up to the NUL) inside *buffer.
+  SealOutcome Open(std::string_view sealed, bool semicolonIsSlash, std::string* buffer,
                    std::string_view* plain) const;
 
  private:

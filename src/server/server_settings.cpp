@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "server/quoted_text.h"
 #include "vurn_report_opener.h"
 
 namespace Vurn::Server {
@@ -122,7 +123,7 @@ std::optional<ServerSettings> ParseServerSettings(std::string_view text, std::st
     for (const Setting& s : kSettings) known = known || name == s.name;
     if (!known) {
       // The name, never what follows the '='.
-      *error = "unknown setting '" + name.substr(0, 40) + "'";
+      *error = "unknown setting '" + QuotedText(std::string_view(name).substr(0, 40)) + "'";
       return std::nullopt;
     }
     values[name] = std::string(Trim(line.substr(eq + 1)));

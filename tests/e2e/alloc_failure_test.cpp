@@ -89,13 +89,18 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 int main() {
   const Vurn::Server::ReportOpener opener(Vurn::Server::BuiltInSettings());
   // A host record whose seal could not be allocated is left out, as every
-  // empty field is; the server sees that status.
+  // empty field is; the server sees that status. So is a station or network
+  // key the station could not compute, and a report without the station's
+  // identity is refused as incomplete: the server asks again.
   auto opens = [&](const std::string& report) {
-    const auto status = opener.Open(report).status;
-    return status == Vurn::Server::OpenStatus::kOpened || status == Vurn::Server::OpenStatus::kHostRecordMissing;
+    const auto r = opener.Open(report);
+    const bool identityMissing =
+        r.status == Vurn::Server::OpenStatus::kFieldNotInForm && (r.field == "1" || r.field == "28");
+    return r.status == Vurn::Server::OpenStatus::kOpened ||
+           r.status == Vurn::Server::OpenStatus::kHostRecordMissing || identityMissing;
   };
   // Warm up the process-wide state, then count what one operation allocates.
-  if (!opens(PegaSolicitacao("a", "b", "", "", ""))) {
+  if (!opener.Open(PegaSolicitacao("a", "b", "", "", "")).ok()) {
     std::puts("a report without faults does not open");
     return 1;
   }

@@ -101,6 +101,67 @@ def main():
                        ("--max-size 0", ["open", "--max-size", "0", good])]:
         expect(what, argv, 2)
 
+    # -- ends the options: what follows is the input, whatever it starts with.
+    expect("-- before a report", ["open", "--settings", native(server_keys), "--", good], 0, "opened")
+    expect("-- before a text that looks like an option", ["open", "--", "--help"], 1, "not_a_report")
+    expect("-- before -x", ["open", "--", "-x"], 1, "not_a_report")
+    expect("an option after --", ["open", "--", good, "--bytes"], 2)
+    _, out, err = run(["open", "-\x1b[2J"])
+    if "\x1b" in err or "\\x1b[2J" not in err:
+        failures.append("an unknown option is not quoted: %r" % err)
+
+    # Blanks around a report are trimmed before the size limit counts.
+    expect("blanks around, exactly at --max-size", ["open", "--max-size", str(len(good)), "-"], 0, "opened",
+           (" \t" + good + " \r\n\t").encode())
+    expect("a byte over --max-size", ["open", "--max-size", str(len(good) - 1), "-"], 1, "too_large",
+           (" " + good + " ").encode())
+    code, out, err = run(["open", "--batch", "--max-size", str(len(good))],
+                         ("\t" * 40 + good + " " * 40 + "\r\n" + good + "A\r\n\r\n").encode())
+    got = [json.loads(l)["status"] for l in out.splitlines()]
+    if got != ["opened", "too_large", "not_a_report"]:
+        failures.append("--batch with blanks around reports at --max-size: %s" % got)
+
+    # Diagnostics quote what the report holds, and --bytes gives field and
+    # error as bytes too (the vector whose key is ESC [ 2 J).
+    with open(os.path.join(os.path.dirname(server_keys), "vectors.json"), encoding="utf-8") as fh:
+        vectors = {v["name"]: v for v in json.load(fh)["vectors"]}
+    escape = vectors["fields.key_escape"]["report"]
+    with tempfile.TemporaryFile() as err_file:
+        code = subprocess.run(emulator + [vurn, "open", "--settings", native(server_keys), escape],
+                              stdout=subprocess.DEVNULL, stderr=err_file, timeout=300).returncode
+        err_file.seek(0)
+        raw = err_file.read()
+    if code != 1 or b"\x1b" in raw or b"field \\x1b[2J is not in its form" not in raw:
+        failures.append("the error for a key ESC [2J: exit %d, %r" % (code, raw))
+    shown = json.loads(expect("--bytes of a bad key", ["open", "--bytes", "--settings", native(server_keys), escape],
+                              1, "field_not_in_form"))
+    if shown.get("field") != "1b5b324a" or bytes.fromhex(shown.get("error", "")).decode() != \
+            "field \\x1b[2J is not in its form":
+        failures.append("--bytes shows field %r and error %r" % (shown.get("field"), shown.get("error")))
+
+    if not windows:
+        # A write that fails is an exit status, never success: a full disk
+        # and a closed pipe, in single and batch mode.
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "many.txt")
+            with open(path, "w") as fh:
+                fh.write((good + "\n") * 2000)
+            for argv in (["open", good], ["open", "--batch", path]):
+                with open("/dev/full", "wb") as full:
+                    code = subprocess.run([vurn] + argv, stdout=full, stderr=subprocess.DEVNULL, timeout=300).returncode
+                if code != 3:
+                    failures.append("%s > /dev/full: exit %d, expected 3" % (argv[:2], code))
+                for ignore_pipe in (False, True):
+                    reader, writer = os.pipe()
+                    os.close(reader)
+                    # Python ignores SIGPIPE; by default the child is given it back.
+                    done = subprocess.run([vurn] + argv, stdout=writer, stderr=subprocess.DEVNULL, timeout=300,
+                                          restore_signals=not ignore_pipe)
+                    os.close(writer)
+                    if done.returncode == 0 or (ignore_pipe and done.returncode != 3):
+                        failures.append("%s into a closed pipe (SIGPIPE %s): exit %d" % (
+                            argv[:2], "ignored" if ignore_pipe else "default", done.returncode))
+
     for f in failures:
         print(f)
     print("%d failures" % len(failures))

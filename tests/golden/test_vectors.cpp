@@ -50,6 +50,68 @@ std::string Unhex(const std::string& name, const std::string& hex) {
   return bytes;
 }
 
+// The base64 text of a sealed text, changed as a sealed entry says: every
+// occurrence of one text replaced, the last group replaced, or the lowest
+// bit of the digit before the padding set (bits the station leaves zero).
+std::string ChangeSealed(const std::string& name, const ordered_json& d, std::string text, bool isReport) {
+  static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (d.contains("replace_all")) {
+    const std::string from = d.at("replace_all").at(0), to = d.at("replace_all").at(1);
+    if (from.empty() || text.find(from) == std::string::npos) Refuse(name, "nothing to replace");
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+    return text;
+  }
+  if (d.contains("last_group")) {
+    const std::string group = d.at("last_group");
+    if (text.size() < 4 || group.size() != 4) Refuse(name, "no last group");
+    return text.substr(0, text.size() - 4) + group;
+  }
+  if (d.contains("padding_bit")) {
+    const std::size_t at = text.find_last_not_of('=');
+    if (at == std::string::npos || at + 1 == text.size()) Refuse(name, "the text has no padding");
+    // A report writes the 64th digit as ';'.
+    const char digit = isReport && text[at] == ';' ? '/' : text[at];
+    const char set = kDigits[kDigits.find(digit) ^ 1];
+    text[at] = isReport && set == '/' ? ';' : set;
+    return text;
+  }
+  Refuse(name, "a sealed entry names no change");
+}
+
+// The report's fields, for a report without field 50 (whose first text may
+// hold any separator).
+std::vector<std::pair<std::string, std::string>> SplitFields(const std::string& name, const std::string& plain) {
+  if (plain.find("|50=") != std::string::npos || plain.substr(0, 2) != "3|") Refuse(name, "fields of a report with field 50");
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::size_t pos = 2;
+  while (pos < plain.size()) {
+    std::size_t bar = plain.find('|', pos);
+    if (bar == std::string::npos) bar = plain.size();
+    const std::string field = plain.substr(pos, bar - pos);
+    const std::size_t eq = field.find('=');
+    fields.emplace_back(field.substr(0, eq), field.substr(eq + 1));
+    pos = bar + 1;
+  }
+  return fields;
+}
+
+std::string JoinFields(const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::string plain = "3|";
+  for (const auto& f : fields) plain += (plain.size() > 2 ? "|" : "") + f.first + "=" + f.second;
+  return plain;
+}
+
+std::string ReplaceOnce(const std::string& name, std::string text, const ordered_json& pair) {
+  const std::string from = pair.at(0), to = pair.at(1);
+  const std::size_t at = text.find(from);
+  if (from.empty() || at == std::string::npos || text.find(from, at + 1) != std::string::npos) {
+    Refuse(name, "'" + from + "' does not stand once in the text");
+  }
+  return text.replace(at, from.size(), to);
+}
+
 // The report of the damage entry d, made from the report of its case.
 std::string Damage(const ordered_json& d, const std::string& report) {
   const std::string name = d.at("name");
@@ -62,6 +124,12 @@ std::string Damage(const ordered_json& d, const std::string& report) {
     return report.substr(0, static_cast<std::size_t>(cut >= 0 ? cut : size + cut));
   }
   if (d.contains("append")) return report + d.at("append").get<std::string>();
+  if (d.contains("line")) {
+    // The report as a line a server may receive: text around it.
+    return d.at("line").at(0).get<std::string>() + report + d.at("line").at(1).get<std::string>();
+  }
+  if (d.contains("empty_line")) return std::string();
+  if (d.contains("sealed_report")) return ChangeSealed(name, d.at("sealed_report"), report, true);
   if (d.contains("flip_bit")) {
     // One bit of the sealed bytes, counted from the first byte's lowest.
     std::string b64 = report;
@@ -80,17 +148,46 @@ std::string Damage(const ordered_json& d, const std::string& report) {
   const std::string plain = Plaintext(report);
   const std::size_t at = plain.rfind("|60=");
   if (plain.empty() || at == std::string::npos) Refuse(name, "the case's report does not open");
+  const std::string head = plain.substr(0, at + 4), sealedRecord = plain.substr(at + 4);
+  const std::string record = Vurn::OpenText(sealedRecord, Vurn::Settings::HostKey());
   if (d.contains("host_key")) {
     // The host record sealed under another host key.
-    const std::string record = Vurn::OpenText(plain.substr(at + 4), Vurn::Settings::HostKey());
-    return Reseal(plain.substr(0, at + 4) + Vurn::SealText(record, d.at("host_key").get<std::string>(), own),
+    return Reseal(head + Vurn::SealText(record, d.at("host_key").get<std::string>(), own),
                   Vurn::Settings::ReportKey(), own);
   }
   if (d.contains("host_record")) {
     // Another host-record plaintext under the right key.
-    return Reseal(plain.substr(0, at + 4) + Vurn::SealText(d.at("host_record").get<std::string>(),
-                                                           Vurn::Settings::HostKey(), own),
+    return Reseal(head + Vurn::SealText(d.at("host_record").get<std::string>(), Vurn::Settings::HostKey(), own),
                   Vurn::Settings::ReportKey(), own);
+  }
+  if (d.contains("host_record_replace")) {
+    return Reseal(head + Vurn::SealText(ReplaceOnce(name, record, d.at("host_record_replace")),
+                                        Vurn::Settings::HostKey(), own),
+                  Vurn::Settings::ReportKey(), own);
+  }
+  if (d.contains("sealed_host_record")) {
+    return Reseal(head + ChangeSealed(name, d.at("sealed_host_record"), sealedRecord, false), Vurn::Settings::ReportKey(),
+                  own);
+  }
+  if (d.contains("replace")) return Reseal(ReplaceOnce(name, plain, d.at("replace")), Vurn::Settings::ReportKey(), own);
+  if (d.contains("fields")) {
+    // Fields left out or given other values, the rest as the station wrote them.
+    const ordered_json& f = d.at("fields");
+    auto fields = SplitFields(name, plain);
+    const ordered_json remove = f.value("remove", ordered_json::array()), set = f.value("set", ordered_json::object());
+    for (const ordered_json& entry : remove) {
+      const std::string key = entry.get<std::string>();
+      const auto it = std::find_if(fields.begin(), fields.end(), [&](const auto& p) { return p.first == key; });
+      if (it == fields.end()) Refuse(name, "no field " + key);
+      fields.erase(it);
+    }
+    for (const auto& entry : set.items()) {
+      const std::string key = entry.key();
+      const auto it = std::find_if(fields.begin(), fields.end(), [&](const auto& p) { return p.first == key; });
+      if (it == fields.end()) Refuse(name, "no field " + key);
+      it->second = entry.value().get<std::string>();
+    }
+    return Reseal(JoinFields(fields), Vurn::Settings::ReportKey(), own);
   }
   if (d.contains("without_host_record")) return Reseal(plain.substr(0, at), Vurn::Settings::ReportKey(), own);
   if (d.contains("settings")) {
@@ -103,10 +200,18 @@ std::string Damage(const ordered_json& d, const std::string& report) {
   Refuse(name, "names no damage");
 }
 
+// What a server's input line holds once the blanks around it (space, tab,
+// CR, LF; nothing else) are taken off, as vurn open does before opening.
+std::string_view TrimmedLine(std::string_view line) {
+  const std::size_t b = line.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return std::string_view();
+  return line.substr(b, line.find_last_not_of(" \t\r\n") - b + 1);
+}
+
 ordered_json Vector(const std::string& name, const std::string& made, const std::string& report,
                     const std::string& status, const Vurn::Server::ReportOpener& opener) {
   if (report.size() > kLongestStoredText) Refuse(name, "a vector is at most 8192 bytes");
-  const Vurn::Server::OpenedReport opened = opener.Open(report);
+  const Vurn::Server::OpenedReport opened = opener.Open(TrimmedLine(report));
   if (Vurn::Server::StatusName(opened.status) != status) {
     Refuse(name, std::string("opens as ") + Vurn::Server::StatusName(opened.status) + ", the manifest says " + status);
   }

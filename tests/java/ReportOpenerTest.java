@@ -57,11 +57,58 @@ public final class ReportOpenerTest {
         }
         ServerSettings.parse(four + "dna_password = abcdefghijk\nenvelope_key_suffix = abcdefg\n");
 
+        // Keys of 1 to 56 bytes, the most either opener can do; the
+        // longest opens what it sealed (a vector sealed under a 56-byte key
+        // is no station's, so the constructor is what is checked here).
+        byte[] marker = {1, 2, 3, 4}, iv = new byte[8];
+        for (int length : new int[] {0, 57, 72}) {
+            for (int which = 0; which < 2; ++which) {
+                try {
+                    new ServerSettings(marker, iv, new byte[which == 0 ? length : 7], new byte[which == 1 ? length : 4]);
+                    check(false, "a key of " + length + " bytes accepted");
+                } catch (IllegalArgumentException e) {
+                    check(e.getMessage().contains("1 to 56"), "the message for a key of " + length + " bytes");
+                }
+            }
+        }
+        new ReportOpener(new ServerSettings(marker, iv, new byte[56], new byte[1]))
+                .open("AAAA");
+        check(ServerSettings.MAX_KEY_BYTES == 56, "the longest key");
+        // A setting's name from outside is quoted in the message.
+        try {
+            ServerSettings.parse(four + "\u001b]0;x\u0007 = 1\n");
+            check(false, "an unknown setting accepted");
+        } catch (IllegalArgumentException e) {
+            check(e.getMessage().equals("unknown setting '\\x1b]0;x\\x07'"), "quoted: " + e.getMessage());
+        }
+
         java.io.BufferedReader in = new java.io.BufferedReader(
                 new java.io.InputStreamReader(System.in, StandardCharsets.ISO_8859_1));
-        String line;
+        java.util.List<String> lines = new java.util.ArrayList<>();
+        for (String l; (l = in.readLine()) != null; ) lines.add(l);
+
+        // One opener from many threads at once: each gets the JSON that one
+        // thread alone gets, report after report.
+        java.util.List<String> alone = new java.util.ArrayList<>();
+        for (String l : lines) alone.add(opener.open(l.split(" ", 3)[2]).toJson(1252, false));
+        java.util.concurrent.atomic.AtomicInteger differences = new java.util.concurrent.atomic.AtomicInteger();
+        Thread[] threads = new Thread[8];
+        for (int t = 0; t < threads.length; ++t) {
+            final int offset = t;
+            threads[t] = new Thread(() -> {
+                for (int round = 0; round < 200; ++round) {
+                    int i = (round + offset) % lines.size();
+                    String json = opener.open(lines.get(i).split(" ", 3)[2]).toJson(1252, false);
+                    if (!json.equals(alone.get(i))) differences.incrementAndGet();
+                }
+            });
+            threads[t].start();
+        }
+        for (Thread t : threads) t.join();
+        check(differences.get() == 0, differences.get() + " results differ between threads");
+
         int reports = 0;
-        while ((line = in.readLine()) != null) {
+        for (String line : lines) {
             String[] parts = line.split(" ", 3);
             OpenedReport r = opener.open(parts[2]);
             check(r.status().jsonName().equals(parts[0]), "status " + r.status().jsonName() + " for " + parts[2]);
@@ -72,6 +119,10 @@ public final class ReportOpenerTest {
                 byte[] k = r.hostRecord().get("K");
                 check(new String(r.hostRecord().get("L"), StandardCharsets.US_ASCII)
                         .equals(Integer.toString(ReportOpener.signedChecksum(k))), "L of " + parts[2]);
+                // A report inside a larger array opens as the same report.
+                byte[] inside = ("||" + parts[2] + "==").getBytes(StandardCharsets.ISO_8859_1);
+                check(opener.open(inside, 2, inside.length - 2).toJson(1252, true).equals(r.toJson(1252, true)),
+                        "a report inside an array");
                 // The size limit comes before anything else.
                 check(new ReportOpener(settings, parts[2].length() - 1).open(parts[2]).status() == OpenStatus.TOO_LARGE,
                         "size limit");

@@ -8,10 +8,11 @@ the status the report was made for. With --vectors, the Java main also opens
 the checked-in test vectors to their expected objects.
 
 usage: check_report_opener.py --jar JAR --vurn VURN [--emulator PROGRAM]
-                              --settings FILE [--api-test SOURCE] [--vectors FILE]
+                              --settings FILE [--api-test SOURCE] [--vectors FILE] [--doc PAGE]
 """
 import argparse
 import json
+import re
 import os
 import subprocess
 import sys
@@ -40,6 +41,71 @@ def run(cmd, stdin_path=None, env=None):
         return done.returncode, out.read(), err.read()
 
 
+def check_companion_jars(jar):
+    """The sources jar holds the source of every class of the jar, the
+    Javadoc jar a page for every public class."""
+    import zipfile
+    base = jar[:-len(".jar")]
+    try:
+        with zipfile.ZipFile(jar) as z:
+            classes = {n[:-len(".class")] for n in z.namelist() if n.endswith(".class") and "$" not in n}
+        with zipfile.ZipFile(base + "-sources.jar") as z:
+            sources = {n[:-len(".java")] for n in z.namelist() if n.endswith(".java")}
+        with zipfile.ZipFile(base + "-javadoc.jar") as z:
+            pages = set(z.namelist())
+    except (OSError, zipfile.BadZipFile) as e:
+        return ["the jars beside %s: %s" % (jar, e)]
+    failures = ["%s has no source in the sources jar" % c for c in sorted(classes - sources)]
+    for public in ("OpenStatus", "OpenedReport", "ReportOpener", "ServerSettings"):
+        if "qvo/vurn/server/%s.html" % public not in pages:
+            failures.append("the Javadoc jar has no page for %s" % public)
+    if "index.html" not in pages:
+        failures.append("the Javadoc jar has no index.html")
+    return failures
+
+
+def check_doc_example(page, jar, vectors_path, folder):
+    """The Java example of the format page, compiled against the jar, on the
+    test vectors: "opened", the station key and the host path for those that
+    open, the status for the others."""
+    with open(page, encoding="utf-8") as fh:
+        text = fh.read()
+    found = re.search(r"### The Java opener\n.*?```java\n(.*?)```", text, re.S)
+    if not found:
+        return ["the format page has no Java example"]
+    source_dir = os.path.join(folder, "example")
+    os.makedirs(source_dir)
+    name = re.search(r"public class (\w+)", found.group(1)).group(1)
+    with open(os.path.join(source_dir, name + ".java"), "w", encoding="utf-8") as fh:
+        fh.write(found.group(1))
+    code, out, err = run(["javac", "-Xlint:all", "-Werror", "-cp", jar, "-d", source_dir,
+                          os.path.join(source_dir, name + ".java")])
+    if code != 0:
+        return ["the page's Java example does not compile: %s" % err.decode("latin-1")]
+    with open(vectors_path, encoding="utf-8") as fh:
+        vectors = json.load(fh)["vectors"]
+    # Lines the example reads with readAllLines: none holding CR, VT or FF.
+    chosen = [v for v in vectors if v["report"] and not re.search(r"[\r\x0b\x0c]", v["report"])]
+    reports = os.path.join(source_dir, "reports.txt")
+    with open(reports, "wb") as fh:
+        fh.write(b"".join(v["report"].encode("latin-1") + b"\n" for v in chosen))
+    settings = os.path.join(os.path.dirname(vectors_path), "server.keys")
+    code, out, err = run(["java", "-cp", jar + os.pathsep + source_dir, name, settings, reports])
+    lines = out.decode("utf-8").splitlines()
+    want = []
+    for v in chosen:
+        e = v["expected"]
+        if e["status"] == "opened":
+            want.append("opened %s %s" % (e["fields"]["1"], e["host_record"]["K"]))
+        else:
+            want.append("%s %s" % (e["status"], e["error"]))
+    if code != 0 or lines != want:
+        wrong = [(w, g) for w, g in zip(want, lines) if w != g][:3]
+        return ["the page's Java example: exit %d, %d lines for %d, first differences %s" % (
+            code, len(lines), len(want), wrong)]
+    return []
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--jar", required=True)
@@ -48,6 +114,7 @@ def main():
     p.add_argument("--settings", required=True)
     p.add_argument("--api-test")
     p.add_argument("--vectors")
+    p.add_argument("--doc", help="the format page, whose Java example is compiled and run on the vectors")
     a = p.parse_args()
     windows = a.vurn.lower().endswith(".exe")
     emulator = [a.emulator] if a.emulator else []
@@ -130,6 +197,37 @@ def main():
                 for v, j in zip(vectors, lines):
                     if j != v["expected"]:
                         failures.append("vector %s: %s gives %s" % (v["name"], who, j))
+
+        # The command line's own contract: --help, --, a failed write.
+        code, out, err = run(["java", "-jar", a.jar, "--help"])
+        if code != 0 or b"usage: java -jar vurn-server.jar" not in out:
+            failures.append("--help: exit %d, %r" % (code, out[:80]))
+        code, out, err = run(["java", "-jar", a.jar, "--settings", a.settings, "--", batch])
+        if code != 1 or len(out.splitlines()) != len(cases):
+            failures.append("-- FILE: exit %d, %d lines for %d reports" % (code, len(out.splitlines()), len(cases)))
+        code, out, err = run(["java", "-jar", a.jar, "--settings", a.settings, "-\x1b[2J"])
+        if code != 2 or b"\x1b" in err or b"\\x1b[2J" not in err:
+            failures.append("an unknown option: exit %d, %r" % (code, err))
+        goods = os.path.join(folder, "goods.txt")
+        with open(goods, "wb") as fh:
+            fh.write((good + "\n").encode() * 2000)
+        with open("/dev/full", "wb") as full, open(goods, "rb") as inp:
+            code = subprocess.run(["java", "-jar", a.jar, "--settings", a.settings], stdin=inp, stdout=full,
+                                  stderr=subprocess.DEVNULL, timeout=300).returncode
+        if code != 3:
+            failures.append("the Java opener > /dev/full: exit %d, expected 3" % code)
+        reader, writer = os.pipe()
+        os.close(reader)
+        with open(goods, "rb") as inp:
+            code = subprocess.run(["java", "-jar", a.jar, "--settings", a.settings], stdin=inp, stdout=writer,
+                                  stderr=subprocess.DEVNULL, timeout=300).returncode
+        os.close(writer)
+        if code != 3:
+            failures.append("the Java opener into a closed pipe: exit %d, expected 3" % code)
+
+        if a.doc:
+            failures += check_doc_example(a.doc, a.jar, a.vectors, folder)
+            failures += check_companion_jars(a.jar)
 
         if a.api_test:
             classes = os.path.join(folder, "classes")

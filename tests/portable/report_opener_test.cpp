@@ -140,7 +140,8 @@ TEST(ReportOpener, EveryStatus) {
       {"cut in half", good.substr(0, good.size() / 2), OpenStatus::kTruncated},
       {"pad cut off", good.substr(0, good.find('=') == std::string::npos ? good.size() - 1 : good.find('=')),
        OpenStatus::kTruncated},
-      {"no host record", Sealed("3|3=30|2=E1.2.0.0|41=00"), OpenStatus::kHostRecordMissing},
+      {"no host record", Sealed(Report(nullptr).substr(0, Report(nullptr).rfind("|60="))),
+       OpenStatus::kHostRecordMissing},
       {"host record under another key", Sealed(Report(nullptr, hostWithOtherKey)),
        OpenStatus::kHostRecordDoesNotOpen},
       {"host record not sealed", Sealed(Report(nullptr, "QUJD")), OpenStatus::kHostRecordDoesNotOpen},
@@ -188,7 +189,7 @@ TEST(ReportOpener, FieldsOutOfTheirFormNameTheField) {
     std::string from, to, field;
   };
   const Case cases[] = {
-      {"3|1=", "4|1=", "prefix"},
+      {"3|1=", "4|1=", "report_prefix"},
       {"1=0A1B2C3D|", "1=0a1b2c3d|", "1"},
       {"28=0|", "28=00|", "28"},
       {"3=30|", "3=31|", "3"},
@@ -264,7 +265,7 @@ TEST(HostRecordText, FieldsInTheirFormsReadKFromTheEnd) {
   // A host record out of its form gives the report fields and names the letter.
   const auto r = Opener().Open(Sealed(Report(nullptr, Vurn::SealText("A=;", Vurn::Settings::HostKey()))));
   EXPECT_EQ(r.status, OpenStatus::kFieldNotInForm);
-  EXPECT_EQ(r.field, "A");
+  EXPECT_EQ(r.field, "host_record.A");
   EXPECT_EQ(r.Message(), "host record field A is not in its form");
   EXPECT_FALSE(r.fields.empty());
 }
@@ -378,6 +379,198 @@ TEST(ServerSettings, FourSettingsSufficeAndTheOthersAreCheckedWhenPresent) {
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     EXPECT_EQ(error.find("abcd"), std::string::npos) << "an error shows a value: " << c.to;
   }
+}
+
+// The base64 digits in order, written out here rather than taken from the
+// codec: the report writes the 64th as ';', the host record as '/'.
+const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// A report whose sealed text ends with pads '=' and holds a ';' (a first
+// text of some length gives each).
+std::string SealedEndingIn(std::size_t pads) {
+  for (std::size_t n = 0; n < 64; ++n) {
+    const std::string first(n, 'x');
+    const std::string s = Sealed(Report(&first));
+    const std::size_t got = s.size() - (s.find_last_not_of('=') + 1);
+    if (got == pads && s.find(';') != std::string::npos) return s;
+  }
+  return std::string();
+}
+
+TEST(ReportOpener, OnlyTheTextTheStationWritesOpens) {
+  for (std::size_t pads : {0u, 1u, 2u}) {
+    const std::string good = SealedEndingIn(pads);
+    ASSERT_FALSE(good.empty()) << pads;
+    ASSERT_TRUE(Opener().Open(good).ok()) << pads;
+    const std::size_t n = good.size();
+    std::vector<std::pair<std::string, std::string>> variants;  // what, text
+    // '/' where the report writes ';': the same bytes, another text.
+    std::string slash = good;
+    std::replace(slash.begin(), slash.end(), ';', '/');
+    variants.emplace_back("slash", slash);
+    // The last group with three or four '=', or a '=' before a digit.
+    for (const char* last : {"A===", "====", "=A==", "AA=A", "A=AA"}) {
+      variants.emplace_back(std::string("last group ") + last, good.substr(0, n - 4) + last);
+    }
+    variants.emplace_back("a pad more", good + "=");
+    if (pads > 0) {
+      // The bits after the last byte set: the digit before the pads encodes
+      // 4 (two pads) or 2 (one pad) bits that the station leaves zero.
+      const std::size_t at = n - pads - 1;
+      const std::size_t value = kDigits.find(good[at] == ';' ? '/' : good[at]);
+      for (std::size_t bit : pads == 2 ? std::vector<std::size_t>{1, 8} : std::vector<std::size_t>{1, 2}) {
+        std::string text = good;
+        text[at] = kDigits[value ^ bit] == '/' ? ';' : kDigits[value ^ bit];
+        variants.emplace_back("padding bit " + std::to_string(bit), text);
+      }
+      // Without its pads the text is cut.
+      EXPECT_EQ(Opener().Open(good.substr(0, n - pads)).status, OpenStatus::kTruncated) << pads;
+    }
+    for (const auto& v : variants) {
+      EXPECT_EQ(Opener().Open(v.second).status, OpenStatus::kNotAReport) << pads << ": " << v.first;
+    }
+  }
+  // The host record keeps '/': there ';' is no digit, nor bits after its end.
+  std::string record;
+  for (std::size_t n = 0; n < 64 && (record.find('/') == std::string::npos || record.back() != '='); ++n) {
+    record = Vurn::SealText(HostRecordText("", std::string(n, 'p')), Vurn::Settings::HostKey());
+  }
+  ASSERT_TRUE(Opener().Open(Sealed(Report(nullptr, record))).ok());
+  std::string semicolon = record;
+  std::replace(semicolon.begin(), semicolon.end(), '/', ';');
+  std::string bits = record;
+  const std::size_t at = bits.find_last_not_of('=');
+  bits[at] = kDigits[kDigits.find(bits[at]) ^ 1];
+  for (const std::string& bad : {semicolon, bits, record.substr(0, record.size() - 4) + "A==="}) {
+    EXPECT_EQ(Opener().Open(Sealed(Report(nullptr, bad))).status, OpenStatus::kHostRecordDoesNotOpen) << bad;
+  }
+}
+
+TEST(ReportOpener, EveryReportHasItsIdentityAndNoEmptyField) {
+  const std::string good = Report(nullptr);
+  const std::string first = "abc";
+  struct Case {
+    std::string from, to, field;  // field empty: it opens
+  };
+  const Case cases[] = {
+      {"1=0A1B2C3D|", "", "1"},
+      {"28=0|", "", "28"},
+      {"41=001A2B3C4D00000000|", "", "41"},
+      {"42=011A2B3C4D5E6F7081|", "", "42"},
+      {"44=030123456789ABCDEF|", "", "44"},
+      {"47=069ABCDEF0|", "", "47"},
+      {"41=001A2B3C4D00000000|42=011A2B3C4D5E6F7081|43=02FFFFFFFF00000000|44=030123456789ABCDEF|"
+       "45=04ABCDEF01|46=0512345678|47=069ABCDEF0|",
+       "", "41"},
+      // A field with an empty value is left out by the station.
+      {"36=[java]|", "36=|", "36"},
+      {"56=4|", "56=|", "56"},
+      {"28=0|", "28=|", "28"},
+      // What a station may leave out.
+      {"56=4|", "", ""},
+      {"36=[java]|", "", ""},
+      {"35=2.6.1.7601.1.0.1.256|", "", ""},
+      {"56=4|36=[java]|35=2.6.1.7601.1.0.1.256|", "", ""},
+      // A version it could not read, and digests whose values it lacked.
+      {"2=E1.2.0.0|", "2=E|", ""},
+      {"42=011A2B3C4D5E6F7081|", "42=01|", ""},
+      // "-0" is no number the station writes.
+      {"35=2.6.1.7601.1.0.1.256|", "35=2.6.1.7601.1.0.1.-0|", "35"},
+  };
+  for (const Case& c : cases) {
+    std::string text = good;
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    const auto r = Opener().Open(Sealed(text));
+    if (c.field.empty()) {
+      EXPECT_EQ(r.status, OpenStatus::kOpened) << text << ": " << r.Message();
+    } else {
+      EXPECT_EQ(r.status, OpenStatus::kFieldNotInForm) << text;
+      EXPECT_EQ(r.field, c.field) << text;
+    }
+  }
+  // The least a report can be without its identity does not open.
+  EXPECT_EQ(Opener().Open(Sealed("3|3=30|2=E1.2.0.0|60=" + HostRecord())).field, "1");
+  std::string request = Report(&first);
+  request.replace(request.find("6=-5|"), 5, "6=-0|");
+  EXPECT_EQ(Opener().Open(Sealed(request)).field, "50");
+}
+
+TEST(ReportOpener, DiagnosticsQuoteTheReportsBytesAndKeepHostFieldsApart) {
+  const std::string good = Report(nullptr);
+  struct Case {
+    std::string key, field, message;
+  };
+  const Case cases[] = {
+      // A terminal's escape sequence, a forged log line, C1 and high bytes.
+      {"\x1b[2J", "\x1b[2J", "field \\x1b[2J is not in its form"},
+      {"a\r\nb", "a\r\nb", "field a\\x0d\\x0ab is not in its form"},
+      {"\x9b\xff", "\x9b\xff", "field \\x9b\\xff is not in its form"},
+      {"a\\x41", "a\\x41", "field a\\x5cx41 is not in its form"},
+      // Report keys that look like the opener's own names stay report keys.
+      {"K", "K", "field K is not in its form"},
+      {"prefix", "prefix", "field prefix is not in its form"},
+      {"host_record.K", "host_rec", "field host_rec is not in its form"},
+  };
+  for (const Case& c : cases) {
+    std::string text = good;
+    text.insert(text.find("60="), c.key + "=1|");
+    const auto r = Opener().Open(Sealed(text));
+    EXPECT_EQ(r.status, OpenStatus::kFieldNotInForm);
+    EXPECT_EQ(r.field, c.field);
+    EXPECT_EQ(r.Message(), c.message);
+    // In the JSON, and with --bytes as hex of its bytes.
+    std::string hex;
+    for (unsigned char b : c.field) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+    const std::string json = Vurn::Server::ReportToJson(r, {1252, true});
+    EXPECT_NE(json.find("\"field\":\"" + hex + "\""), std::string::npos) << json;
+  }
+  const auto host = Opener().Open(Sealed(Report(nullptr, Vurn::SealText("A=;", Vurn::Settings::HostKey()))));
+  EXPECT_EQ(host.field, "host_record.A");
+  // "the report does not start with its prefix 3|" as hex of its bytes.
+  const auto prefix = Opener().Open(Sealed("4|"));
+  EXPECT_EQ(prefix.field, "report_prefix");
+  const std::string json = Vurn::Server::ReportToJson(prefix, {1252, true});
+  EXPECT_NE(json.find("\"error\":\"74686520"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"field\":\"7265706f72745f707265666978\""), std::string::npos) << json;
+}
+
+TEST(ReportOpener, TakesKeysOfOneTo56Bytes) {
+  Vurn::Server::ServerSettings s = BuiltInSettings();
+  for (std::size_t length : {0u, 57u, 72u}) {
+    s.reportKey.assign(length, 'k');
+    EXPECT_THROW(ReportOpener{s}, std::invalid_argument) << length;
+    s = BuiltInSettings();
+    s.hostKey.assign(length, 'k');
+    EXPECT_THROW(ReportOpener{s}, std::invalid_argument) << length;
+    s = BuiltInSettings();
+  }
+  for (std::size_t length : {1u, 56u}) {
+    s.reportKey.assign(length, 'k');
+    s.hostKey.assign(length, 'h');
+    EXPECT_NO_THROW(ReportOpener{s}) << length;
+  }
+  // A 56-byte key opens what it sealed.
+  s.reportKey.assign(56, 'k');
+  s.hostKey = BuiltInSettings().hostKey;
+  std::string report = Vurn::SealText(Report(nullptr), s.reportKey);
+  std::replace(report.begin(), report.end(), '/', ';');
+  EXPECT_TRUE(ReportOpener(s).Open(report).ok());
+}
+
+TEST(ServerSettings, TheFormatPagesExampleIsAFileThatParses) {
+  std::ifstream in(std::string(VURN_SOURCE_DIR) + "/docs/report-format.md");
+  std::stringstream page;
+  page << in.rdbuf();
+  const std::string text = page.str();
+  const std::size_t section = text.find("## Settings a server needs");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t open = text.find("```\n", section), close = text.find("```", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  std::string error;
+  EXPECT_TRUE(Vurn::Server::ParseServerSettings(text.substr(open + 4, close - open - 4), &error)) << error;
+  // A setting's name from outside is quoted.
+  EXPECT_FALSE(Vurn::Server::ParseServerSettings("\x1b]0;x\a = 1\n", &error));
+  EXPECT_EQ(error, "unknown setting '\\x1b]0;x\\x07'");
 }
 
 TEST(ReportOpener, SettingsOfAnotherInstallationDoNotOpenIt) {

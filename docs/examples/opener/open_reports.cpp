@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 int main(int argc, char** argv) {
   const bool json = argc == 3 && std::string(argv[1]) == "--json";
@@ -42,8 +43,13 @@ int main(int argc, char** argv) {
   std::string line;
   bool allOpened = true;
   while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    opener.Open(line, &report);  // reuses the storage of the last report
+    // Space, tab, CR and LF around a report are no part of it (a CRLF line
+    // opens like an LF line); the opener takes the report exactly.
+    const std::size_t begin = line.find_first_not_of(" \t\r\n");
+    const std::string_view trimmed =
+        begin == std::string::npos ? std::string_view()
+                                   : std::string_view(line).substr(begin, line.find_last_not_of(" \t\r\n") + 1 - begin);
+    opener.Open(trimmed, &report);  // reuses the storage of the last report
     allOpened = allOpened && report.ok();
     if (json) {
       std::cout << Vurn::Server::ReportToJson(report) << "\n";

@@ -1,19 +1,16 @@
 package qvo.vurn.server;
 
-import java.io.BufferedInputStream;
-import java.io.ByteArrayOutputStream;
+import java.io.FileDescriptor;
+import java.io.FileInputStream;
+import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
-import java.io.PrintStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.security.GeneralSecurityException;
-import java.util.Arrays;
-import java.util.Base64;
 import javax.crypto.Cipher;
-import javax.crypto.spec.IvParameterSpec;
 import javax.crypto.spec.SecretKeySpec;
 
 /**
@@ -22,108 +19,172 @@ import javax.crypto.spec.SecretKeySpec;
  * the same values.
  *
  * <p>Reports come from stations the server does not control: every input
- * gives a result with a status, never an exception. One opener may serve
- * several threads; each thread gets ciphers of its own.
+ * gives a result with a status, never an exception. One opener may serve any
+ * number of threads at once; each thread gets its own two ciphers, whose key
+ * schedules are made once.
  *
- * <p>{@code main} reads one report per line of standard input and prints one
- * JSON object per line, as {@code vurn open --batch} does.
+ * <pre>{@code
+ * ReportOpener opener = new ReportOpener(ServerSettings.parse(settingsText));
+ * OpenedReport report = opener.open(line);
+ * if (report.ok()) {
+ *     byte[] stationKey = report.fields().get("1");
+ * } else {
+ *     log(report.status().jsonName() + ": " + report.message());
+ * }
+ * }</pre>
+ *
+ * <p>{@link #main} is the command line: one report per line of standard
+ * input (or a file), one JSON object per line, as {@code vurn open --batch}
+ * prints them.
  */
 public final class ReportOpener {
+    /** The size limit unless one is given: 1 MiB. */
     public static final int DEFAULT_SIZE_LIMIT = 1 << 20;
 
     private final ServerSettings settings;
     private final int sizeLimit;
-    private final ThreadLocal<Cipher> reportCipher;
-    private final ThreadLocal<Cipher> hostCipher;
+    private final ThreadLocal<Work> work;
 
+    /**
+     * An opener with the default size limit.
+     *
+     * @param settings the four settings the stations were built with
+     */
     public ReportOpener(ServerSettings settings) {
         this(settings, DEFAULT_SIZE_LIMIT);
     }
 
+    /**
+     * An opener that refuses reports longer than {@code sizeLimit} bytes.
+     *
+     * @param settings the four settings the stations were built with
+     * @param sizeLimit the longest report opened, in bytes (at least 1)
+     * @throws IllegalArgumentException when the size limit is below 1
+     * @throws IllegalStateException when this JVM has no Blowfish cipher
+     */
     public ReportOpener(ServerSettings settings, int sizeLimit) {
+        if (sizeLimit < 1) throw new IllegalArgumentException("the size limit must be at least 1 byte");
         this.settings = settings;
         this.sizeLimit = sizeLimit;
-        this.reportCipher = ThreadLocal.withInitial(ReportOpener::newCipher);
-        this.hostCipher = ThreadLocal.withInitial(ReportOpener::newCipher);
+        this.work = ThreadLocal.withInitial(Work::new);
+        work.get();  // a JVM without Blowfish fails here, not on the first report
     }
 
+    /**
+     * The size limit of this opener.
+     *
+     * @return the longest report this opener opens, in bytes
+     */
     public int sizeLimit() {
         return sizeLimit;
     }
 
-    private static Cipher newCipher() {
+    // ---------------------------------------------------------------- seal
+
+    /**
+     * Blowfish in ECB mode, one block at a time over whole arrays: cipher
+     * feedback decryption needs only the encryption of the IV and of each
+     * ciphertext block before the current one, all known in advance, so a
+     * whole sealed text takes one call, and the key is scheduled once.
+     */
+    private static Cipher blockCipher(byte[] key) {
         try {
-            return Cipher.getInstance("Blowfish/CFB/NoPadding");
+            Cipher c = Cipher.getInstance("Blowfish/ECB/NoPadding");
+            c.init(Cipher.ENCRYPT_MODE, new SecretKeySpec(key, "Blowfish"));
+            return c;
         } catch (GeneralSecurityException e) {
-            throw new IllegalStateException("this JVM has no Blowfish in CFB mode", e);
+            throw new IllegalStateException("this JVM has no Blowfish cipher for these keys", e);
         }
     }
 
-    // ---------------------------------------------------------------- seal
-
-    private static final int NOT_SEALED = 0, CUT_SHORT = 1, SEALED = 2;
-
-    /** The result of opening one sealed text: its outcome and plaintext. */
-    private static final class Seal {
-        int outcome = NOT_SEALED;
-        byte[] plain;
+    /** The ciphers and buffers of one thread. */
+    private final class Work {
+        final Cipher reportCipher = blockCipher(settings.reportKey);
+        final Cipher hostCipher = blockCipher(settings.hostKey);
+        final Plain report = new Plain();
+        final Plain host = new Plain();
+        byte[] stream = new byte[1024];
     }
 
-    private static boolean isDigit64(int c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    /** A decoded and decrypted text: bytes [4, end) are the plaintext. */
+    private static final class Plain {
+        byte[] bytes = new byte[1024];
+        int end;
+    }
+
+    private static final int NOT_SEALED = 0, CUT_SHORT = 1, SEALED = 2;
+    private static final byte NO_DIGIT = -1;
+    private static final byte[] REPORT_DIGITS = digits(';'), RECORD_DIGITS = digits('/');
+
+    /** The digit values of an alphabet whose 64th digit is the one given. */
+    private static byte[] digits(char sixtyFourth) {
+        byte[] d = new byte[256];
+        java.util.Arrays.fill(d, NO_DIGIT);
+        String alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+" + sixtyFourth;
+        for (int i = 0; i < 64; ++i) d[alphabet.charAt(i)] = (byte) i;
+        return d;
     }
 
     /**
-     * Opens sealed text: base64 of the standard alphabet ({@code ;} standing
-     * for {@code /} in a report), the 4-byte marker, the plaintext and one
-     * NUL that ends the block. A cut text keeps its complete groups, so that
-     * a cut report (its marker matches) is told from something else.
+     * Opens sealed text: the one base64 text the station writes for its
+     * bytes (a report writes the 64th digit as {@code ;}, a host record as
+     * {@code /}, each refusing the other's; padding only as the last group's
+     * third and fourth character; zero bits after the last byte), the
+     * 4-byte marker, the plaintext and one NUL that ends the block. A cut
+     * text keeps its complete groups, so that a cut report (its marker
+     * matches) is told from something else.
      */
-    private Seal openSealed(byte[] text, int from, int to, boolean semicolonIsSlash, Cipher cipher, byte[] key) {
-        Seal seal = new Seal();
+    private int openSealed(byte[] text, int from, int to, boolean isReport, Cipher cipher, Work w, Plain out) {
+        byte[] digits = isReport ? REPORT_DIGITS : RECORD_DIGITS;
         int n = to - from;
-        byte[] b64 = new byte[n];
-        for (int i = 0; i < n; ++i) {
-            int c = text[from + i] & 0xFF;
-            if (isDigit64(c)) {
-                b64[i] = (byte) c;
-            } else if (c == ';' && semicolonIsSlash) {
-                b64[i] = '/';
-            } else if (c == '=') {
-                if (i + 2 < n || (i + 2 == n && text[to - 1] != '=')) return seal;
-                b64[i] = '=';
-            } else {
-                return seal;
-            }
+        int pads = 0;
+        while (pads < n && pads < 3 && text[to - 1 - pads] == '=') ++pads;
+        int firstPad = (n - pads) % 4;
+        if (pads > 2 || (pads == 1 && firstPad < 2) || (pads == 2 && firstPad != 2)) return NOT_SEALED;
+        for (int i = from; i < to - pads; ++i) {
+            if (digits[text[i] & 0xFF] == NO_DIGIT) return NOT_SEALED;
         }
         int whole = n - n % 4;
-        byte[] block;
-        try {
-            block = Base64.getDecoder().decode(Arrays.copyOf(b64, whole));
-        } catch (IllegalArgumentException e) {
-            return seal;
+        // The station's encoder leaves the bits after the last byte zero.
+        if (n % 4 == 0 && pads == 1 && (digits[text[to - 2] & 0xFF] & 0x03) != 0) return NOT_SEALED;
+        if (n % 4 == 0 && pads == 2 && (digits[text[to - 3] & 0xFF] & 0x0F) != 0) return NOT_SEALED;
+        int length = whole / 4 * 3 - (n % 4 == 0 ? pads : 0);
+        if (length < 4) return NOT_SEALED;
+
+        int blocks = (length + 7) / 8;
+        if (out.bytes.length < blocks * 8) out.bytes = new byte[blocks * 16];
+        byte[] block = out.bytes;
+        for (int i = from, o = 0; i < from + whole; i += 4, o += 3) {
+            // The bytes a '=' stands in for lie past the length and are never read.
+            int v = (digits[text[i] & 0xFF] & 0x3F) << 18 | (digits[text[i + 1] & 0xFF] & 0x3F) << 12
+                    | (digits[text[i + 2] & 0xFF] & 0x3F) << 6 | (digits[text[i + 3] & 0xFF] & 0x3F);
+            block[o] = (byte) (v >> 16);
+            block[o + 1] = (byte) (v >> 8);
+            block[o + 2] = (byte) v;
         }
-        if (block.length < 4) return seal;
+
+        // The keystream: the IV, then every ciphertext block but the last, encrypted.
+        if (w.stream.length < blocks * 8) w.stream = new byte[blocks * 16];
+        byte[] stream = w.stream;
+        System.arraycopy(settings.sealIv, 0, stream, 0, 8);
+        System.arraycopy(block, 0, stream, 8, (blocks - 1) * 8);
         try {
-            cipher.init(Cipher.DECRYPT_MODE, new SecretKeySpec(key, "Blowfish"), new IvParameterSpec(settings.sealIv));
-            block = cipher.doFinal(block);
+            cipher.doFinal(stream, 0, blocks * 8, stream, 0);
         } catch (GeneralSecurityException e) {
-            return seal;
+            return NOT_SEALED;  // cannot happen: whole blocks, no padding
         }
+        for (int i = 0; i < length; ++i) block[i] ^= stream[i];
+
         for (int i = 0; i < 4; ++i) {
-            if (block[i] != settings.sealMarker[i]) return seal;
+            if (block[i] != settings.sealMarker[i]) return NOT_SEALED;
         }
         int end = 4;
-        while (end < block.length && block[end] != 0) ++end;
-        if (end == block.length) {
-            seal.outcome = CUT_SHORT;
-            return seal;
-        }
+        while (end < length && block[end] != 0) ++end;
+        if (end == length) return CUT_SHORT;
         // The station's block ends with its one NUL: anything after it was added.
-        if (end != block.length - 1 || whole != n) return seal;
-        seal.outcome = SEALED;
-        seal.plain = Arrays.copyOfRange(block, 4, end);
-        return seal;
+        if (end != length - 1 || whole != n) return NOT_SEALED;
+        out.end = end;
+        return SEALED;
     }
 
     // --------------------------------------------------------------- forms
@@ -194,6 +255,7 @@ public final class ReportOpener {
                 && (e - f == 2 || isUpperHex(t, f + 2, e, digits));
     }
 
+    /** "E" and the library's version, digits and dots (none when the station could not read it). */
     private static boolean isVersion(byte[] t, int f, int e) {
         if (e == f || t[f] != 'E') return false;
         for (int i = f + 1; i < e; ++i) {
@@ -216,10 +278,11 @@ public final class ReportOpener {
 
     private static final String[] KEYS = {
         "1", "28", "3", "50", "2", "56", "36", "35", "41", "42", "43", "44", "45", "46", "47", "60"};
-    // Only "3" and "2" are always written ("60" is too, but its absence has a
-    // status of its own). Field 50 is read on its own.
+    // Every report has the station key, the network key, field 3, the
+    // version and the seven digests; only 50, 56, 36 and 35 may be left out.
+    // "60" is written too, but its absence has a status of its own.
     private static final boolean[] REQUIRED = {
-        false, false, true, false, true, false, false, false, false, false, false, false, false, false, false, false};
+        true, true, true, false, true, false, false, false, true, true, true, true, true, true, true, false};
     private static final Form[] FORMS = {
         (t, f, e) -> isUpperHex(t, f, e, 8),
         (t, f, e) -> equalsText(t, f, e, "0") || isUpperHex(t, f, e, 8),
@@ -229,23 +292,27 @@ public final class ReportOpener {
         (t, f, e) -> equalsText(t, f, e, "0") || equalsText(t, f, e, "1") || equalsText(t, f, e, "4")
                 || equalsText(t, f, e, "8"),
         // The browser's code and version: a station short of memory may
-        // leave out the code, so any text.
-        (t, f, e) -> true,
+        // leave out the code, so any text but the empty one, which the
+        // station leaves out.
+        (t, f, e) -> e > f,
         ReportOpener::isOsVersion,
         fragment('0', 16), fragment('1', 16), fragment('2', 16), fragment('3', 16),
         fragment('4', 8), fragment('5', 8), fragment('6', 8),
         (t, f, e) -> e > f,
     };
 
+    /** Keys of unknown or misplaced fields are named by at most this many bytes. */
+    private static final int KEY_SHOWN = 8;
+
     private static byte[] slice(byte[] t, int from, int to) {
-        return Arrays.copyOfRange(t, from, to);
+        return java.util.Arrays.copyOfRange(t, from, to);
     }
 
     private static boolean fail(OpenedReport out, byte[] key) {
         out.status = OpenStatus.FIELD_NOT_IN_FORM;
         out.field = key;
-        out.fields.clear();
-        out.request.clear();
+        out.fields.reset();
+        out.request.reset();
         return false;
     }
 
@@ -259,28 +326,28 @@ public final class ReportOpener {
         if (!startsWith(t, from, to, "6=") || bar < 0 || !isSignedDecimal(t, from + 2, bar)) return false;
         int rest = bar + 1;
         if (!startsWith(t, rest, to, "7=0|")) return false;
-        out.request.put("6", slice(t, from + 2, bar));
-        out.request.put("7", slice(t, rest + 2, rest + 3));
+        out.request.add("6", slice(t, from + 2, bar));
+        out.request.add("7", slice(t, rest + 2, rest + 3));
         rest += 4;
         if (!equalsText(t, rest, to, "32=0|")) {
             // What stands between "8=" and the closing "|32=0|" is the
             // caller's text, whatever bytes it holds.
             if (!startsWith(t, rest, to, "8=") || to - rest <= 8) return false;
-            out.request.put("8", slice(t, rest + 2, to - 6));
+            out.request.add("8", slice(t, rest + 2, to - 6));
         }
-        out.request.put("32", slice(t, to - 2, to - 1));
+        out.request.add("32", slice(t, to - 2, to - 1));
         return true;
     }
 
-    private static boolean splitReport(byte[] t, OpenedReport out) {
-        if (!startsWith(t, 0, t.length, "3|")) return fail(out, "prefix");
-        int pos = 2, next = 0;
-        while (pos < t.length) {
-            int eq = indexOf(t, (byte) '=', pos, t.length);
-            int keyEnd = eq < 0 ? t.length : eq;
+    private static boolean splitReport(byte[] t, int begin, int end, OpenedReport out) {
+        if (!startsWith(t, begin, end, "3|")) return fail(out, OpenedReport.REPORT_PREFIX);
+        int pos = begin + 2, next = 0;
+        while (pos < end) {
+            int eq = indexOf(t, (byte) '=', pos, end);
+            int keyEnd = eq < 0 ? end : eq;
             int form = next;
             while (form < KEYS.length && !equalsText(t, pos, keyEnd, KEYS[form])) ++form;
-            if (eq < 0 || form == KEYS.length) return fail(out, slice(t, pos, Math.min(keyEnd, pos + 8)));
+            if (eq < 0 || form == KEYS.length) return fail(out, slice(t, pos, Math.min(keyEnd, pos + KEY_SHOWN)));
             for (int skipped = next; skipped < form; ++skipped) {
                 if (REQUIRED[skipped]) return fail(out, KEYS[skipped]);
             }
@@ -288,19 +355,19 @@ public final class ReportOpener {
             if (FORMS[form] == null) {
                 // Field 50 ends at the last "|32=0||2=": everything after it
                 // is the station's own tail, which cannot hold that text.
-                int close = lastIndexOf(t, "|32=0||2=", 0, t.length);
+                int close = lastIndexOf(t, "|32=0||2=", begin, end);
                 if (close <= eq) return fail(out, KEYS[form]);
                 valueEnd = close + 6;
                 if (!splitRequest(t, eq + 1, valueEnd, out)) return fail(out, KEYS[form]);
                 pos = close + 7;
             } else {
-                int bar = indexOf(t, (byte) '|', eq + 1, t.length);
-                valueEnd = bar < 0 ? t.length : bar;
+                int bar = indexOf(t, (byte) '|', eq + 1, end);
+                valueEnd = bar < 0 ? end : bar;
                 // The last field has no "|" after it.
-                if (!FORMS[form].test(t, eq + 1, valueEnd) || bar == t.length - 1) return fail(out, KEYS[form]);
-                pos = bar < 0 ? t.length : bar + 1;
+                if (!FORMS[form].test(t, eq + 1, valueEnd) || bar == end - 1) return fail(out, KEYS[form]);
+                pos = bar < 0 ? end : bar + 1;
             }
-            out.fields.put(KEYS[form], slice(t, eq + 1, valueEnd));
+            out.fields.add(KEYS[form], slice(t, eq + 1, valueEnd));
             next = form + 1;
         }
         for (int rest = next; rest < KEYS.length; ++rest) {
@@ -309,7 +376,7 @@ public final class ReportOpener {
         return true;
     }
 
-    private static final String LETTERS = "ABCDEFGHIJKLM";
+    private static final String[] LETTERS = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M"};
 
     /**
      * Splits a host record's plaintext "A=..;B=..; .. M=;": A to J from the
@@ -318,12 +385,16 @@ public final class ReportOpener {
      * first field not in its form.
      */
     static String splitHostRecord(byte[] t, byte[][] values) {
-        int pos = 0;
+        return splitHostRecord(t, 0, t.length, values);
+    }
+
+    private static String splitHostRecord(byte[] t, int begin, int end, byte[][] values) {
+        int pos = begin;
         for (int i = 0; i < 10; ++i) {
-            String letter = LETTERS.substring(i, i + 1);
-            if (!startsWith(t, pos, t.length, letter + "=")) return letter;
+            String letter = LETTERS[i];
+            if (end - pos < 2 || t[pos] != letter.charAt(0) || t[pos + 1] != '=') return letter;
             pos += 2;
-            int semi = indexOf(t, (byte) ';', pos, t.length);
+            int semi = indexOf(t, (byte) ';', pos, end);
             if (semi < 0) return letter;
             boolean inForm;
             if (i < 6) {
@@ -344,11 +415,11 @@ public final class ReportOpener {
             values[i] = slice(t, pos, semi);
             pos = semi + 1;
         }
-        if (!startsWith(t, pos, t.length, "K=")) return "K";
+        if (!startsWith(t, pos, end, "K=")) return "K";
         pos += 2;
         int pathStart = pos;
-        if (t.length < pathStart + 7 || !equalsText(t, t.length - 4, t.length, ";M=;")) return "M";
-        int lEnd = t.length - 4, lStart = lEnd;
+        if (end < pathStart + 7 || !equalsText(t, end - 4, end, ";M=;")) return "M";
+        int lEnd = end - 4, lStart = lEnd;
         while (lStart > pathStart && (digit(t[lStart - 1]) || t[lStart - 1] == '-')) --lStart;
         if (lStart < pathStart + 3 || !equalsText(t, lStart - 3, lStart, ";L=") || !isSignedDecimal(t, lStart, lEnd)) {
             return "L";
@@ -361,44 +432,72 @@ public final class ReportOpener {
 
     // ---------------------------------------------------------------- open
 
-    /** Opens a report: the text an operation returned, without line end. */
+    /**
+     * Opens a report.
+     *
+     * @param report the text an operation returned, exactly: no blank or
+     *     line end around it (the command line trims those first)
+     * @return the report as far as it opened, with its status; never null
+     */
     public OpenedReport open(byte[] report) {
+        return open(report, 0, report.length);
+    }
+
+    /**
+     * Opens the report that stands in {@code text[from, to)}.
+     *
+     * @param text bytes holding the report
+     * @param from the index of its first byte
+     * @param to the index after its last byte
+     * @return the report as far as it opened, with its status; never null
+     * @throws IndexOutOfBoundsException when the range is not inside text
+     */
+    public OpenedReport open(byte[] text, int from, int to) {
+        java.util.Objects.checkFromToIndex(from, to, text.length);
         OpenedReport out = new OpenedReport();
-        if (report.length > sizeLimit) {
+        if (to - from > sizeLimit) {
             out.status = OpenStatus.TOO_LARGE;
             return out;
         }
-        Seal seal = openSealed(report, 0, report.length, true, reportCipher.get(), settings.reportKey);
-        if (seal.outcome != SEALED) {
-            out.status = seal.outcome == CUT_SHORT ? OpenStatus.TRUNCATED : OpenStatus.NOT_A_REPORT;
+        Work w = work.get();
+        Plain plain = w.report;
+        int outcome = openSealed(text, from, to, true, w.reportCipher, w, plain);
+        if (outcome != SEALED) {
+            out.status = outcome == CUT_SHORT ? OpenStatus.TRUNCATED : OpenStatus.NOT_A_REPORT;
             return out;
         }
-        if (!splitReport(seal.plain, out)) return out;
+        if (!splitReport(plain.bytes, 4, plain.end, out)) return out;
         byte[] host = out.fields.get("60");
         if (host == null) {
             out.status = OpenStatus.HOST_RECORD_MISSING;
             return out;
         }
-        Seal record = openSealed(host, 0, host.length, false, hostCipher.get(), settings.hostKey);
-        if (record.outcome != SEALED) {
+        Plain record = w.host;
+        if (openSealed(host, 0, host.length, false, w.hostCipher, w, record) != SEALED) {
             out.status = OpenStatus.HOST_RECORD_DOES_NOT_OPEN;
             return out;
         }
         byte[][] values = new byte[13][];
-        String bad = splitHostRecord(record.plain, values);
+        String bad = splitHostRecord(record.bytes, 4, record.end, values);
         if (bad != null) {
             out.status = OpenStatus.FIELD_NOT_IN_FORM;
-            out.field = bad.getBytes(StandardCharsets.ISO_8859_1);
+            out.field = ("host_record." + bad).getBytes(StandardCharsets.ISO_8859_1);
             return out;
         }
-        for (int i = 0; i < 13; ++i) out.hostRecord.put(LETTERS.substring(i, i + 1), values[i]);
+        for (int i = 0; i < 13; ++i) out.hostRecord.add(LETTERS[i], values[i]);
         out.timeChecksumOk = checksumMatches(values[6], values[7]);
         out.pathChecksumOk = checksumMatches(values[10], values[11]);
         out.status = out.timeChecksumOk && out.pathChecksumOk ? OpenStatus.OPENED : OpenStatus.CHECK_FAILED;
         return out;
     }
 
-    /** The same for a report held as text (its characters are taken as bytes). */
+    /**
+     * The same for a report held as text, its characters taken as bytes
+     * (ISO-8859-1; a report is printable ASCII).
+     *
+     * @param report the text an operation returned
+     * @return the report as far as it opened, with its status; never null
+     */
     public OpenedReport open(String report) {
         return open(report.getBytes(StandardCharsets.ISO_8859_1));
     }
@@ -422,7 +521,12 @@ public final class ReportOpener {
         }
     }
 
-    /** The report's checksum (fields 6, H and L) of any bytes, signed. */
+    /**
+     * The report's checksum (fields 6, H and L) of any bytes.
+     *
+     * @param bytes the bytes, for instance of G or K
+     * @return the checksum read as a signed 32-bit number (-1 for no bytes)
+     */
     public static int signedChecksum(byte[] bytes) {
         if (bytes.length == 0) return -1;
         int crc = 0xFFFFFFFF;
@@ -430,7 +534,12 @@ public final class ReportOpener {
         return ~crc;
     }
 
-    /** Field I of the report made when the station's counter stood at n (0 to 4294967295). */
+    /**
+     * Field I of the report made when the station's counter stood at n.
+     *
+     * @param n the counter, 0 to 4294967295
+     * @return the value field I then holds
+     */
     public static int sequenceValue(long n) {
         long next = n == 0xFFFFFFFFL ? n : n + 1;  // the station's counter stops at its limit
         return signedChecksum(Long.toString(n).getBytes(StandardCharsets.US_ASCII)) ^ (int) next;
@@ -438,70 +547,144 @@ public final class ReportOpener {
 
     // ---------------------------------------------------------------- main
 
-    private static final int SLACK = 16;  // room for a "\r" and blanks around a full-size report
+    private static boolean isBlank(byte c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    }
 
-    /** The next line of at most limit + SLACK bytes; a longer one is read past and given as null content. */
+    /**
+     * Lines of the input, read in blocks. A line ends at LF; a last line
+     * without one is a line too. The blanks around a line (space, tab, CR,
+     * LF) are no part of its report and do not count towards the limit; a
+     * line longer than the limit is read past, not kept.
+     */
     private static final class LineReader {
         private final InputStream in;
         private final int limit;
+        private final byte[] buffer = new byte[1 << 16];
+        private int pos, size;
+        private byte[] line = new byte[1 << 12];
+        int length;
         boolean tooLong;
 
         LineReader(InputStream in, int limit) {
-            this.in = new BufferedInputStream(in, 1 << 16);
+            this.in = in;
             this.limit = limit;
         }
 
-        byte[] next() throws IOException {
-            ByteArrayOutputStream line = new ByteArrayOutputStream(1024);
-            tooLong = false;
-            boolean any = false;
-            int c;
-            while ((c = in.read()) >= 0) {
-                any = true;
-                if (c == '\n') break;
-                if (tooLong) continue;
-                if (line.size() >= limit + SLACK) {
+        private void append(int from, int to) {
+            if (tooLong) return;
+            if (length == 0) {
+                while (from < to && isBlank(buffer[from])) ++from;
+            }
+            int n = to - from;
+            if (line.length < length + n) line = java.util.Arrays.copyOf(line, Math.max(2 * line.length, length + n));
+            System.arraycopy(buffer, from, line, length, n);
+            length += n;
+            if (length > limit) {
+                // Blanks at the end may still go; anything more is too much.
+                trimEnd();
+                if (length > limit) {
                     tooLong = true;
-                    line.reset();
-                } else {
-                    line.write(c);
+                    length = 0;
                 }
             }
-            return any ? line.toByteArray() : null;
+        }
+
+        /** False at the end of the input; else the line is in line[0, length) and tooLong is set. */
+        boolean next() throws IOException {
+            length = 0;
+            tooLong = false;
+            boolean any = false;
+            while (true) {
+                if (pos == size) {
+                    size = in.read(buffer, 0, buffer.length);
+                    pos = 0;
+                    if (size <= 0) {
+                        size = 0;
+                        trimEnd();
+                        return any;
+                    }
+                }
+                any = true;
+                int nl = pos;
+                while (nl < size && buffer[nl] != '\n') ++nl;
+                append(pos, nl);
+                if (nl < size) {
+                    pos = nl + 1;
+                    trimEnd();
+                    return true;
+                }
+                pos = size;
+            }
+        }
+
+        private void trimEnd() {
+            while (length > 0 && isBlank(line[length - 1])) --length;
         }
     }
 
-    private static byte[] trimmed(byte[] line) {
-        int b = 0, e = line.length;
-        while (b < e && " \t\r\n".indexOf(line[b]) >= 0) ++b;
-        while (e > b && " \t\r\n".indexOf(line[e - 1]) >= 0) --e;
-        return Arrays.copyOfRange(line, b, e);
-    }
+    private static final String USAGE =
+            "usage: java -jar vurn-server.jar --settings FILE [--code-page N] [--bytes] [--max-size BYTES] [--] [FILE|-]\n"
+            + "  Opens one report per line of FILE or standard input and prints one JSON\n"
+            + "  object per line, in the same order, as vurn open --batch does. Blanks, tabs,\n"
+            + "  CR and LF around a report are not part of it.\n"
+            + "  Exit status 0 when every report opened, 1 when any did not, 2 for a usage\n"
+            + "  error, 3 when the input could not be read or the output not written.\n"
+            + "  --settings FILE   the settings the stations were built with: seal_marker,\n"
+            + "                    seal_iv, report_key and host_key\n"
+            + "  --code-page N     the stations' ANSI code page, which texts are shown in:\n"
+            + "                    874, 1250 to 1258 (default 1252, Western)\n"
+            + "  --bytes           every value, the field and the error as hex of their bytes\n"
+            + "  --max-size BYTES  refuse a report longer than this (default 1048576)\n"
+            + "  --                ends the options\n"
+            + "  --help            this text\n";
+
+    private static final int INPUT_OUTPUT_FAILED = 3;
 
     private static int usage(String message) {
-        System.err.println("ReportOpener: " + message);
-        System.err.println("usage: java -jar vurn-server.jar --settings FILE [--code-page N] [--bytes] [--max-size BYTES]"
-                + " < reports");
+        System.err.println("ReportOpener: " + message + " (see --help)");
         return 2;
     }
 
-    static int run(String[] args, InputStream in, OutputStream outStream) throws IOException {
-        String settingsPath = null;
+    /**
+     * The command line, with its streams given.
+     *
+     * @param args the arguments of {@link #main}
+     * @param in the input when no file is named
+     * @param out where the JSON lines go
+     * @return the exit status
+     */
+    static int run(String[] args, InputStream in, OutputStream out) {
+        String settingsPath = null, inputPath = null;
         int codePage = 1252;
-        boolean bytes = false;
+        boolean bytes = false, optionsEnded = false;
         int limit = DEFAULT_SIZE_LIMIT;
         for (int i = 0; i < args.length; ++i) {
             String a = args[i];
-            if (a.equals("--settings") && i + 1 < args.length) {
+            boolean hasValue = i + 1 < args.length;
+            if (optionsEnded || a.equals("-") || !a.startsWith("-")) {
+                if (inputPath != null) return usage("takes one input file");
+                inputPath = a;
+            } else if (a.equals("--")) {
+                optionsEnded = true;
+            } else if (a.equals("--help") || a.equals("-h")) {
+                try {
+                    out.write(USAGE.getBytes(StandardCharsets.US_ASCII));
+                    out.flush();
+                    return 0;
+                } catch (IOException e) {
+                    return INPUT_OUTPUT_FAILED;
+                }
+            } else if (a.equals("--settings") && hasValue) {
                 settingsPath = args[++i];
-            } else if (a.equals("--code-page") && i + 1 < args.length) {
+            } else if (a.equals("--code-page") && hasValue) {
                 try {
                     codePage = Integer.parseInt(args[++i]);
                 } catch (NumberFormatException e) {
                     codePage = -1;
                 }
                 if (OpenedReport.codePage(codePage) == null) return usage("--code-page must be one of 874, 1250 to 1258");
-            } else if (a.equals("--max-size") && i + 1 < args.length) {
+            } else if (a.equals("--max-size") && hasValue) {
                 try {
                     limit = Integer.parseInt(args[++i]);
                 } catch (NumberFormatException e) {
@@ -511,47 +694,97 @@ public final class ReportOpener {
             } else if (a.equals("--bytes")) {
                 bytes = true;
             } else {
-                return usage("unknown or incomplete option " + a);
+                String shown = a.length() > 40 ? a.substring(0, 40) : a;
+                return usage("unknown or incomplete option "
+                        + OpenedReport.quoted(shown.getBytes(StandardCharsets.UTF_8)));
             }
         }
         if (settingsPath == null) return usage("--settings FILE is needed");
+        String shownPath = OpenedReport.quoted(settingsPath.getBytes(StandardCharsets.UTF_8));
         ServerSettings settings;
         try {
             settings = ServerSettings.parse(new String(Files.readAllBytes(Paths.get(settingsPath)),
                     StandardCharsets.ISO_8859_1));
-        } catch (IOException e) {
-            System.err.println("ReportOpener: cannot read settings file " + settingsPath);
+        } catch (IOException | java.nio.file.InvalidPathException e) {
+            System.err.println("ReportOpener: cannot read settings file " + shownPath);
             return 1;
         } catch (IllegalArgumentException e) {
-            System.err.println("ReportOpener: " + settingsPath + ": " + e.getMessage());
+            System.err.println("ReportOpener: " + shownPath + ": " + e.getMessage());
             return 1;
         }
         ReportOpener opener = new ReportOpener(settings, limit);
-        PrintStream out = new PrintStream(new java.io.BufferedOutputStream(outStream, 1 << 16), false,
-                StandardCharsets.UTF_8);
-        LineReader reader = new LineReader(in, limit);
         long lines = 0, failed = 0;
-        byte[] line;
-        while ((line = reader.next()) != null) {
-            ++lines;
-            OpenedReport report;
-            if (reader.tooLong) {
-                report = new OpenedReport();
-                report.status = OpenStatus.TOO_LARGE;
-            } else {
-                report = opener.open(trimmed(line));
+        try (InputStream input = inputPath == null || inputPath.equals("-") ? in : new FileInputStream(inputPath)) {
+            LineReader reader = new LineReader(input, limit);
+            JsonSink sink = new JsonSink(OpenedReport.codePageTable(codePage), bytes);
+            try {
+                while (reader.next()) {
+                    ++lines;
+                    OpenedReport report;
+                    if (reader.tooLong) {
+                        report = new OpenedReport();
+                        report.status = OpenStatus.TOO_LARGE;
+                    } else {
+                        report = opener.open(reader.line, 0, reader.length);
+                    }
+                    if (!report.ok()) ++failed;
+                    report.writeJson(sink);
+                    sink.put('\n');
+                    if (sink.length >= (1 << 16)) writeOut(sink, out);
+                }
+            } catch (IOException e) {
+                System.err.println("ReportOpener: the input could not be read to its end");
+                return INPUT_OUTPUT_FAILED;
             }
-            if (!report.ok()) ++failed;
-            out.print(report.toJson(codePage, bytes));
-            out.print('\n');
+            writeOut(sink, out);
+            try {
+                out.flush();
+            } catch (IOException e) {
+                throw new OutputFailed(e);
+            }
+        } catch (OutputFailed e) {
+            System.err.println("ReportOpener: the output could not be written: " + e.getCause().getMessage());
+            return INPUT_OUTPUT_FAILED;
+        } catch (IOException e) {
+            String shownInput = OpenedReport.quoted(String.valueOf(inputPath).getBytes(StandardCharsets.UTF_8));
+            System.err.println("ReportOpener: cannot read " + shownInput);
+            return INPUT_OUTPUT_FAILED;
         }
-        out.flush();
         if (failed == 0) return 0;
         System.err.println("ReportOpener: " + failed + " of " + lines + " reports did not open");
         return 1;
     }
 
-    public static void main(String[] args) throws IOException {
-        System.exit(run(args, System.in, System.out));
+    private static void writeOut(JsonSink sink, OutputStream out) {
+        try {
+            sink.writeTo(out);
+        } catch (IOException e) {
+            throw new OutputFailed(e);
+        }
+    }
+
+    /** A failed write of the output, told apart from the input's failures. */
+    private static final class OutputFailed extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        OutputFailed(IOException cause) {
+            super(cause);
+        }
+    }
+
+    /**
+     * The command line: {@code java -jar vurn-server.jar --settings FILE
+     * [--code-page N] [--bytes] [--max-size BYTES] [--] [FILE|-]}; {@code
+     * --help} prints the usage. Exits 0 when every report opened, 1 when any
+     * did not, 2 for a usage error and 3 when the input could not be read or
+     * the output could not be written.
+     *
+     * @param args the command line's arguments
+     */
+    public static void main(String[] args) {
+        // The standard streams themselves: System.out would hide a failed write.
+        OutputStream out = new FileOutputStream(FileDescriptor.out);
+        InputStream in = new FileInputStream(FileDescriptor.in);
+        System.exit(run(args, in, out));
     }
 }

@@ -5,7 +5,9 @@ import java.util.HashMap;
 import java.util.Map;
 
 /**
- * The four settings a server needs, read from a settings file: one
+ * The four settings a server needs: the seal's marker and IV, the report's
+ * key and the host record's key, which must equal those the stations'
+ * library was built with. Read from a settings file by {@link #parse}: one
  * "name = value" a line, '#' starts a comment line. The station-only
  * settings may be present and are then checked for their form. Error
  * messages name the setting or line, never a value.
@@ -16,9 +18,27 @@ public final class ServerSettings {
     final byte[] reportKey;
     final byte[] hostKey;
 
+    /**
+     * The longest key: the most that the JDK's Blowfish takes (the C++
+     * opener's OpenSSL would take 72), so that every key one opener takes
+     * the other takes too.
+     */
+    public static final int MAX_KEY_BYTES = 56;
+
+    /**
+     * Settings from their bytes.
+     *
+     * @param sealMarker the 4 marker bytes, in written order
+     * @param sealIv the 8 IV bytes, in written order
+     * @param reportKey the report's key text as bytes, 1 to {@value #MAX_KEY_BYTES} (the station's has 7)
+     * @param hostKey the host record's key text as bytes, 1 to {@value #MAX_KEY_BYTES} (the station's has 4)
+     * @throws IllegalArgumentException when a length is not so
+     */
     public ServerSettings(byte[] sealMarker, byte[] sealIv, byte[] reportKey, byte[] hostKey) {
-        if (sealMarker.length != 4 || sealIv.length != 8 || reportKey.length == 0 || hostKey.length == 0) {
-            throw new IllegalArgumentException("settings need a 4-byte marker, an 8-byte IV and both keys");
+        if (sealMarker.length != 4 || sealIv.length != 8 || reportKey.length == 0 || hostKey.length == 0
+                || reportKey.length > MAX_KEY_BYTES || hostKey.length > MAX_KEY_BYTES) {
+            throw new IllegalArgumentException(
+                    "settings need a 4-byte marker, an 8-byte IV and two keys of 1 to 56 bytes");
         }
         this.sealMarker = sealMarker.clone();
         this.sealIv = sealIv.clone();
@@ -110,7 +130,15 @@ public final class ServerSettings {
         return s.substring(b, e);
     }
 
-    /** Parses the text of a settings file; throws with a one-line reason. */
+    /**
+     * Parses the text of a settings file.
+     *
+     * @param text the file's text, its bytes as ISO-8859-1 characters
+     * @return the four server settings
+     * @throws IllegalArgumentException with a one-line reason that names the
+     *     setting or line, never a value, when a server setting is missing,
+     *     a name unknown or a value not in its form
+     */
     public static ServerSettings parse(String text) {
         Map<String, String> values = new HashMap<>();
         String[] lines = text.split("\n", -1);
@@ -123,7 +151,9 @@ public final class ServerSettings {
             boolean known = false;
             for (Setting s : SETTINGS) known |= s.name.equals(name);
             if (!known) {
-                throw new IllegalArgumentException("unknown setting '" + name.substring(0, Math.min(40, name.length())) + "'");
+                String shown = name.substring(0, Math.min(40, name.length()));
+                throw new IllegalArgumentException(
+                        "unknown setting '" + OpenedReport.quoted(shown.getBytes(StandardCharsets.ISO_8859_1)) + "'");
             }
             values.put(name, trim(line.substring(eq + 1)));
         }
