@@ -36,7 +36,8 @@ HMODULE LoadSystemLibraryForCall(Call* call, const std::string& name, QV::Platfo
     return nullptr;
   }
   // The same folder for every library of one call.
-  const std::string folder = Once(call, kFolder, [call] { return QV::Platform::SystemLibraryFolder(ProcessIsWow64(call)); });
+  const std::string folder =
+      Once(call, kFolder, [call] { return QV::Platform::SystemLibraryFolder(ProcessIsWow64(call)); });
   auto kept = std::make_unique<KeptLibrary>(QV::Platform::LoadSystemLibraryFrom(folder, name));
   return static_cast<KeptLibrary*>(call->Keep(kLibraries, name, std::move(kept)))->Get();
 }

@@ -37,6 +37,10 @@ bool DescriptorTablesTell(Vurn::Request::Call* call) {
 // their tests do not hold.
 bool GuardedInstructionsRun(Vurn::Request::Call* call) { return !Vurn::Request::UserShadowStacksOn(call); }
 
+bool DescriptorTablesRead(Vurn::Request::Call* call) {
+  return DescriptorTablesTell(call) && GuardedInstructionsRun(call);
+}
+
 Platform::CpuRegisters BackdoorRequest(std::uint32_t command) {
   Platform::CpuRegisters regs;
   regs.eax = kBackdoorMagic;
@@ -93,17 +97,18 @@ bool CVmWare::BackdoorVersionAnswers() const {
 
 bool CVmWare::IdtBaseIsHigh() const {
   std::uint32_t base = 0;
-  return DescriptorTablesTell(call_) && GuardedInstructionsRun(call_) && Platform::StoreIdt(&base) && BaseIsHigh(base);
+  return DescriptorTablesRead(call_) && Platform::StoreIdt(&base) && BaseIsHigh(base);
 }
 
 bool CVmWare::GdtBaseIsHigh() const {
   std::uint32_t base = 0;
-  return DescriptorTablesTell(call_) && GuardedInstructionsRun(call_) && Platform::StoreGdt(&base) && BaseIsHigh(base);
+  return DescriptorTablesRead(call_) && Platform::StoreGdt(&base) && BaseIsHigh(base);
 }
 
 bool CVmWare::LdtSelectorIsSet() const {
   std::uint16_t selector = 0;
-  return DescriptorTablesTell(call_) && GuardedInstructionsRun(call_) && Platform::StoreLdt(&selector) && (selector & 0x00FFu) != 0 && (selector & 0xFF00u) != 0;
+  return DescriptorTablesRead(call_) && Platform::StoreLdt(&selector) && (selector & 0x00FFu) != 0 &&
+         (selector & 0xFF00u) != 0;
 }
 
 bool CVmWare::BackdoorMemorySizeAnswers() const {
@@ -113,7 +118,7 @@ bool CVmWare::BackdoorMemorySizeAnswers() const {
 
 bool CVmWare::TaskRegisterIs4000() const {
   std::uint16_t selector = 0;
-  return DescriptorTablesTell(call_) && GuardedInstructionsRun(call_) && Platform::StoreTaskRegister(&selector) && selector == 0x4000u;
+  return DescriptorTablesRead(call_) && Platform::StoreTaskRegister(&selector) && selector == 0x4000u;
 }
 
 bool CVmWare::SmbiosManufacturerIsVmWare() const {
