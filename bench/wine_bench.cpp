@@ -1,5 +1,6 @@
-// The 32-bit benchmark, run on demand under Wine:
+// The benchmark of each DLL, run on demand under Wine:
 //   scripts/wine-run build/win32/bin/vurn_wine_bench.exe
+//   scripts/wine-run build/win64/bin/vurn_wine_bench.exe
 //
 // IdentificaEstacao of the product DLL, loaded as a host loads it, beside
 // the baseline: a program that makes each distinct system query of one
@@ -32,11 +33,31 @@ Function Bind(HMODULE library, const char* name) {
                             : reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(library, name)));
 }
 
-HMODULE LoadFromSystemFolder(const char* name) {
+// The folder the library loads system libraries from: a 32-bit process on
+// 64-bit Windows takes the WoW64 folder.
+bool IsWow64() {
+  using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
+  auto isWow64 = Bind<IsWow64Fn>(::GetModuleHandleA("kernel32.dll"), "IsWow64Process");
+  BOOL wow64 = FALSE;
+  return isWow64 != nullptr && isWow64(::GetCurrentProcess(), &wow64) && wow64;
+}
+
+std::string SystemFolder(bool wow64) {
   char folder[MAX_PATH + 1] = {};
-  const UINT n = ::GetSystemDirectoryA(folder, sizeof folder);
-  if (n == 0 || n >= sizeof folder) return nullptr;
-  return ::LoadLibraryExA((std::string(folder) + "\\" + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  UINT n = 0;
+  if (wow64) {
+    using FolderFn = UINT(WINAPI*)(LPSTR, UINT);
+    auto wow64Folder = Bind<FolderFn>(::GetModuleHandleA("kernel32.dll"), "GetSystemWow64DirectoryA");
+    if (wow64Folder != nullptr) n = wow64Folder(folder, sizeof folder);
+  } else {
+    n = ::GetSystemDirectoryA(folder, sizeof folder);
+  }
+  return n == 0 || n >= sizeof folder ? std::string() : std::string(folder, n);
+}
+
+HMODULE LoadFromSystemFolder(const std::string& folder, const char* name) {
+  if (folder.empty()) return nullptr;
+  return ::LoadLibraryExA((folder + "\\" + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 void Close(HANDLE handle) {
@@ -103,19 +124,23 @@ void ReadSmbios() {
   getTable(0x52534D42u, 0, table.data(), static_cast<DWORD>(table.size()));
 }
 
-void DetectVirtualMachine() {
+// The backdoor (the fault guard asks the shadow-stack policy first), and the
+// descriptor tables only where the library reads them: on 32-bit Windows.
+void DetectVirtualMachine(bool sixtyFourBitWindows) {
   QV::Platform::CpuRegisters regs;
   regs.eax = 0x564D5868u, regs.ecx = 10, regs.edx = 0x5658u;
   QV::Platform::BackdoorPortRead(&regs);
   std::uint32_t base = 0;
   std::uint16_t selector = 0;
-  QV::Platform::StoreIdt(&base);
-  QV::Platform::StoreGdt(&base);
-  QV::Platform::StoreLdt(&selector);
+  if (!sixtyFourBitWindows) {
+    QV::Platform::StoreIdt(&base);
+    QV::Platform::StoreGdt(&base);
+    QV::Platform::StoreLdt(&selector);
+  }
   regs = QV::Platform::CpuRegisters();
   regs.eax = 0x564D5868u, regs.ecx = 20, regs.edx = 0x5658u;
   QV::Platform::BackdoorPortRead(&regs);
-  QV::Platform::StoreTaskRegister(&selector);
+  if (!sixtyFourBitWindows) QV::Platform::StoreTaskRegister(&selector);
   HKEY key = nullptr;
   if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", 0, KEY_QUERY_VALUE, &key) ==
       ERROR_SUCCESS) {
@@ -127,14 +152,15 @@ void DetectVirtualMachine() {
   if (::GetProcAddress(ntdll, "wine_get_version") == nullptr) ::GetProcAddress(ntdll, "wine_nt_to_unix_file_name");
 }
 
-void ReadPermanentAddresses() {
-  HMODULE iphlpapi = LoadFromSystemFolder("Iphlpapi.dll");
+void ReadPermanentAddresses(const std::string& folder) {
+  HMODULE iphlpapi = LoadFromSystemFolder(folder, "Iphlpapi.dll");
   using GetAdaptersInfoFn = DWORD(WINAPI*)(PIP_ADAPTER_INFO, PULONG);
   auto getAdaptersInfo = Bind<GetAdaptersInfoFn>(iphlpapi, "GetAdaptersInfo");
-  ULONG size = 0;
-  if (getAdaptersInfo != nullptr && getAdaptersInfo(nullptr, &size) == ERROR_BUFFER_OVERFLOW) {
-    std::vector<unsigned char> reply(size);
-    auto* adapter = reinterpret_cast<PIP_ADAPTER_INFO>(reply.data());
+  // One question with room for a few dozen adapters, as the library asks.
+  ULONG size = 16 * 1024;
+  std::vector<unsigned char> reply(size);
+  auto* adapter = reinterpret_cast<PIP_ADAPTER_INFO>(reply.data());
+  if (getAdaptersInfo != nullptr) {
     if (getAdaptersInfo(adapter, &size) == NO_ERROR) {
       for (; adapter != nullptr; adapter = adapter->Next) {
         HANDLE device = ::CreateFileA((std::string("\\\\.\\") + adapter->AdapterName).c_str(), 0, FILE_SHARE_READ,
@@ -154,22 +180,11 @@ void ReadPermanentAddresses() {
   if (iphlpapi != nullptr) ::FreeLibrary(iphlpapi);
 }
 
+// The network-key cache and the counter. The state files and the folder
+// they are in are read once per process, as the Windows folder's path is,
+// so a report after the first asks for none of them.
 void ReadStoredState() {
-  // The network-key cache, the state files and the counter.
   ReadValue(HKEY_CURRENT_USER, "Software\\ZiReveza\\duz", "baseline");
-  const std::string common = ReadValue(HKEY_LOCAL_MACHINE,
-                                       "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                                       "Common AppData");
-  for (const std::string& path : {common + "\\ZlpPlugin\\duz\\zlpmid3.zlp", common + "\\vurn\\zlpmid3.zlp"}) {
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      char buffer[52];
-      DWORD read = 0;
-      ::ReadFile(file, buffer, sizeof buffer, &read, nullptr);
-      ::CloseHandle(file);
-    }
-  }
   HKEY options = nullptr;
   if (::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vurn\\", 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_READ | KEY_WRITE, nullptr, &options, nullptr) == ERROR_SUCCESS) {
@@ -181,65 +196,83 @@ void ReadStoredState() {
   }
 }
 
-// The process list, the snapshot, the host's parent and grandparent, and
-// the version resource of the browser's file.
-void WalkProcesses() {
-  HMODULE psapi = LoadFromSystemFolder("psapi.dll");
-  using EnumProcessesFn = BOOL(WINAPI*)(DWORD*, DWORD, DWORD*);
+// The browser walk as the library makes it: from the host's own process up
+// the snapshot's parents, at most two steps, while the program is no known
+// browser; each image path from Vista on with the limited query (the XP way,
+// psapi's module list, where the release lacks it); then the version
+// resource of the program found.
+bool KnownBrowser(const std::string& path) {
+  std::string name = path.substr(path.find_last_of("\\/") == std::string::npos ? 0 : path.find_last_of("\\/") + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* browser : {"iexplore", "firefox", "firefox-bin", "navigator", "netscape-bin", "opera", "chrome",
+                              "safari"}) {
+    if (name == browser) return true;
+  }
+  return false;
+}
+
+void WalkProcesses(const std::string& folder) {
+  HMODULE kernel32 = LoadFromSystemFolder(folder, "kernel32.dll");
+  using FullNameFn = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
+  auto fullName = Bind<FullNameFn>(kernel32, "QueryFullProcessImageNameA");
+  HMODULE psapi = fullName == nullptr ? LoadFromSystemFolder(folder, "psapi.dll") : nullptr;
   using ModuleFileNameFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
-  auto enumProcesses = Bind<EnumProcessesFn>(psapi, "EnumProcesses");
   auto moduleFileName = Bind<ModuleFileNameFn>(psapi, "GetModuleFileNameExA");
   auto imagePath = [&](DWORD pid) {
-    char path[512] = {};
-    HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    char path[260] = {};
+    if (pid == 0) return std::string();
+    HANDLE process = ::OpenProcess(fullName != nullptr ? 0x1000u : PROCESS_QUERY_INFORMATION | PROCESS_VM_READ,
+                                   FALSE, pid);
     if (process != nullptr) {
-      if (moduleFileName != nullptr) moduleFileName(process, nullptr, path, sizeof path);
+      DWORD size = sizeof path;
+      if (fullName != nullptr) {
+        fullName(process, 0, path, &size);
+      } else if (moduleFileName != nullptr) {
+        moduleFileName(process, nullptr, path, sizeof path);
+      }
       ::CloseHandle(process);
     }
     return std::string(path);
   };
-  if (enumProcesses != nullptr) {
-    std::vector<DWORD> ids(1024);
-    DWORD returned = 0;
-    if (enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &returned)) {
-      for (DWORD i = 0; i < returned / sizeof(DWORD); ++i) {
-        if (ids[i] != 0) imagePath(ids[i]);
-      }
-    }
-  }
-  HMODULE kernel32 = LoadFromSystemFolder("kernel32.dll");
+  char host[MAX_PATH + 1] = {};
+  ::GetModuleFileNameA(nullptr, host, MAX_PATH);
   using SnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
   using Process32Fn = BOOL(WINAPI*)(HANDLE, LPPROCESSENTRY32);
   auto snapshotOf = Bind<SnapshotFn>(kernel32, "CreateToolhelp32Snapshot");
   auto first = Bind<Process32Fn>(kernel32, "Process32First");
   auto next = Bind<Process32Fn>(kernel32, "Process32Next");
   std::map<DWORD, DWORD> parents;
-  if (snapshotOf != nullptr && first != nullptr && next != nullptr) {
-    HANDLE snapshot = snapshotOf(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = first(snapshot, &entry); more; more = next(snapshot, &entry)) {
-      parents.emplace(entry.th32ProcessID, entry.th32ParentProcessID);
+  std::string browser = host;
+  DWORD id = ::GetCurrentProcessId();
+  for (int step = 0; step < 2 && !browser.empty() && !KnownBrowser(browser); ++step) {
+    if (step == 0 && snapshotOf != nullptr && first != nullptr && next != nullptr) {
+      HANDLE snapshot = snapshotOf(TH32CS_SNAPPROCESS, 0);
+      PROCESSENTRY32 entry{};
+      entry.dwSize = sizeof entry;
+      for (BOOL more = first(snapshot, &entry); more; more = next(snapshot, &entry)) {
+        parents.emplace(entry.th32ProcessID, entry.th32ParentProcessID);
+      }
+      Close(snapshot);
     }
-    Close(snapshot);
+    id = parents[id];
+    browser = imagePath(id);
   }
-  const DWORD parent = parents[::GetCurrentProcessId()];
-  imagePath(parent);
-  const std::string browser = imagePath(parents[parent]);
 
-  HMODULE version = LoadFromSystemFolder("version.dll");
   using SizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
   using InfoFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
   using QueryFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
-  auto infoSize = Bind<SizeFn>(version, "GetFileVersionInfoSizeA");
-  auto info = Bind<InfoFn>(version, "GetFileVersionInfoA");
-  auto query = Bind<QueryFn>(version, "VerQueryValueA");
-  if (::GetFileAttributesA(browser.c_str()) != INVALID_FILE_ATTRIBUTES && infoSize != nullptr && info != nullptr &&
-      query != nullptr) {
+  HMODULE version = nullptr;
+  if (::GetFileAttributesA(browser.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    version = LoadFromSystemFolder(folder, "version.dll");
+    auto infoSize = Bind<SizeFn>(version, "GetFileVersionInfoSizeA");
+    auto info = Bind<InfoFn>(version, "GetFileVersionInfoA");
+    auto query = Bind<QueryFn>(version, "VerQueryValueA");
     DWORD ignored = 0;
-    const DWORD size = infoSize(browser.c_str(), &ignored);
+    const DWORD size = infoSize != nullptr ? infoSize(browser.c_str(), &ignored) : 0;
     std::vector<unsigned char> block(size + 1);
-    if (size != 0 && info(browser.c_str(), 0, size, block.data())) {
+    if (size != 0 && info != nullptr && query != nullptr && info(browser.c_str(), 0, size, block.data())) {
       void* value = nullptr;
       UINT length = 0;
       if (query(block.data(), "\\VarFileInfo\\Translation", &value, &length) && length >= 4) {
@@ -256,7 +289,10 @@ void WalkProcesses() {
   }
 }
 
-// Each distinct system query of one report, once.
+// Each distinct system query of a report, once: of a report after the
+// first, as a host makes them, so not what the library reads once per
+// process (the Windows folder's path, the remote-session metric, the MAC
+// lists' services beyond the adapter query, the state files).
 void DistinctQueries() {
   OSVERSIONINFOEXA os{};
   os.dwOSVersionInfoSize = sizeof os;
@@ -268,25 +304,29 @@ void DistinctQueries() {
   ::GetVolumeInformationA("C:\\", nullptr, 0, &serial, &length, &flags, nullptr, 0);
   SYSTEM_POWER_STATUS power{};
   ::GetSystemPowerStatus(&power);
-  ::GetSystemMetrics(SM_REMOTESESSION);
   const std::time_t now = std::time(nullptr);
   benchmark::DoNotOptimize(std::localtime(&now));
   for (std::uint32_t leaf : {0x0u, 0x1u, 0x80000000u, 0x80000002u, 0x80000003u, 0x80000004u}) {
     benchmark::DoNotOptimize(QV::Platform::CpuId(leaf));
   }
-  char windows[MAX_PATH + 1] = {};
-  ::GetWindowsDirectoryA(windows, sizeof windows);
-  HANDLE folder = ::CreateFileA(windows, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  static const std::string windows = [] {
+    char folder[MAX_PATH + 1] = {};
+    ::GetWindowsDirectoryA(folder, sizeof folder);
+    return std::string(folder);
+  }();
+  HANDLE folder = ::CreateFileA(windows.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   FILETIME written{};
   if (folder != INVALID_HANDLE_VALUE) ::GetFileTime(folder, nullptr, nullptr, &written);
   Close(folder);
+  const bool wow64 = IsWow64();
+  const std::string libraries = SystemFolder(wow64);
   IdentifyDrive();
   ReadSmbios();
-  DetectVirtualMachine();
-  ReadPermanentAddresses();
+  DetectVirtualMachine(sizeof(void*) == 8 || wow64);
+  ReadPermanentAddresses(libraries);
   ReadStoredState();
-  WalkProcesses();
+  WalkProcesses(libraries);
 }
 
 // --- the benchmarks ---------------------------------------------------------
@@ -312,13 +352,13 @@ void BM_IdentificaEstacao(benchmark::State& state) {
   library.identify();  // first use: process-wide state
   for (auto _ : state) benchmark::DoNotOptimize(library.identify());
 }
-BENCHMARK(BM_IdentificaEstacao)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdentificaEstacao)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
 void BM_DistinctQueries(benchmark::State& state) {
   DistinctQueries();
   for (auto _ : state) DistinctQueries();
 }
-BENCHMARK(BM_DistinctQueries)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DistinctQueries)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
 // Keeps the median of each to show the ratio at the end.
 class RatioReporter : public Bench::DisplayReporter {
@@ -326,6 +366,7 @@ class RatioReporter : public Bench::DisplayReporter {
   void Observe(const Run& run) override {
     if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
       medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      cpuMedians_[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
   }
   void PrintSummary() override {
@@ -333,11 +374,20 @@ class RatioReporter : public Bench::DisplayReporter {
     if (report > 0 && floor > 0) {
       Line("IdentificaEstacao: %.2f ms, %.2f x the distinct queries of a report (%.2f ms)", report,
            report / floor, floor);
+      // The process's own processor time leaves out the server's share of
+      // each query (Wine's wineserver), and with it much of the noise of a
+      // loaded machine.
+      const double reportCpu = cpuMedians_["BM_IdentificaEstacao"], floorCpu = cpuMedians_["BM_DistinctQueries"];
+      if (reportCpu > 0 && floorCpu > 0) {
+        Line("processor time in this process: %.2f ms, %.2f x the distinct queries' %.2f ms", reportCpu,
+             reportCpu / floorCpu, floorCpu);
+      }
     }
   }
 
  private:
   std::map<std::string, double> medians_;
+  std::map<std::string, double> cpuMedians_;
 };
 
 }  // namespace

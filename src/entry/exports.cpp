@@ -15,6 +15,7 @@
 #include "entry/result_buffers.h"
 #include "entry/station_report.h"
 #include "platform/calling_convention.h"
+#include "platform/process_lock.h"
 
 using Vurn::Jni::jboolean;
 using Vurn::Jni::jclass;
@@ -23,7 +24,8 @@ using Vurn::Jni::JniEnv;
 
 namespace {
 
-std::mutex g_operations;
+// Destroyed at unload, with what the system gave it for waiting threads.
+QV::Platform::ProcessLock g_operations;
 
 std::string Text(const char* p) { return p != nullptr ? std::string(p) : std::string(); }
 
@@ -128,7 +130,7 @@ extern "C" {
 
 VURN_EXPORT const char* IdentificaEstacao(void) {
   try {
-    std::lock_guard<std::mutex> lock(g_operations);
+    std::lock_guard<QV::Platform::ProcessLock> lock(g_operations);
     return IdentifyUnlocked();
   } catch (...) {
     return "";
@@ -138,7 +140,7 @@ VURN_EXPORT const char* IdentificaEstacao(void) {
 VURN_EXPORT const char* PegaSolicitacao(const char* a1, const char* a2, const char* a3, const char* a4,
                                         const char* a5) {
   try {
-    std::lock_guard<std::mutex> lock(g_operations);
+    std::lock_guard<QV::Platform::ProcessLock> lock(g_operations);
     return RequestUnlocked(a1, a2, a3, a4, a5);
   } catch (...) {
     return "";
@@ -147,7 +149,7 @@ VURN_EXPORT const char* PegaSolicitacao(const char* a1, const char* a2, const ch
 
 VURN_EXPORT const char* PegaConfirmacao(const char* a1, const char* a2, const char* a3) {
   try {
-    std::lock_guard<std::mutex> lock(g_operations);
+    std::lock_guard<QV::Platform::ProcessLock> lock(g_operations);
     return ConfirmUnlocked(a1, a2, a3);
   } catch (...) {
     return "";
@@ -157,7 +159,7 @@ VURN_EXPORT const char* PegaConfirmacao(const char* a1, const char* a2, const ch
 VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_IdentificaEstacao(JniEnv* env, jclass) {
   if (env == nullptr) return nullptr;
   try {
-    std::lock_guard<std::mutex> lock(g_operations);
+    std::lock_guard<QV::Platform::ProcessLock> lock(g_operations);
     return NewString(env, IdentifyUnlocked());
   } catch (...) {
     return NewString(env, "");
@@ -174,7 +176,7 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaSolicitacao(JniEnv* e
     if (!held.Complete()) return nullptr;
     jstring result;
     {
-      std::lock_guard<std::mutex> lock(g_operations);
+      std::lock_guard<QV::Platform::ProcessLock> lock(g_operations);
       result = NewString(env, RequestUnlocked(held[0], held[1], held[2], held[3], held[4]));
     }
     held.ReleaseInOrder();
@@ -194,7 +196,7 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaConfirmacao(JniEnv* e
     if (!held.Complete()) return nullptr;
     jstring result;
     {
-      std::lock_guard<std::mutex> lock(g_operations);
+      std::lock_guard<QV::Platform::ProcessLock> lock(g_operations);
       result = NewString(env, ConfirmUnlocked(held[0], held[1], held[2]));
     }
     held.ReleaseInOrder();

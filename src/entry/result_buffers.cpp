@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/process_lock.h"
 #include "platform/thread_slot.h"
 
 namespace Vurn {
@@ -16,10 +17,9 @@ struct Block {
   Block* next = nullptr;
 };
 
-std::mutex& ListMutex() {
-  static std::mutex m;
-  return m;
-}
+// Threads ending together wait on it. Defined before the store (made on
+// first use), so that it is destroyed after it at unload.
+QV::Platform::ProcessLock g_listLock;
 Block* g_blocks = nullptr;
 
 void Unlink(Block* block) {
@@ -32,7 +32,7 @@ void Unlink(Block* block) {
 void ReleaseBlock(void* value) {
   Block* block = static_cast<Block*>(value);
   {
-    std::lock_guard<std::mutex> lock(ListMutex());
+    std::lock_guard<QV::Platform::ProcessLock> lock(g_listLock);
     Block* b = g_blocks;
     while (b != nullptr && b != block) b = b->next;
     if (b == nullptr) return;
@@ -48,7 +48,7 @@ class Store {
   // any more, then every block still there.
   ~Store() {
     slot_.reset();
-    std::lock_guard<std::mutex> lock(ListMutex());
+    std::lock_guard<QV::Platform::ProcessLock> lock(g_listLock);
     while (g_blocks != nullptr) {
       Block* block = g_blocks;
       Unlink(block);
@@ -70,7 +70,7 @@ ResultBuffers* CallingThreadResults() {
   if (!slot.Valid()) return nullptr;
   auto block = std::make_unique<Block>();
   {
-    std::lock_guard<std::mutex> lock(ListMutex());
+    std::lock_guard<QV::Platform::ProcessLock> lock(g_listLock);
     block->next = g_blocks;
     if (g_blocks != nullptr) g_blocks->previous = block.get();
     g_blocks = block.get();

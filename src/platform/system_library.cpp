@@ -24,15 +24,21 @@ F KernelFunction(const char* name) {
 
 }  // namespace
 
+bool ProcessIsWow64() {
+  const auto isWow64Process = KernelFunction<IsWow64ProcessFunction>("IsWow64Process");
+  BOOL wow64 = FALSE;
+  return isWow64Process != nullptr && isWow64Process(::GetCurrentProcess(), &wow64) && wow64;
+}
+
 // A 32-bit process on 64-bit Windows finds its system libraries in the WoW64
 // folder: the system folder names the 64-bit libraries as soon as the host
 // has turned file-system redirection off on the calling thread. Both
 // functions are bound by name, as older releases lack them; a 64-bit process
 // is no WoW64 process and keeps the system folder.
-std::string SystemLibraryFolder() {
-  const auto isWow64Process = KernelFunction<IsWow64ProcessFunction>("IsWow64Process");
-  BOOL wow64 = FALSE;
-  if (isWow64Process != nullptr && isWow64Process(::GetCurrentProcess(), &wow64) && wow64) {
+std::string SystemLibraryFolder() { return SystemLibraryFolder(ProcessIsWow64()); }
+
+std::string SystemLibraryFolder(bool wow64) {
+  if (wow64) {
     const auto wow64Folder = KernelFunction<FolderFunction>("GetSystemWow64DirectoryA");
     if (wow64Folder != nullptr) {
       std::string folder = FolderFrom(wow64Folder);

@@ -20,5 +20,12 @@ ModuleHandle LoadSystemLibraryFrom(const std::string& folder, const std::string&
 
 // Where this process finds its system libraries; empty when unknown.
 std::string SystemLibraryFolder();
+// The same for a process whose ProcessIsWow64 answer is known.
+std::string SystemLibraryFolder(bool wow64);
+
+// True for a 32-bit process on 64-bit Windows (IsWow64Process, bound by
+// name: releases without it have no WoW64). Asked afresh each time: a call
+// keeps the answer (request/call_platform.h).
+bool ProcessIsWow64();
 
 }  // namespace QV::Platform

@@ -20,6 +20,10 @@ struct CpuRegisters {
 // leaves read here depends on it. Every other register is preserved.
 CpuRegisters CpuId(std::uint32_t leaf);
 
+// True when this process runs 64-bit code (the 64-bit library), which only
+// 64-bit Windows runs.
+bool ProcessIsSixtyFourBit();
+
 // SIDT / SGDT: the 32-bit base that follows the 16-bit limit in the stored
 // descriptor-table register (bytes 2 to 5). False when refused.
 bool StoreIdt(std::uint32_t* base);

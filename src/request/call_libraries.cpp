@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/system_library.h"
+#include "request/call_platform.h"
 #include "request/request_context.h"
 
 namespace Vurn::Request {
@@ -35,7 +36,8 @@ HMODULE LoadSystemLibraryForCall(Call* call, const std::string& name, QV::Platfo
     return nullptr;
   }
   // The same folder for every library of one call.
-  const std::string folder = Once(call, kFolder, QV::Platform::SystemLibraryFolder);
+  const std::string folder =
+      Once(call, kFolder, [call] { return QV::Platform::SystemLibraryFolder(ProcessIsWow64(call)); });
   auto kept = std::make_unique<KeptLibrary>(QV::Platform::LoadSystemLibraryFrom(folder, name));
   return static_cast<KeptLibrary*>(call->Keep(kLibraries, name, std::move(kept)))->Get();
 }

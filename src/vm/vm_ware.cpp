@@ -5,6 +5,7 @@
 #include "codec/ascii_lower.h"
 #include "hardware/network/mac_lists.h"
 #include "platform/x86.h"
+#include "request/call_platform.h"
 #include "vm/mac_oui_code.h"
 
 namespace QV::System {
@@ -18,6 +19,27 @@ constexpr std::uint32_t kGetMemorySize = 20;
 // Descriptor tables that a hypervisor relocates for its guest lie in the
 // top 16 MB of the address space.
 bool BaseIsHigh(std::uint32_t base) { return (base & 0xFF000000u) == 0xFF000000u; }
+
+// The four descriptor-table traces were read off 32-bit Windows. A 64-bit
+// kernel keeps its tables at 64-bit addresses, of which a reader keeps the
+// low 32 bits, and gives each processor tables of its own: the top byte is
+// then a matter of the boot and of the processor the thread runs on, and
+// the selectors follow other rules. So on 64-bit Windows (the 64-bit
+// library, or the 32-bit one under WoW64) the four tests do not hold, and
+// their instructions are not run.
+bool DescriptorTablesTell(Vurn::Request::Call* call) {
+  return !Platform::ProcessIsSixtyFourBit() && !Vurn::Request::ProcessIsWow64(call);
+}
+
+// The instructions below fault on a physical machine, and the fault guard
+// resumes after them by changing the thread's context, which a host with
+// user-mode shadow stacks does not survive: there they are not run, and
+// their tests do not hold.
+bool GuardedInstructionsRun(Vurn::Request::Call* call) { return !Vurn::Request::UserShadowStacksOn(call); }
+
+bool DescriptorTablesRead(Vurn::Request::Call* call) {
+  return DescriptorTablesTell(call) && GuardedInstructionsRun(call);
+}
 
 Platform::CpuRegisters BackdoorRequest(std::uint32_t command) {
   Platform::CpuRegisters regs;
@@ -70,32 +92,33 @@ std::vector<std::pair<std::string, bool>> CVmWare::TestResults() const {
 // A refused instruction (a fault on a physical machine) is a plain "no".
 bool CVmWare::BackdoorVersionAnswers() const {
   Platform::CpuRegisters regs = BackdoorRequest(kGetVersion);
-  return Platform::BackdoorPortRead(&regs) && regs.ebx == kBackdoorMagic;
+  return GuardedInstructionsRun(call_) && Platform::BackdoorPortRead(&regs) && regs.ebx == kBackdoorMagic;
 }
 
 bool CVmWare::IdtBaseIsHigh() const {
   std::uint32_t base = 0;
-  return Platform::StoreIdt(&base) && BaseIsHigh(base);
+  return DescriptorTablesRead(call_) && Platform::StoreIdt(&base) && BaseIsHigh(base);
 }
 
 bool CVmWare::GdtBaseIsHigh() const {
   std::uint32_t base = 0;
-  return Platform::StoreGdt(&base) && BaseIsHigh(base);
+  return DescriptorTablesRead(call_) && Platform::StoreGdt(&base) && BaseIsHigh(base);
 }
 
 bool CVmWare::LdtSelectorIsSet() const {
   std::uint16_t selector = 0;
-  return Platform::StoreLdt(&selector) && (selector & 0x00FFu) != 0 && (selector & 0xFF00u) != 0;
+  return DescriptorTablesRead(call_) && Platform::StoreLdt(&selector) && (selector & 0x00FFu) != 0 &&
+         (selector & 0xFF00u) != 0;
 }
 
 bool CVmWare::BackdoorMemorySizeAnswers() const {
   Platform::CpuRegisters regs = BackdoorRequest(kGetMemorySize);
-  return Platform::BackdoorPortRead(&regs) && regs.eax != 0;
+  return GuardedInstructionsRun(call_) && Platform::BackdoorPortRead(&regs) && regs.eax != 0;
 }
 
 bool CVmWare::TaskRegisterIs4000() const {
   std::uint16_t selector = 0;
-  return Platform::StoreTaskRegister(&selector) && selector == 0x4000u;
+  return DescriptorTablesRead(call_) && Platform::StoreTaskRegister(&selector) && selector == 0x4000u;
 }
 
 bool CVmWare::SmbiosManufacturerIsVmWare() const {

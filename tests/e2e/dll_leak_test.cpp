@@ -17,13 +17,20 @@
 // process, each with a call of each operation, and each unload must take the
 // library out of the process.
 //
-// usage: vurn_dll_leak_test [CALLS [DLL]]   (default: 1000 calls, the DLL beside it)
+// And over many loads in each of which eight threads call at once, so that
+// seven wait on the library's lock: the thread runtime gives a lock its
+// kernel event the first time a thread waits on it, and a lock that is
+// never destroyed keeps that event (and its memory) after the unload.
+//
+// usage: vurn_dll_leak_test [CALLS [DLL [ROUNDS]]]
+//   (default: 1000 calls, the DLL beside it, 60 contended loads)
 #include <windows.h>
 #include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,6 +69,41 @@ long CountValidHandles() {
     if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
   }
   return count;
+}
+
+std::vector<ULONG_PTR> ValidHandleValues() {
+  std::vector<ULONG_PTR> values;
+  for (ULONG_PTR value = 4; value < kHandleProbeLimit; value += 4) {
+    DWORD flags = 0;
+    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) values.push_back(value);
+  }
+  return values;
+}
+
+// The object type of each handle in after but not in before ("Event",
+// "Thread", ...), as the native API names it: which runtime lost it.
+void PrintNewHandleTypes(const std::vector<ULONG_PTR>& before, const std::vector<ULONG_PTR>& after) {
+  typedef LONG(WINAPI * QueryObjectFn)(HANDLE, int, PVOID, ULONG, PULONG);
+  auto query = reinterpret_cast<QueryObjectFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQueryObject")));
+  for (ULONG_PTR value : after) {
+    bool known = false;
+    for (ULONG_PTR old : before) known = known || old == value;
+    if (known) continue;
+    // ObjectTypeInformation starts with the type's name as a UNICODE_STRING.
+    alignas(8) unsigned char info[1024] = {};
+    ULONG length = 0;
+    std::string name = "?";
+    if (query != nullptr && query(reinterpret_cast<HANDLE>(value), 2, info, sizeof info, &length) >= 0) {
+      USHORT bytes = 0;
+      std::memcpy(&bytes, info, sizeof bytes);
+      const wchar_t* text = nullptr;
+      std::memcpy(&text, info + sizeof(void*), sizeof text);
+      name.clear();
+      for (USHORT i = 0; text != nullptr && i < bytes / 2; ++i) name += static_cast<char>(text[i]);
+    }
+    std::printf("  new handle %04lX: %s\n", static_cast<unsigned long>(value), name.c_str());
+  }
 }
 
 long long CommittedPrivateBytes() {
@@ -303,11 +345,118 @@ bool ReloadsStayLevel(const std::string& path, int loads) {
   return ok;
 }
 
+constexpr int kContendingThreads = 8;
+
+struct ContendedCall {
+  IdentifyFn identify = nullptr;
+  HANDLE start = nullptr;
+  bool answered = false;
+};
+
+DWORD WINAPI CallWhenReleased(LPVOID parameter) {
+  auto* call = static_cast<ContendedCall*>(parameter);
+  ::WaitForSingleObject(call->start, INFINITE);
+  const char* report = call->identify();
+  call->answered = report != nullptr && *report != '\0';
+  return 0;
+}
+
+// One load in which eight threads, released together, call at once; they
+// have all ended when the library is unloaded.
+bool ContendedReload(const std::string& path) {
+  HMODULE module = ::LoadLibraryA(path.c_str());
+  if (module == nullptr) {
+    std::printf("FAIL: cannot load %s again (error %lu)\n", path.c_str(), ::GetLastError());
+    return false;
+  }
+  const auto identify =
+      reinterpret_cast<IdentifyFn>(reinterpret_cast<void*>(::GetProcAddress(module, "IdentificaEstacao")));
+  HANDLE start = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ContendedCall calls[kContendingThreads];
+  HANDLE threads[kContendingThreads] = {};
+  int started = 0;
+  for (int i = 0; identify != nullptr && start != nullptr && i < kContendingThreads; ++i) {
+    calls[i].identify = identify;
+    calls[i].start = start;
+    threads[i] = ::CreateThread(nullptr, 0, &CallWhenReleased, &calls[i], 0, nullptr);
+    if (threads[i] == nullptr) break;
+    ++started;
+  }
+  if (start != nullptr) ::SetEvent(start);
+  if (started > 0) ::WaitForMultipleObjects(static_cast<DWORD>(started), threads, TRUE, INFINITE);
+  bool ok = started == kContendingThreads;
+  for (int i = 0; i < started; ++i) {
+    ok = ok && calls[i].answered;
+    ::CloseHandle(threads[i]);
+  }
+  if (start != nullptr) ::CloseHandle(start);
+  ::FreeLibrary(module);
+  if (!ok) std::printf("FAIL: %d of %d contending threads started, not all had a report\n", started, kContendingThreads);
+  if (::GetModuleHandleA(path.c_str()) != nullptr) {
+    std::printf("FAIL: the library is still mapped after its last FreeLibrary\n");
+    return false;
+  }
+  return ok;
+}
+
+// Contended loads against as many loads alone: handles and TLS indexes
+// level, and the heap no fuller than the loads alone leave it (the
+// runtimes' own bookkeeping) but for a margin. A lock's event lost per
+// contended load shows as handles, its memory as heap.
+bool ContendedReloadsStayLevel(const std::string& path, int rounds) {
+  for (int i = 0; i < 3; ++i) {
+    if (!ContendedReload(path)) return false;
+  }
+  Figures at[3];
+  at[0] = Measure();
+  const std::vector<ULONG_PTR> handlesBefore = ValidHandleValues();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) {
+    if (!Reload(path, false)) return false;
+  }
+  at[1] = Measure();
+  for (int i = 0; i < rounds; ++i) {
+    if (!ContendedReload(path)) return false;
+  }
+  at[2] = Measure();
+  std::printf("%d loads alone and %d with %d threads calling at once: %.1f s in all\n", rounds, rounds,
+              kContendingThreads, Seconds(std::chrono::steady_clock::now() - start));
+  Print("before the loads", at[0]);
+  Print("after loads alone", at[1]);
+  Print("after contended", at[2]);
+  bool ok = true;
+  if (at[2].handles != at[1].handles || at[1].handles != at[0].handles) {
+    std::printf("FAIL: handles %ld, %ld after %d loads alone, %ld after %d contended loads\n", at[0].handles,
+                at[1].handles, rounds, at[2].handles, rounds);
+    PrintNewHandleTypes(handlesBefore, ValidHandleValues());
+    ok = false;
+  }
+  if (at[2].tlsIndexesFree != at[0].tlsIndexesFree) {
+    std::printf("FAIL: %ld TLS indexes fewer after the contended loads\n", at[0].tlsIndexesFree - at[2].tlsIndexesFree);
+    ok = false;
+  }
+  const long long runtime = at[1].heapBusyBytes - at[0].heapBusyBytes;
+  const long long contended = at[2].heapBusyBytes - at[1].heapBusyBytes;
+  std::printf("heap blocks in use: +%lld bytes over the loads alone, +%lld over the contended loads\n", runtime,
+              contended);
+  if (contended - runtime > kCallsMargin) {
+    std::printf("FAIL: the contended loads kept %lld bytes more than the loads alone\n", contended - runtime);
+    ok = false;
+  }
+  const long long committed = at[2].privateBytes - at[0].privateBytes;
+  if (committed > kMemoryMargin + 2 * kRuntimeBytesPerLoad * rounds) {
+    std::printf("FAIL: private memory grew by %lld bytes over %d loads of each kind\n", committed, rounds);
+    ok = false;
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int calls = argc > 1 ? std::atoi(argv[1]) : 1000;
-  const std::string path = argc > 2 ? argv[2] : LibraryBesideThisProgram();
+  const std::string path = argc > 2 && *argv[2] != '\0' ? argv[2] : LibraryBesideThisProgram();
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 60;
   std::setvbuf(stdout, nullptr, _IONBF, 0);
 
   HMODULE module = ::LoadLibraryA(path.c_str());
@@ -359,6 +508,7 @@ int main(int argc, char** argv) {
   }
   ::FreeLibrary(module);
   if (!ReloadsStayLevel(path, 100)) ok = false;
+  if (!ContendedReloadsStayLevel(path, rounds)) ok = false;
   std::printf("%s\n", ok ? "PASS" : "FAIL");
   return ok ? 0 : 1;
 }

@@ -287,8 +287,26 @@ TEST_F(MacLists, FirstRequestsAtOnceComputeOnce) {
     EXPECT_EQ(adapterLists[i], "00:1A:2B:3C:4D:6F00:1A:2B:3C:4D:5E");
     EXPECT_EQ(netbiosLists[i], "00:1A:2B:3C:4D:6F00:1A:2B:3C:4D:5E");
   }
-  EXPECT_EQ(station().calls.Count("GetAdaptersInfo"), 2);
+  // One question, with room for a few dozen adapters: no size query first.
+  EXPECT_EQ(station().calls.Count("GetAdaptersInfo"), 1);
   EXPECT_EQ(station().calls.Count("Netbios"), 1 + 2 * 2);  // enumerate, then reset and status per LANA
+}
+
+// More adapters than the first buffer holds (30 entries of 640 bytes): the
+// service says how much it needs, and the second question gets them all.
+TEST_F(MacLists, AReplyLargerThanTheFirstBufferIsReadWhole) {
+  network().adapters.clear();
+  for (int i = 0; i < 30; ++i) {
+    char mac[18];
+    std::snprintf(mac, sizeof mac, "00:1A:2B:3C:4D:%02X", i + 16);
+    network().adapters.push_back(Adapter("{" + std::to_string(i) + "}", mac));
+  }
+  const std::string list = GetAdapterMacList();
+  // The list keeps 23 whole addresses, the greatest first: 0x2D down to 0x17.
+  EXPECT_EQ(list.size(), 23u * 17u);
+  EXPECT_EQ(list.substr(0, 17), "00:1A:2B:3C:4D:2D");
+  EXPECT_EQ(list.substr(22 * 17), "00:1A:2B:3C:4D:17");
+  EXPECT_EQ(station().calls.Count("GetAdaptersInfo"), 2);
 }
 
 TEST_F(MacLists, AdapterRecordsAndThePermanentAddressQuery) {

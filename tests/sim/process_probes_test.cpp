@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sim/libraries/station_libraries.h"
+#include "platform/sim/os/station_os.h"
 #include "platform/sim/processes/station_processes.h"
 #include "platform/sim/station.h"
 #include "platform/win32.h"
@@ -146,30 +147,40 @@ TEST_F(ProcessProbes, FindByImagePathComparesInLowerCase) {
   for (const auto& c : cases) EXPECT_EQ(Sys::FindProcessIdByImagePath(c.path), c.id) << c.path;
 }
 
+// Before Vista the image path comes from psapi alone; from Vista on from
+// kernel32's QueryFullProcessImageNameA, so psapi is needed for the list only.
 TEST_F(ProcessProbes, MissingPsapiOrOneOfItsFunctionsGivesNoAnswer) {
   const struct {
+    std::uint32_t major;
     const char* library;
     const char* function;
     bool imagePathWorks;
+    bool listWorks;
   } cases[] = {
-      {"psapi.dll", nullptr, false},
-      {nullptr, "psapi.dll!GetModuleFileNameExA", false},
-      {nullptr, "psapi.dll!EnumProcesses", true},
+      {5, "psapi.dll", nullptr, false, false},
+      {5, nullptr, "psapi.dll!GetModuleFileNameExA", false, false},
+      {5, nullptr, "psapi.dll!EnumProcesses", true, false},
+      {6, "psapi.dll", nullptr, true, false},
+      {6, nullptr, "psapi.dll!GetModuleFileNameExA", true, true},
+      {6, nullptr, "psapi.dll!EnumProcesses", true, false},
+      // A Vista-on kernel32 without the function falls back to psapi.
+      {6, "psapi.dll", "kernel32.dll!QueryFullProcessImageNameA", false, false},
   };
   for (const auto& c : cases) {
+    station().os.version.major = c.major;
     station().libraries.missingLibraries.clear();
     station().libraries.missingFunctions.clear();
     if (c.library != nullptr) station().libraries.missingLibraries.insert(c.library);
     if (c.function != nullptr) station().libraries.missingFunctions.insert(c.function);
-    const std::string what = c.library != nullptr ? c.library : c.function;
+    const std::string what = std::to_string(c.major) + " " + (c.library != nullptr ? c.library : c.function);
     std::vector<Sys::ProcessRecord> list;
     EXPECT_NO_THROW({
       EXPECT_EQ(Sys::GetProcessImagePath(1680), c.imagePathWorks ? "c:\\windows\\explorer.exe" : "") << what;
-      EXPECT_FALSE(Sys::EnumerateProcesses(list)) << what;
-      EXPECT_EQ(Sys::FindProcessIdByImagePath("C:\\Windows\\Explorer.exe"), 0u) << what;
+      EXPECT_EQ(Sys::EnumerateProcesses(list), c.listWorks) << what;
+      EXPECT_EQ(Sys::FindProcessIdByImagePath("C:\\Windows\\Explorer.exe"), c.listWorks ? 1680u : 0u) << what;
       EXPECT_EQ(Sys::GetParentProcessImagePath(2000), c.imagePathWorks ? "c:\\windows\\explorer.exe" : "") << what;
     });
-    EXPECT_TRUE(list.empty()) << what;
+    EXPECT_EQ(list.empty(), !c.listWorks) << what;
   }
 }
 

@@ -72,17 +72,35 @@ TEST(WinVirtualMachine, TheKindIsWineOrAnEarlierTraceThatHolds) {
   EXPECT_EQ(kind, first);
 
   if (kind == QV::System::VmKind::VmWare) {
-    // On a processor with user-mode instruction prevention the kernel
-    // answers SIDT for the Wine process with a base in the top 16 MB; that
-    // must be the trace, and the raw instruction must show it too.
+    // Only a 32-bit Windows gives a descriptor-table trace; elsewhere kind 1
+    // must come from the SMBIOS strings or the backdoor.
     const std::map<std::string, bool> v = AsMap(vmware);
-    std::uint32_t idt = 0;
-    const bool idtRead = QV::Platform::StoreIdt(&idt);
-    std::printf("SIDT %s, base %08X\n", idtRead ? "answered" : "refused", static_cast<unsigned>(idt));
-    const bool idtTrace = idtRead && (idt & 0xFF000000u) == 0xFF000000u;
-    EXPECT_EQ(v.at("idt_base"), idtTrace);
-    EXPECT_TRUE(idtTrace || v.at("gdt_base") || v.at("ldt_selector") || v.at("task_register"))
-        << "kind 1 here must come from a descriptor-table trace";
+    EXPECT_TRUE(v.at("idt_base") || v.at("gdt_base") || v.at("ldt_selector") || v.at("task_register") ||
+                v.at("smbios_manufacturer") || v.at("smbios_product") || v.at("backdoor_version"))
+        << "kind 1 here must come from a trace that holds";
+  }
+}
+
+// The Wine prefix is a 64-bit Windows, which the 64-bit build and the 32-bit
+// one (WoW64) both run on. There a processor with user-mode instruction
+// prevention answers SIDT with a fixed base in the top 16 MB, and a real
+// 64-bit kernel leaves the low half of a per-processor base: the four
+// descriptor-table tests must not hold, whatever the instructions store.
+TEST(WinVirtualMachine, DescriptorTablesTellNothingOn64BitWindows) {
+  typedef BOOL(WINAPI * IsWow64ProcessFunction)(HANDLE, PBOOL);
+  auto isWow64 = reinterpret_cast<IsWow64ProcessFunction>(
+      reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
+  BOOL wow64 = FALSE;
+  const bool sixtyFourBitWindows =
+      sizeof(void*) == 8 || (isWow64 != nullptr && isWow64(::GetCurrentProcess(), &wow64) && wow64);
+  std::uint32_t idt = 0;
+  const bool idtRead = QV::Platform::StoreIdt(&idt);
+  std::printf("64-bit Windows %d, SIDT %s, base %08X\n", sixtyFourBitWindows ? 1 : 0, idtRead ? "answered" : "refused",
+              static_cast<unsigned>(idt));
+  if (!sixtyFourBitWindows) GTEST_SKIP() << "a 32-bit Windows keeps the descriptor-table tests";
+  const std::map<std::string, bool> v = AsMap(QV::System::VmWareTestResults());
+  for (const char* test : {"idt_base", "gdt_base", "ldt_selector", "task_register"}) {
+    EXPECT_FALSE(v.at(test)) << test;
   }
 }
 

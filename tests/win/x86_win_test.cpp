@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hardware/cpuid/cpuid.h"
+#include "platform/shadow_stacks.h"
 #include "platform/win32.h"
 #include "platform/x86.h"
 
@@ -152,6 +153,22 @@ TEST(WinFaultGuard, DescriptorReadsNeverCrashTheProcess) {
   // The guard is still in order after whatever happened above.
   CpuRegisters regs = PortRequest(0x80);
   EXPECT_FALSE(QV::Platform::BackdoorPortRead(&regs));
+}
+
+// Wine gives no process user-mode shadow stacks, so the guard runs: a
+// policy read wrongly would silently drop the backdoor tests. Wine's
+// GetProcessMitigationPolicy answers TRUE and writes nothing (the flags
+// printed stay as set here), so the library must start from "off".
+TEST(WinFaultGuard, RunsWithoutShadowStacks) {
+  typedef BOOL(WINAPI * GetPolicyFunction)(HANDLE, int, PVOID, SIZE_T);
+  auto getPolicy = reinterpret_cast<GetPolicyFunction>(reinterpret_cast<void (*)()>(
+      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "GetProcessMitigationPolicy")));
+  DWORD flags = 0xFFFFFFFFu;
+  const BOOL answered = getPolicy != nullptr && getPolicy(::GetCurrentProcess(), 15, &flags, sizeof flags);
+  std::printf("GetProcessMitigationPolicy %s, shadow-stack flags %08lX (error %lu)\n",
+              getPolicy == nullptr ? "missing" : answered ? "answered" : "refused", static_cast<unsigned long>(flags),
+              static_cast<unsigned long>(::GetLastError()));
+  EXPECT_FALSE(QV::Platform::UserShadowStacksOn());
 }
 
 TEST(WinFaultGuard, GuardsSeveralThreadsAtOnce) {

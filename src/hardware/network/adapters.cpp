@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "hardware/network/mac_address.h"
@@ -74,6 +75,48 @@ namespace {
 
 typedef DWORD(WINAPI* GetAdaptersInfoFunction)(PIP_ADAPTER_INFO, PULONG);
 
+// Room for a few dozen adapters: the service is asked once, not for the
+// size first (each question enumerates every adapter, which is slow).
+constexpr ULONG kFirstReplySize = 16 * 1024;
+
+// The service's whole reply. Its entries link to each other by address, so
+// the bytes are never copied once read.
+struct Reply {
+  std::vector<unsigned char> bytes;
+  bool ok = false;
+};
+
+class KeptReply : public Vurn::Request::Kept {
+ public:
+  Reply reply;
+};
+
+const Vurn::Request::Slot kReply{"adapter information"};
+
+void ReadReply(Vurn::Request::Call* call, Reply& reply) {
+  Platform::ModuleHandle holder;
+  HMODULE library = Vurn::Request::LoadSystemLibraryForCall(call, "Iphlpapi.dll", holder);
+  if (library == nullptr) return;
+  auto getAdaptersInfo = Platform::BindFunction<GetAdaptersInfoFunction>(library, "GetAdaptersInfo");
+  if (getAdaptersInfo == nullptr) return;
+  // A machine without adapters answers ERROR_NO_DATA; one whose adapters
+  // need more room says how much, and may have gained another by the next
+  // question.
+  ULONG size = kFirstReplySize;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    reply.bytes.assign(size, 0);
+    ULONG needed = size;
+    const DWORD result = getAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(reply.bytes.data()), &needed);
+    if (result == NO_ERROR) {
+      reply.ok = true;
+      return;
+    }
+    if (result != ERROR_BUFFER_OVERFLOW || needed <= size) break;
+    size = needed;
+  }
+  reply.bytes.clear();
+}
+
 }  // namespace
 
 CAdaptersInfo::CAdaptersInfo(AdapterChoice choice, Vurn::Request::Call* call) : choice_(choice), call_(call) {}
@@ -82,19 +125,22 @@ CAdaptersInfo::~CAdaptersInfo() = default;
 
 bool CAdaptersInfo::Collect() {
   adapters_.clear();
-  Platform::ModuleHandle holder;
-  HMODULE library = Vurn::Request::LoadSystemLibraryForCall(call_, "Iphlpapi.dll", holder);
-  if (library == nullptr) return false;
-  auto getAdaptersInfo = Platform::BindFunction<GetAdaptersInfoFunction>(library, "GetAdaptersInfo");
-  if (getAdaptersInfo == nullptr) return false;
-
-  // A machine without adapters answers ERROR_NO_DATA here.
-  ULONG size = 0;
-  if (getAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return false;
-  std::vector<unsigned char> reply(size);
-  if (getAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(reply.data()), &size) != NO_ERROR) return false;
-
-  adapters_ = ReadAdaptersReply(reply.data(), reply.size(), choice_);
+  // Both lists of one call read one reply; without a call it is read afresh.
+  Reply own;
+  const Reply* reply = &own;
+  if (call_ != nullptr) {
+    auto* kept = dynamic_cast<KeptReply*>(call_->Find(kReply, ""));
+    if (kept == nullptr) {
+      auto made = std::make_unique<KeptReply>();
+      ReadReply(call_, made->reply);
+      kept = static_cast<KeptReply*>(call_->Keep(kReply, "", std::move(made)));
+    }
+    reply = &kept->reply;
+  } else {
+    ReadReply(nullptr, own);
+  }
+  if (!reply->ok) return false;
+  adapters_ = ReadAdaptersReply(reply->bytes.data(), reply->bytes.size(), choice_);
   SortAdapterRecords(adapters_);
   return !adapters_.empty();
 }

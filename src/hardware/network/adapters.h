@@ -44,17 +44,19 @@ std::vector<AdapterRecord> ReadAdaptersReply(const unsigned char* reply, std::si
                                              AdapterChoice choice);
 
 // Enumerates the station's Ethernet adapters through the adapter-information
-// service of "Iphlpapi.dll", loaded for the enumeration and released after.
+// service of "Iphlpapi.dll", loaded for the enumeration and released after;
+// within one call of the library the service is asked once.
 class CAdaptersInfo {
  public:
-  // Within a call (call not null) the library is loaded once.
+  // Within a call (call not null) the library is loaded, and the service
+  // asked, once.
   explicit CAdaptersInfo(AdapterChoice choice, Vurn::Request::Call* call = nullptr);
   virtual ~CAdaptersInfo();
   CAdaptersInfo(const CAdaptersInfo&) = delete;
   CAdaptersInfo& operator=(const CAdaptersInfo&) = delete;
 
-  // Enumerates afresh; true when at least one adapter was recorded. The
-  // records are sorted by descending address.
+  // Enumerates (afresh without a call); true when at least one adapter was
+  // recorded. The records are sorted by descending address.
   virtual bool Collect();
 
   // Collects and gives the records, or null when there are none.

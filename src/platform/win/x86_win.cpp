@@ -4,11 +4,26 @@
 // prevention. mingw has no __try, so a vectored exception handler stands in:
 // it recognises a fault at the one guarded instruction of the calling
 // thread and resumes at the instruction's end with a flag set.
+//
+// A host with user-mode shadow stacks does not survive that resume: Windows
+// checks the new instruction pointer against the shadow stack and the
+// registered continuation targets and ends the process. There the guarded
+// instructions are not run at all, and their tests do not hold. Registering
+// the resume labels as continuation targets instead was weighed and left
+// out: the function exists from Windows 10 2004 on only, a host's policy may
+// refuse dynamic targets (and then the instructions must be left out all the
+// same), the targets would stay valid for any context change in the host
+// until removed again at unload, and the only thing lost by leaving the
+// instructions out is the backdoor answer of a VMware guest whose host has
+// shadow stacks on (a physical machine's port read faults and answers "no"
+// either way; the descriptor tables tell nothing on 64-bit Windows, the only
+// one with shadow stacks).
 #include <cpuid.h>
 
 #include <cstring>
 #include <mutex>
 
+#include "platform/shadow_stacks.h"
 #include "platform/win32.h"
 #include "platform/x86.h"
 
@@ -77,7 +92,12 @@ HandlerApi BindHandlerApi() {
 template <typename Block>
 bool RunGuarded(Block block) {
   static const HandlerApi api = BindHandlerApi();
-  if (api.add == nullptr) return false;
+  // The callers leave the instructions out under shadow stacks already (asked
+  // once per call); this stands behind them for any other caller. A process
+  // gets its shadow stacks when it is made, never later, so one answer holds
+  // for its life.
+  static const bool shadowStacks = UserShadowStacksOn();
+  if (api.add == nullptr || shadowStacks) return false;
   std::lock_guard<std::mutex> lock(guardMutex);
   guard.begin = nullptr;
   guard.resume = nullptr;
@@ -105,6 +125,8 @@ std::uint32_t BaseOf(const unsigned char (&stored)[10]) {
 }
 
 }  // namespace
+
+bool ProcessIsSixtyFourBit() { return sizeof(void*) == 8; }
 
 CpuRegisters CpuId(std::uint32_t leaf) {
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;

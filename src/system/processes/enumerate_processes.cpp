@@ -22,13 +22,13 @@ std::vector<ProcessRecord> RunningProcesses(Vurn::Request::Call* call) {
     DWORD returned = 0;
     const DWORD size = static_cast<DWORD>(ids.size() * sizeof(DWORD));
     if (enumProcesses(ids.data(), size, &returned)) {
-      const Detail::ModuleFileNameEx getModuleFileName = Detail::BindModuleFileNameEx(call);
+      const Detail::ImagePathReader reader = Detail::BindImagePathReader(call);
       const std::size_t count = std::min<DWORD>(returned, size) / sizeof(DWORD);
       for (std::size_t i = 0; i < count; ++i) {
         if (ids[i] == 0) continue;
         ProcessRecord record;
         record.id = ids[i];
-        Detail::ReadProcessImagePath(getModuleFileName, ids[i], record.imagePath, sizeof record.imagePath);
+        Detail::ReadProcessImagePath(reader, ids[i], record.imagePath, sizeof record.imagePath);
         list.push_back(record);
       }
     }

@@ -10,9 +10,9 @@ std::string GetProcessImagePath(std::uint32_t pid, Vurn::Request::Call* call) {
   static const Vurn::Request::Slot kPaths{"process image path"};
   return Vurn::Request::Once(call, kPaths, std::to_string(pid), [pid, call] {
     try {
-      const Detail::ModuleFileNameEx getModuleFileName = Detail::BindModuleFileNameEx(call);
+      const Detail::ImagePathReader reader = Detail::BindImagePathReader(call);
       char buffer[260];
-      Detail::ReadProcessImagePath(getModuleFileName, pid, buffer, sizeof buffer);
+      Detail::ReadProcessImagePath(reader, pid, buffer, sizeof buffer);
       return std::string(buffer);
     } catch (const Wrapper::bad_library&) {
     } catch (const Wrapper::bad_function&) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/win32.h"
 #include "system/processes/library_function.h"
@@ -10,15 +11,28 @@
 namespace QV::System::Detail {
 
 typedef DWORD(WINAPI* GetModuleFileNameExAFunction)(HANDLE process, HMODULE module, LPSTR fileName, DWORD size);
+typedef BOOL(WINAPI* QueryFullProcessImageNameAFunction)(HANDLE process, DWORD flags, LPSTR exeName, PDWORD size);
 using ModuleFileNameEx = Wrapper::LibraryFunction<GetModuleFileNameExAFunction>;
+using FullProcessImageName = Wrapper::LibraryFunction<QueryFullProcessImageNameAFunction>;
 
-// psapi.dll's GetModuleFileNameExA; throws bad_library or bad_function.
-inline ModuleFileNameEx BindModuleFileNameEx(Vurn::Request::Call* call = nullptr) {
-  return ModuleFileNameEx("psapi.dll", "GetModuleFileNameEx", true, call);
-}
+// How this release reads another process's image path. From Vista on,
+// kernel32's QueryFullProcessImageNameA with a handle opened for limited
+// query alone: a right that protected processes and most services grant,
+// and a query that a 32-bit process can make of a 64-bit one. Before Vista,
+// psapi's GetModuleFileNameExA, which walks the process's module list and
+// needs PROCESS_QUERY_INFORMATION and PROCESS_VM_READ.
+struct ImagePathReader {
+  std::unique_ptr<FullProcessImageName> fullName;
+  std::unique_ptr<ModuleFileNameEx> moduleFileName;  // only without fullName
+};
 
-// buffer (size bytes) receives the lower-case path without "\??\", or the
-// empty text when the process cannot be opened.
-void ReadProcessImagePath(const ModuleFileNameEx& getModuleFileName, std::uint32_t pid, char* buffer, DWORD size);
+// Throws bad_library or bad_function when the release has neither way.
+// Within a call (call not null) each library is loaded once.
+ImagePathReader BindImagePathReader(Vurn::Request::Call* call = nullptr);
+
+// buffer (size bytes) receives the lower-case path without "\??\", at most
+// size - 1 characters of it, or the empty text when the process cannot be
+// opened or named.
+void ReadProcessImagePath(const ImagePathReader& reader, std::uint32_t pid, char* buffer, DWORD size);
 
 }  // namespace QV::System::Detail

@@ -3,6 +3,7 @@
 //                      "0x80000000": ["0x80000008", 0, 0, 0]},
 //           "vendor": "AuthenticAMD", "brand": "AMD Ryzen 5 3600 6-Core Processor",
 //           "idtBase": "0xFFC18000", "refusesDescriptorReads": false,
+//           "idtBases": ["0xFFFFF80357A3C000", "0xFFFFC481F7274000"],
 //           "backdoor": {"versionEbx": "0x564D5868", "memorySize": 2048}}
 // "leaves" replaces every default leaf; "vendor" and "brand" are applied
 // after it. "backdoor": null removes the backdoor.
@@ -36,6 +37,13 @@ void LoadLeaves(const json& j, CpuState& cpu) {
   }
 }
 
+std::vector<std::uint64_t> LoadBases(const json& j, const std::string& what) {
+  if (!j.is_array()) throw std::runtime_error(what + ": expected a list of bases");
+  std::vector<std::uint64_t> bases;
+  for (const json& base : j) bases.push_back(UnsignedAs<std::uint64_t>(base, what));
+  return bases;
+}
+
 void LoadBackdoor(const json& j, CpuState& cpu) {
   if (j.is_null()) {
     cpu.backdoor.reset();
@@ -58,7 +66,7 @@ void LoadBackdoor(const json& j, CpuState& cpu) {
 void LoadCpuProfileSection(const json& j, Station& station) {
   CpuState& cpu = station.cpu;
   OnlyKeys(j, "cpu",
-           {"leaves", "vendor", "brand", "idtBase", "gdtBase", "ldtSelector", "taskRegister",
+           {"leaves", "vendor", "brand", "idtBase", "gdtBase", "idtBases", "gdtBases", "ldtSelector", "taskRegister",
             "refusesDescriptorReads", "backdoor"});
   if (j.contains("leaves")) LoadLeaves(j["leaves"], cpu);
   if (j.contains("vendor")) {
@@ -73,6 +81,8 @@ void LoadCpuProfileSection(const json& j, Station& station) {
   }
   if (j.contains("idtBase")) cpu.idtBase = UnsignedAs<std::uint32_t>(j["idtBase"], "cpu.idtBase");
   if (j.contains("gdtBase")) cpu.gdtBase = UnsignedAs<std::uint32_t>(j["gdtBase"], "cpu.gdtBase");
+  if (j.contains("idtBases")) cpu.idtBases = LoadBases(j["idtBases"], "cpu.idtBases");
+  if (j.contains("gdtBases")) cpu.gdtBases = LoadBases(j["gdtBases"], "cpu.gdtBases");
   if (j.contains("ldtSelector")) cpu.ldtSelector = UnsignedAs<std::uint16_t>(j["ldtSelector"], "cpu.ldtSelector");
   if (j.contains("taskRegister")) {
     cpu.taskRegister = UnsignedAs<std::uint16_t>(j["taskRegister"], "cpu.taskRegister");

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Sim {
 
@@ -17,6 +18,13 @@ struct CpuState {
   std::uint32_t gdtBase = 0x80B95000u;
   std::uint16_t ldtSelector = 0;
   std::uint16_t taskRegister = 0x0028;
+  // A 64-bit kernel's tables, one base per processor (each processor has its
+  // own IDT and GDT). When listed they stand in for idtBase and gdtBase:
+  // each read runs on the next processor and stores the low 32 bits of its
+  // base, which is what SIDT and SGDT leave for a 32-bit reader.
+  std::vector<std::uint64_t> idtBases;
+  std::vector<std::uint64_t> gdtBases;
+  std::size_t nextProcessor = 0;
   // A processor may refuse these in user mode (UMIP); a refusal is a fault.
   bool refusesDescriptorReads = false;
   // The hypervisor backdoor: absent = the port read faults, as on hardware.

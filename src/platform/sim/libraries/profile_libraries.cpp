@@ -2,7 +2,8 @@
 // functions the station lacks, and whether it runs under Wine. Example:
 //   "libraries": {"missingLibraries": ["psapi.dll"],
 //                 "missingFunctions": ["kernel32.dll!GetSystemFirmwareTable"],
-//                 "wine": true}
+//                 "wine": true, "wow64": true, "redirectionOff": false,
+//                 "sixtyFourBitHost": false}
 // Names are matched without regard to case; "wine": true gives "ntdll.dll"
 // the two exports only Wine's has, false takes them away.
 #include <nlohmann/json.hpp>
@@ -25,7 +26,7 @@ std::string FunctionKey(const std::string& name) {
 }
 
 void LoadLibrariesSection(const nlohmann::json& j, Station& station) {
-  Profile::OnlyKeys(j, "libraries", {"missingLibraries", "missingFunctions", "wine"});
+  Profile::OnlyKeys(j, "libraries", {"missingLibraries", "missingFunctions", "wine", "wow64", "redirectionOff", "sixtyFourBitHost"});
   LibraryState& libraries = station.libraries;
   if (j.contains("missingLibraries")) {
     libraries.missingLibraries.clear();
@@ -40,6 +41,9 @@ void LoadLibrariesSection(const nlohmann::json& j, Station& station) {
     libraries.missingFunctions = wine;
     for (const auto& name : j["missingFunctions"]) libraries.missingFunctions.insert(FunctionKey(name.get<std::string>()));
   }
+  if (j.contains("wow64")) libraries.wow64 = j["wow64"].get<bool>();
+  if (j.contains("redirectionOff")) libraries.redirectionOff = j["redirectionOff"].get<bool>();
+  if (j.contains("sixtyFourBitHost")) libraries.sixtyFourBitHost = j["sixtyFourBitHost"].get<bool>();
   if (j.contains("wine")) {
     for (const char* e : kWineExports) {
       if (j["wine"].get<bool>()) {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/sim/libraries/station_libraries.h"
+#include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
 
 namespace Sim {
@@ -15,6 +16,27 @@ namespace {
 // Libraries every Windows process has loaded from its start.
 bool PreloadedLibrary(const std::string& lowerName) {
   return lowerName == "kernel32.dll" || lowerName == "ntdll.dll";
+}
+
+// Functions of later releases than the oldest a station may run: before
+// their release GetProcAddress does not find them, as on Windows.
+struct SinceRelease {
+  const char* function;  // library (lower case) ! function
+  std::uint32_t major;
+  std::uint32_t minor;
+};
+constexpr SinceRelease kSinceRelease[] = {
+    {"kernel32.dll!QueryFullProcessImageNameA", 6, 0},
+    {"kernel32.dll!GetProcessMitigationPolicy", 6, 2},
+    {"kernel32.dll!SetProcessDynamicEHContinuationTargets", 10, 0},
+};
+
+bool BeforeItsRelease(const Station& station, const std::string& function) {
+  const VersionState& v = station.os.version;
+  for (const SinceRelease& f : kSinceRelease) {
+    if (function == f.function) return v.platformId != 2 || v.major < f.major || (v.major == f.major && v.minor < f.minor);
+  }
+  return false;
 }
 
 }  // namespace
@@ -97,7 +119,8 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
   Station& station = CurrentStation();
   SimModule* m = HandleAs<SimModule>(module);
   if (m == nullptr || procName == nullptr) return Fail(ERROR_INVALID_HANDLE, static_cast<FARPROC>(nullptr));
-  if (station.libraries.missingFunctions.count(m->name + "!" + procName) != 0) {
+  const std::string key = m->name + "!" + procName;
+  if (station.libraries.missingFunctions.count(key) != 0 || BeforeItsRelease(station, key)) {
     return Fail(ERROR_PROC_NOT_FOUND, static_cast<FARPROC>(nullptr));
   }
   FARPROC function = RegisteredExport(m->name, procName);

@@ -29,7 +29,8 @@ bool Within(const std::string& lowerPath, const std::string& folder) {
 BOOL WINAPI SimIsWow64Process(HANDLE process, PBOOL wow64) {
   CountCall("IsWow64Process");
   if (process != CurrentProcessPseudoHandle() || wow64 == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-  *wow64 = CurrentStation().libraries.wow64 ? TRUE : FALSE;
+  const LibraryState& libraries = CurrentStation().libraries;
+  *wow64 = libraries.wow64 && !libraries.sixtyFourBitHost ? TRUE : FALSE;
   return TRUE;
 }
 

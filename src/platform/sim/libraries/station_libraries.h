@@ -23,6 +23,9 @@ struct LibraryState {
   bool wow64 = false;
   std::string wow64Folder = "C:\\Windows\\SysWOW64";
   bool redirectionOff = false;
+  // The host is a 64-bit process (the 64-bit library): 64-bit Windows, and
+  // no WoW64 process whatever wow64 says.
+  bool sixtyFourBitHost = false;
 };
 
 }  // namespace Sim

@@ -4,7 +4,8 @@
 //          "computerName": "OFFICE-PC", "batteryFlag": 1,
 //          "systemMetrics": {"0x1000": 1},
 //          "windowsFolder": "D:\\WINNT", "windowsFolderWriteTime": 129067776000000000}
-// "computerName": null makes GetComputerNameA fail.
+// "computerName": null makes GetComputerNameA fail; "administrator": true
+// runs the host as an administrator (elevated).
 #include "platform/sim/os/profile_os.h"
 
 #include <nlohmann/json.hpp>
@@ -49,7 +50,8 @@ void LoadOsProfileSection(const json& j, Station& station) {
   OnlyKeys(j, "os",
            {"version", "computerName", "volumeSerials", "windowsFolder", "windowsFolderWriteTime",
             "windowsFolderOpenable", "powerStatusFails", "batteryFlag", "acLineStatus", "batteryLifePercent",
-            "systemMetrics", "pageSize", "allocationGranularity", "numberOfProcessors"});
+            "systemMetrics", "pageSize", "allocationGranularity", "numberOfProcessors", "administrator"});
+  if (j.contains("administrator")) station.isAdministrator = j["administrator"].get<bool>();
   if (j.contains("version")) LoadVersion(j["version"], os.version);
   if (j.contains("computerName")) {
     if (j["computerName"].is_null()) {

@@ -1,7 +1,8 @@
 // The "processes" section of a JSON profile:
 //   "processes": {"host": "C:\\...\\java.exe", "hostId": 2588, "snapshotRefused": false,
-//                 "list": [{"id", "parent", "image", "openable", "threads",
-//                           "exeFile"}]}
+//                 "userShadowStacks": false,
+//                 "list": [{"id", "parent", "image", "openable", "limitedAccessOnly",
+//                           "sixtyFourBit", "threads", "exeFile"}]}
 // A process list that is named replaces the default one. "hostId" is the
 // host's own process; a list named without it has the host in the first
 // listed process whose image is the host executable. An unknown field is
@@ -20,12 +21,14 @@ namespace Sim {
 namespace {
 
 SimProcess LoadProcess(const nlohmann::json& j) {
-  Profile::OnlyKeys(j, "a process", {"id", "parent", "image", "openable", "threads", "exeFile"});
+  Profile::OnlyKeys(j, "a process", {"id", "parent", "image", "openable", "limitedAccessOnly", "sixtyFourBit", "threads", "exeFile"});
   SimProcess p;
   p.id = j.at("id").get<std::uint32_t>();
   p.parentId = j.value("parent", 0u);
   p.imagePath = j.value("image", std::string());
   p.openable = j.value("openable", true);
+  p.limitedAccessOnly = j.value("limitedAccessOnly", false);
+  p.sixtyFourBit = j.value("sixtyFourBit", false);
   p.threads = j.value("threads", 1u);
   p.exeFile = j.value("exeFile", std::string());
   return p;
@@ -46,10 +49,11 @@ std::uint32_t ListedHostId(const ProcessState& state) {
 }  // namespace
 
 void LoadProcessesSection(const nlohmann::json& section, Station& station) {
-  Profile::OnlyKeys(section, "the processes section", {"host", "hostId", "list", "snapshotRefused"});
+  Profile::OnlyKeys(section, "the processes section", {"host", "hostId", "list", "snapshotRefused", "userShadowStacks"});
   ProcessState& state = station.processes;
   state.hostExecutable = section.value("host", state.hostExecutable);
   state.snapshotRefused = section.value("snapshotRefused", state.snapshotRefused);
+  state.userShadowStacks = section.value("userShadowStacks", state.userShadowStacks);
   if (section.contains("list")) {
     state.processes.clear();
     for (const auto& p : section.at("list")) state.processes.push_back(LoadProcess(p));

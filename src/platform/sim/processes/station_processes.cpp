@@ -72,6 +72,10 @@ const ProfileSectionRegistration kProcessesSection("processes", &LoadProcessesSe
 
 const ExportRegistration kEnumProcesses("psapi.dll", "EnumProcesses", AsFarProc(&SimEnumProcesses));
 const ExportRegistration kGetModuleFileNameEx("psapi.dll", "GetModuleFileNameExA", AsFarProc(&SimGetModuleFileNameExA));
+const ExportRegistration kQueryFullProcessImageName("kernel32.dll", "QueryFullProcessImageNameA",
+                                                    AsFarProc(&SimQueryFullProcessImageNameA));
+const ExportRegistration kGetProcessMitigationPolicy("kernel32.dll", "GetProcessMitigationPolicy",
+                                                     AsFarProc(&SimGetProcessMitigationPolicy));
 const ExportRegistration kCreateSnapshot("kernel32.dll", "CreateToolhelp32Snapshot",
                                          AsFarProc(&SimCreateToolhelp32Snapshot));
 const ExportRegistration kProcess32First("kernel32.dll", "Process32First", AsFarProc(&SimProcess32First));
