@@ -84,7 +84,7 @@ void OptionReader::Flag(const std::string& name, bool* set) {
 }
 
 void OptionReader::List(const std::string& name, std::vector<std::string>* values) {
-  Add(name, Kind::kList, "", [values](const std::string& text, std::string*) {
+  Add(name, Kind::kList, "a value", [values](const std::string& text, std::string*) {
     values->push_back(text);
     return true;
   });
@@ -132,7 +132,7 @@ bool OptionReader::Read(const Args& args, Args* operands, std::string* error) co
     std::string value;
     if (option->kind != Kind::kFlag) {
       if (i + 1 >= args.size()) {
-        *error = a + " needs " + (option->what.empty() ? "a value" : option->what);
+        *error = a + " needs " + option->what;
         return false;
       }
       value = args[++i];

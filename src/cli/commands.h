@@ -63,7 +63,7 @@ class OptionReader {
   // "--name N", a whole number from low to high.
   template <typename Whole>
   void Number(const std::string& name, unsigned long long low, unsigned long long high, Whole* value) {
-    Add(name, Kind::kValue, "", [name, low, high, value](const std::string& text, std::string* error) {
+    Add(name, Kind::kValue, "a number", [name, low, high, value](const std::string& text, std::string* error) {
       unsigned long long n = 0;
       if (!ParseWholeNumber(text, low, high, &n)) {
         *error = NumberWanted(name, low, high);

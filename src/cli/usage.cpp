@@ -134,7 +134,8 @@ const char* Usage(const std::string& command) {
          "  stations [list|show ID]  the stations a recogniser keeps (host build)\n"
          "  serve --token-file FILE  the recognition service over HTTP (host build)\n"
          "  fleet --out DIR          make a simulated fleet's reports and their truth\n"
-         "options: --settings FILE, --batch (open), --library PATH, --station PROFILE\n";
+         "options: --settings FILE, --batch (open), --library PATH, --station PROFILE;\n"
+         "  each option at most once (but fleet --set), and -- ends the options\n";
 }
 
 }  // namespace Vurn::Cli
