@@ -1,7 +1,7 @@
 #include "genes/station_call.h"
 
 #include "options/station_key.h"
-#include "vm/virtual_machine_kind.h"
+#include "vm/virtual_machine.h"
 #include "settings/built_in_seal.h"
 
 namespace Vurn::Genes {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "genes/network_key.h"
-#include "vm/virtual_machine_kind.h"
+#include "vm/virtual_machine.h"
 #include "hardware/vurn_hardware.h"
 #include "codec/seal_key.h"
 #include "hardware/network/mac_lists.h"
