@@ -9,7 +9,7 @@
 #include "entry/run_options.h"
 #include "genes/dna_text.h"
 #include "genes/station_call.h"
-#include "options/option_list.h"
+#include "support/option_list.h"
 #include "platform/clock.h"
 #include "settings/built_in_seal.h"
 
@@ -18,8 +18,8 @@ namespace {
 
 std::string EnvelopeKeySuffix() { return Vurn::Settings::StringTableEntry(Vurn::Settings::Table::kEnvelopeKeySuffix); }
 
-Vurn::Options::COptionList OptionsOf(const std::string& plainText) {
-  return Vurn::Options::COptionList(plainText.c_str(), "|", "\n");
+Support::COptionList OptionsOf(const std::string& plainText) {
+  return Support::COptionList(plainText.c_str(), "|", "\n");
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ std::string ReadSealedOption(const std::string& sealed, const std::string& key) 
 
 Vurn::Genes::StationFacts HeaderOfRunOptions(const std::string& sealedRunOptions, const std::string& callMode,
                                       const std::string& requestFields) {
-  const Vurn::Options::COptionList options = OptionsOf(Vurn::Settings::BuiltInEnvelope().Open(sealedRunOptions, EnvelopeKeySuffix()));
+  const Support::COptionList options = OptionsOf(Vurn::Settings::BuiltInEnvelope().Open(sealedRunOptions, EnvelopeKeySuffix()));
   Vurn::Genes::StationFacts facts;
   facts.optionMode = options.GetFirst(Vurn::Settings::StringTableEntry(Vurn::Settings::Table::kOptionModePair));
   facts.runTime = options.GetFirst(Vurn::Settings::StringTableEntry(Vurn::Settings::Table::kRunTimePair));
@@ -67,7 +67,7 @@ std::string BuildDnaText(Vurn::Genes::StationCall* call, const std::string& seal
 }
 
 Vurn::Genes::StationFacts FactsOfDna(const std::string& plainText) {
-  const Vurn::Options::COptionList dna = OptionsOf(plainText);
+  const Support::COptionList dna = OptionsOf(plainText);
   Vurn::Genes::StationFacts facts;
   for (const Vurn::Genes::DnaPair& pair : Vurn::Genes::DnaHeaderPairs()) facts.*pair.value = dna.GetFirst(pair.key);
   for (const Vurn::Genes::DnaPair& pair : Vurn::Genes::DnaGenePairs()) facts.*pair.value = dna.GetFirst(pair.key);
