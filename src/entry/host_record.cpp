@@ -4,13 +4,13 @@
 #include <limits>
 
 #include "codec/checksum.h"
-#include "codec/parse_number.h"
-#include "settings/settings.h"
+#include "codec/text.h"
 #include "entry/local_time.h"
 #include "genes/hardware_digest.h"
 #include "genes/station_call.h"
 #include "options/vurn_option.h"
 #include "persist/server_date.h"
+#include "settings/settings.h"
 #include "system/processes/host_module_path.h"
 
 namespace Vurn::Entry {

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "codec/checksum.h"
-#include "codec/parse_number.h"
 #include "codec/seal_key.h"
-#include "settings/settings.h"
+#include "codec/text.h"
 #include "hardware/disks/volume_serial.h"
 #include "hardware/vurn_hardware.h"
 #include "options/registry_access.h"
 #include "settings/built_in_seal.h"
+#include "settings/settings.h"
 
 namespace Vurn::Options {
 namespace {

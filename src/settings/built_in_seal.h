@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "codec/seal_params.h"
+#include "codec/seal_key.h"
 #include "codec/vurn_string.h"
 
 namespace Vurn::Settings {

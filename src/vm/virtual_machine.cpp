@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "codec/ascii_lower.h"
+#include "codec/text.h"
 #include "hardware/network/mac_lists.h"
 #include "hardware/smbios/dmi_decode.h"
 #include "options/registry_access.h"

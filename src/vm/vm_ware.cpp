@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "codec/ascii_lower.h"
+#include "codec/text.h"
 #include "hardware/network/mac_lists.h"
 #include "platform/x86.h"
 #include "request/call_platform.h"

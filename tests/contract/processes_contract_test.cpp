@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/ascii_lower.h"
+#include "codec/text.h"
 #include "contract/contract_world.h"
 #include "platform/win32.h"
 #include "system/processes/enumerate_processes.h"

@@ -1,8 +1,8 @@
 // Sealed texts and envelopes of any content under any key.
 #include <cstring>
 
+#include "codec/seal_key.h"
 #include "codec/sealed_text.h"
-#include "codec/seal_params.h"
 #include "codec/vurn_string.h"
 #include "fuzz_input.h"
 #include "settings/built_in_seal.h"

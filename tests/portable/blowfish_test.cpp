@@ -3,11 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "codec/blowfish.h"
-#include "codec/seal_params.h"
-#include "codec_test_support.h"
 #include "codec/seal_key.h"
 #include "codec/sealed_text.h"
+#include "codec_test_support.h"
 #include "settings/built_in_seal.h"
 
 namespace {

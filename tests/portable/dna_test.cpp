@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "codec/make_salt.h"
 #include "codec/vurn_string.h"
 #include "codec_test_support.h"
 #include "genes/dna_text.h"

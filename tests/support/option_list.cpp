@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/split_text.h"
+#include "codec/text.h"
 #include "support/option_store.h"
 #include "support/wildcard_match.h"
 

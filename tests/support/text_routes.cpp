@@ -1,17 +1,16 @@
 #include "support/text_routes.h"
 
-#include "codec/make_salt.h"
-#include "codec/parse_number.h"
-#include "settings/string_table.h"
-#include "settings/string_table_index.h"
+#include "codec/text.h"
 #include "codec/vurn_string.h"
 #include "entry/report.h"
 #include "entry/run_options.h"
 #include "genes/dna_text.h"
 #include "genes/station_call.h"
-#include "support/option_list.h"
 #include "platform/clock.h"
 #include "settings/built_in_seal.h"
+#include "settings/string_table.h"
+#include "settings/string_table_index.h"
+#include "support/option_list.h"
 
 namespace Support {
 namespace {

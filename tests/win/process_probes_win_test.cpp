@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/ascii_lower.h"
+#include "codec/text.h"
 #include "platform/win32.h"
 #include "system/processes/enumerate_processes.h"
 #include "system/processes/file_version_string.h"

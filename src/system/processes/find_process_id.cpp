@@ -1,6 +1,6 @@
 #include "system/processes/find_process_id.h"
 
-#include "codec/ascii_lower.h"
+#include "codec/text.h"
 #include "system/processes/enumerate_processes.h"
 
 namespace Vurn::System {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "codec/ascii_lower.h"
+#include "codec/text.h"
 #include "platform/handles.h"
 #include "system/processes/strip_nt_path_prefix.h"
 
