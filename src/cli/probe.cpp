@@ -12,15 +12,12 @@
 #include "options/station_key.h"
 #include "persist/state_file.h"
 #include "platform/tools/product_library.h"
-#include "system/os/computer_name.h"
-#include "system/os/desktop_probes.h"
+#include "settings/built_in_seal.h"
 #include "system/os/os_family_code.h"
-#include "system/os/os_version_text.h"
-#include "system/os/windows_folder.h"
+#include "system/os/os_probes.h"
 #include "system/processes/host_module_path.h"
 #include "vm/virtual_machine.h"
 #include "vm/vm_ware.h"
-#include "settings/built_in_seal.h"
 
 namespace Vurn::Cli {
 

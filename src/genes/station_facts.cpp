@@ -7,8 +7,7 @@
 #include "genes/network_key.h"
 #include "genes/station_call.h"
 #include "persist/state_file.h"
-#include "system/os/desktop_probes.h"
-#include "system/os/os_version_text.h"
+#include "system/os/os_probes.h"
 
 namespace Vurn::Genes {
 
