@@ -29,7 +29,8 @@ std::string SignedChecksum(const std::string& text) {
 std::int64_t ParseCounter(const std::string& text) {
   // A counter beyond 32 bits is not one this library wrote: it stops growing
   // at the 32-bit limit instead of overflowing.
-  const Codec::LeadingDecimal number = Codec::ReadLeadingDecimal(text, false, std::numeric_limits<std::uint32_t>::max());
+  const Codec::LeadingDecimal number =
+      Codec::ReadLeadingDecimal(text, false, std::numeric_limits<std::uint32_t>::max());
   const auto n = static_cast<std::int64_t>(number.magnitude);
   return number.negative ? -n : n;
 }

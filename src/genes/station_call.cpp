@@ -7,9 +7,12 @@
 namespace Vurn::Genes {
 
 StationCall::StationCall()
-    : keys_(Settings::BuiltInSealParams()), ownHardware_(std::make_unique<Hardware::CVurnHardware>(&shared_)), hardware_(ownHardware_.get()) {}
+    : keys_(Settings::BuiltInSealParams()),
+      ownHardware_(std::make_unique<Hardware::CVurnHardware>(&shared_)),
+      hardware_(ownHardware_.get()) {}
 
-StationCall::StationCall(Hardware::IVurnHardware& hardware) : keys_(Settings::BuiltInSealParams()), hardware_(&hardware) {}
+StationCall::StationCall(Hardware::IVurnHardware& hardware)
+    : keys_(Settings::BuiltInSealParams()), hardware_(&hardware) {}
 
 StationCall::~StationCall() { stationKey_.assign(stationKey_.size(), '\0'); }
 

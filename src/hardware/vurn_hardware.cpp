@@ -34,7 +34,8 @@ std::string CVurnHardware::GetVolumeSerial() const {
 }
 
 std::string CVurnHardware::GetDiskSerial() const {
-  return Once(answers_.diskSerial, [this] { return Nt4Gate(call_) ? std::string() : Vurn::Hardware::GetDiskSerialNumber(); });
+  return Once(answers_.diskSerial,
+              [this] { return Nt4Gate(call_) ? std::string() : Vurn::Hardware::GetDiskSerialNumber(); });
 }
 
 std::string CVurnHardware::GetStationName() const {

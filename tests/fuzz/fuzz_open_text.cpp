@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (mode & 2) {
     // What is sealed opens again to the text up to its first NUL.
-    const std::string opened = Vurn::Settings::BuiltInEnvelope().Open(Vurn::Settings::BuiltInEnvelope().Seal(text, key, mode), key);
+    const std::string opened =
+        Vurn::Settings::BuiltInEnvelope().Open(Vurn::Settings::BuiltInEnvelope().Seal(text, key, mode), key);
     if (opened != text.substr(0, std::strlen(text.c_str()))) __builtin_trap();
   }
   return 0;

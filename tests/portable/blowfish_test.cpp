@@ -183,7 +183,8 @@ TEST(Blowfish, KeptKeysSealAsTheKeyTextDoes) {
   EXPECT_EQ(kept.Seal("some text", "the key"), sealed);
   EXPECT_EQ(kept.Open(sealed, "the key"), "some text");
   EXPECT_EQ(kept.Open(sealed, "another key"), "");
-  EXPECT_EQ(Vurn::Codec::OpenText(sealed, Vurn::Codec::SealKey("the key", Vurn::Codec::SealParams{"MARX", "8 bytes!"})), "");
+  EXPECT_EQ(Vurn::Codec::OpenText(sealed, Vurn::Codec::SealKey("the key", Vurn::Codec::SealParams{"MARX", "8 bytes!"})),
+            "");
 }
 
 }  // namespace

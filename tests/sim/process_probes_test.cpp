@@ -22,7 +22,8 @@ namespace {
 
 namespace Sys = Vurn::System;
 
-Vurn::Platform::Sim::SimProcess Process(std::uint32_t id, std::uint32_t parent, const std::string& image, bool openable = true) {
+Vurn::Platform::Sim::SimProcess Process(std::uint32_t id, std::uint32_t parent, const std::string& image,
+                                        bool openable = true) {
   Vurn::Platform::Sim::SimProcess p;
   p.id = id;
   p.parentId = parent;

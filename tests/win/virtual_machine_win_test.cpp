@@ -113,9 +113,11 @@ TEST(WinVirtualMachine, BackdoorQueriesAreRefusedWithoutCrashing) {
 // The BIOS strings are read under the key path with a trailing backslash,
 // which the system opens as the key itself.
 TEST(WinVirtualMachine, TheBiosKeyOpensWithItsTrailingBackslash) {
-  const std::string plain = Vurn::Options::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System", "Identifier");
+  const std::string plain =
+      Vurn::Options::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System", "Identifier");
   EXPECT_FALSE(plain.empty());
-  EXPECT_EQ(Vurn::Options::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", "Identifier"), plain);
+  EXPECT_EQ(Vurn::Options::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", "Identifier"),
+            plain);
 }
 
 TEST(WinVirtualMachine, TheDriveRequestFailsOrAnswersCleanly) {

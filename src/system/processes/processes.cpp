@@ -48,7 +48,8 @@ std::vector<ProcessRecord> RunningProcesses(Vurn::Request::Call* call) {
 
 bool EnumerateProcesses(std::vector<ProcessRecord>& list, Vurn::Request::Call* call) {
   static const Vurn::Request::Slot kProcesses{"process list"};
-  const std::vector<ProcessRecord> running = Vurn::Request::Once(call, kProcesses, [call] { return RunningProcesses(call); });
+  const std::vector<ProcessRecord> running =
+      Vurn::Request::Once(call, kProcesses, [call] { return RunningProcesses(call); });
   list.insert(list.end(), running.begin(), running.end());
   return !list.empty();
 }
