@@ -99,7 +99,16 @@ struct Recogniser::Impl {
   Parameters parameters;
   CounterTable table;
 
+  // Beyond the candidate limit a value's count no longer tells: it gives no
+  // candidates and weighs as if one more than the limit held it. So a
+  // decision that adds a holder to such a value changes nothing another
+  // decision reads, and need not wait for those that read it.
+  std::uint64_t CountedHolders(std::uint64_t holders) const {
+    return std::min<std::uint64_t>(holders, std::uint64_t{parameters.candidateValueLimit} + 1);
+  }
+  bool WidelyHeld(std::uint64_t holders) const { return holders > parameters.candidateValueLimit; }
   double ShareFactor(std::uint64_t holders) const {
+    holders = CountedHolders(holders);
     const double others = holders > 1 ? static_cast<double>(holders - 1) : 0.0;
     return 1.0 / (1.0 + others / parameters.sharedHalfWeight);
   }
@@ -141,6 +150,24 @@ struct Recogniser::Impl {
     db.LockValues(locks);
   }
 
+  // The station leaves and joins values in the order of their keys, the
+  // order every decision takes the values' rows in, so that two adding
+  // holders to the same widely held values never wait on each other in a
+  // circle.
+  void ApplyValues(std::vector<std::int64_t> removed, std::vector<std::int64_t> added, StationId station) {
+    std::vector<std::pair<std::int64_t, bool>> changes;
+    for (std::int64_t k : removed) changes.emplace_back(k, false);
+    for (std::int64_t k : added) changes.emplace_back(k, true);
+    std::sort(changes.begin(), changes.end());
+    for (const auto& [key, joins] : changes) {
+      if (joins) {
+        db.AddValue(key, station);
+      } else {
+        db.RemoveValue(key, station);
+      }
+    }
+  }
+
   Decision Decide(const ReportIdentity& id);
 };
 
@@ -152,8 +179,10 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
   // Lock every value the decision reads or may change first, in one
   // statement and one order: a value's holders weigh in every candidate's
   // score, so even a value nearly every station holds is locked, but only
-  // to read unless this decision changes who holds it. Decisions that only
-  // read a value run side by side; one that changes it runs alone.
+  // to read unless this decision changes what others read of it (its
+  // holders while few hold it; whether more than the candidate limit do).
+  // Decisions that only read a value, or only add holders to one more than
+  // the limit hold, run side by side; one that changes it runs alone.
   std::int64_t keys[kIndexedIdentifierCount] = {};
   std::vector<std::int64_t> reportKeys;
   for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
@@ -196,10 +225,20 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     d.weights[i] = Indexed(i) ? base * ShareFactor(holders[i]) : base;
   }
 
+  // The values whose holders this decision may change and others read: all
+  // the report's values but those held so widely that one more holder
+  // changes nothing a decision reads. They stay so while this one holds
+  // them locked to read, for only a decision that removes a holder (locked
+  // to write) could bring them back under the limit.
+  std::vector<std::int64_t> fewHeld;
+  for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
+    if (id.identity[i] && !WidelyHeld(holders[i])) fewHeld.push_back(keys[i]);
+  }
+
   // No station holds a value that could make it a candidate: the report is
-  // a new station's, which locks all its values to write; run again so now
-  // rather than after reading the rest.
-  if (hits.empty()) RequireWriteLocks(reportKeys);
+  // a new station's, which locks its few-held values to write; run again so
+  // now rather than after reading the rest.
+  if (hits.empty()) RequireWriteLocks(fewHeld);
 
   std::vector<std::pair<StationId, unsigned>> found(hits.begin(), hits.end());
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
@@ -288,14 +327,17 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
           removed.push_back(ValueDigest(static_cast<Identifier>(i), s.values[i]));
         }
       }
-      for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
-        if (identity[i] && (!s.identity[i] || values[i] != s.values[i])) added.push_back(keys[i]);
-      }
+      // A holder removed may bring a value under the limit, so every value
+      // a station leaves is locked to write; one it joins only when few
+      // hold it.
       std::vector<std::int64_t> changing = removed;
-      changing.insert(changing.end(), added.begin(), added.end());
+      for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
+        if (!identity[i] || (s.identity[i] && values[i] == s.values[i])) continue;
+        added.push_back(keys[i]);
+        if (!WidelyHeld(holders[i])) changing.push_back(keys[i]);
+      }
       RequireWriteLocks(changing);
-      for (std::int64_t r : removed) db.RemoveValue(r, s.id);
-      for (std::int64_t a : added) db.AddValue(a, s.id);
+      ApplyValues(removed, added, s.id);
       s.record.values = PackValues(values, identity);
     }
     s.record.reports = reportNumber;
@@ -320,17 +362,17 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
         }
       }
     }
-    // Two decisions that see one new station at once both lock its values
-    // to write: the second then finds the station the first made.
-    RequireWriteLocks(reportKeys);
+    // Two decisions that see one new station at once both lock its
+    // few-held values to write: the second then finds the station the
+    // first made. (Two reports that share only widely held values find no
+    // candidate through them in any order.)
+    RequireWriteLocks(fewHeld);
     Storage::StationRecord station;
     station.reports = 1;
     station.values = PackValues(id.values, id.identity);
     station.counterState = PackCounterState(counter);
     station.id = db.InsertStation(station);
-    for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
-      if (id.identity[i]) db.AddValue(keys[i], station.id);
-    }
+    ApplyValues({}, reportKeys, station.id);
     d.station = std::to_string(station.id);
     record.station = station.id;
   } else {

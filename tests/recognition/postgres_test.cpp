@@ -108,6 +108,76 @@ TEST_F(PostgresTest, ConcurrentBatchesComeOutAsInSomeOrder) {
   for (const auto& s : stations) EXPECT_EQ(s.reports, static_cast<std::uint64_t>(kWorkers)) << s.station;
 }
 
+// Stations of one model: the processor, the "no virtual machine" value and
+// half the time the board are held by more stations than the candidate
+// limit, so decisions add holders to them without waiting on each other,
+// and stations that leave the shared board remove holders from it. Still
+// each machine is one station with all its reports, and every value's
+// count and list are those of the stations that hold it.
+TEST_F(PostgresTest, WidelyHeldValuesCountEveryHolderUnderConcurrentDecisions) {
+  constexpr int kWorkers = 4, kMachines = 40;
+  Vurn::Recognition::Parameters parameters;
+  parameters.candidateValueLimit = 3;
+  std::atomic<int> failures{0}, fresh{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      std::string error;
+      auto store = OpenStore(PostgresUri(), &error);
+      if (!store) {
+        ++failures;
+        return;
+      }
+      Recogniser recogniser(*store, parameters);
+      for (int k = 0; k < kMachines; ++k) {
+        static const int kSteps[kWorkers] = {7, 11, 13, 17};
+        const int machine = (k * kSteps[w] + w) % kMachines;
+        Machine m = MachineNumber(machine);
+        m.cpuid = "MODEL-CPU";
+        if (w % 2 == 0) m.board = "MODEL-BOARD";
+        const Decision d = recogniser.Recognise(ReportOf(m, static_cast<std::uint32_t>(w), TimeOf(w * 1000 + machine)));
+        if (!d.ok() || d.kind == DecisionKind::kUncertain) ++failures;
+        if (d.kind == DecisionKind::kNew) ++fresh;
+      }
+    });
+  }
+  for (auto& t : workers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(fresh.load(), kMachines);
+  std::string error;
+  auto store = OpenStore(PostgresUri(), &error);
+  ASSERT_TRUE(store) << error;
+  Recogniser recogniser(*store, parameters);
+  const auto stations = recogniser.ListStations("", 1000, &error);
+  ASSERT_EQ(stations.size(), static_cast<std::size_t>(kMachines)) << error;
+  for (const auto& s : stations) EXPECT_EQ(s.reports, static_cast<std::uint64_t>(kWorkers)) << s.station;
+
+  // The counts against the pairs of station_values, and each list kept
+  // against them where no shard row adds holders the list does not name.
+  PGconn* c = PQconnectdb(PostgresUri());
+  ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+  PGresult* r = PQexec(c,
+                       "WITH pairs AS (SELECT value_key, count(*) AS n,"
+                       "   string_agg(station_id::text, ',' ORDER BY station_id) AS ids FROM station_values GROUP BY value_key),"
+                       " shards AS (SELECT value_key, sum(holders) AS n FROM value_holder_shards GROUP BY value_key),"
+                       " counted AS (SELECT coalesce(h.value_key, s.value_key) AS value_key,"
+                       "   coalesce(h.holders, 0) + coalesce(s.n, 0) AS n, h.stations, s.n AS sharded"
+                       "   FROM value_holders h FULL JOIN shards s ON s.value_key = h.value_key)"
+                       " SELECT count(*) FILTER (WHERE coalesce(p.n, 0) <> coalesce(c.n, 0)),"
+                       "   count(*) FILTER (WHERE c.sharded IS NULL AND c.stations IS NOT NULL AND c.stations <> ''"
+                       "     AND (SELECT string_agg(x, ',' ORDER BY x::bigint) FROM unnest(string_to_array(c.stations, ',')) x)"
+                       "     IS DISTINCT FROM p.ids),"
+                       "   count(*) FILTER (WHERE c.sharded IS NOT NULL), max(coalesce(p.n, 0))"
+                       " FROM pairs p FULL JOIN counted c ON c.value_key = p.value_key");
+  ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c);
+  EXPECT_STREQ(PQgetvalue(r, 0, 0), "0") << "values whose count is not their holders'";
+  EXPECT_STREQ(PQgetvalue(r, 0, 1), "0") << "values whose list is not their holders'";
+  EXPECT_STRNE(PQgetvalue(r, 0, 2), "0") << "no holder was added without the value's write lock";
+  EXPECT_STREQ(PQgetvalue(r, 0, 3), "40") << "the most widely held value";
+  PQclear(r);
+  PQfinish(c);
+}
+
 // The server stops: decisions fail with a store error and record nothing;
 // once it is back, everything recorded before is there.
 TEST_F(PostgresTest, AServerThatGoesAwayLosesNothingRecorded) {
