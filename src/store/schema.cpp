@@ -16,7 +16,7 @@
 //                   in the same transaction
 #include "store/schema.h"
 
-namespace Vurn::Storage {
+namespace Vurn::Store {
 namespace {
 
 const char* const kVersion1[] = {
@@ -89,4 +89,4 @@ std::vector<std::string> MigrationStatements(Dialect dialect, int version) {
   return out;
 }
 
-}  // namespace Vurn::Storage
+}  // namespace Vurn::Store
