@@ -150,22 +150,16 @@ struct Recogniser::Impl {
     db.LockValues(locks);
   }
 
-  // The station leaves and joins values in the order of their keys, the
-  // order every decision takes the values' rows in, so that two adding
-  // holders to the same widely held values never wait on each other in a
-  // circle.
-  void ApplyValues(std::vector<std::int64_t> removed, std::vector<std::int64_t> added, StationId station) {
-    std::vector<std::pair<std::int64_t, bool>> changes;
-    for (std::int64_t k : removed) changes.emplace_back(k, false);
-    for (std::int64_t k : added) changes.emplace_back(k, true);
-    std::sort(changes.begin(), changes.end());
-    for (const auto& [key, joins] : changes) {
-      if (joins) {
-        db.AddValue(key, station);
-      } else {
-        db.RemoveValue(key, station);
-      }
-    }
+  // The station leaves values (each locked to write, so no other decision
+  // touches their rows) and then joins values in one call, in the order of
+  // their keys: the order every decision takes the values' rows in, so that
+  // two adding holders to the same widely held values never wait on each
+  // other in a circle.
+  void ApplyValues(const std::vector<std::int64_t>& removed, std::vector<std::int64_t> added, StationId station) {
+    for (std::int64_t key : removed) db.RemoveValue(key, station);
+    std::sort(added.begin(), added.end());
+    added.erase(std::unique(added.begin(), added.end()), added.end());
+    if (!added.empty()) db.AddValues(added, station);
   }
 
   Decision Decide(const ReportIdentity& id);

@@ -72,6 +72,9 @@ class KeyedDatabase final : public Vurn::Store::Database {
   void UpdateStation(const Vurn::Store::StationRecord& station) override { inner_->UpdateStation(station); }
   void AddValue(std::int64_t key, Vurn::Store::StationId station) override { inner_->AddValue(key, station); }
   void RemoveValue(std::int64_t key, Vurn::Store::StationId station) override { inner_->RemoveValue(key, station); }
+  void AddValues(const std::vector<std::int64_t>& sorted, Vurn::Store::StationId station) override {
+    inner_->AddValues(sorted, station);
+  }
   std::optional<Vurn::Store::CounterRecord> FindCounter(Vurn::Store::StationId station, std::int32_t counter) override {
     return inner_->FindCounter(station, counter);
   }

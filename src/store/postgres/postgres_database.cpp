@@ -230,31 +230,38 @@ class PostgresDatabase final : public Database {
                  Params().Add(s.id).Add(static_cast<std::int64_t>(s.reports)).Add(s.values).Add(s.counterState)));
   }
 
-  void AddValue(std::int64_t key, StationId station) override {
-    {
-      Result r(Run("add_value",
-                   "INSERT INTO station_values (value_key, station_id) VALUES ($1, $2) ON CONFLICT DO NOTHING",
-                   Params().Add(key).Add(station)));
-      if (std::strcmp(PQcmdTuples(Raw(r)), "1") != 0) return;
+  void AddValue(std::int64_t key, StationId station) override { AddValues({key}, station); }
+
+  // One statement for all: the pairs the station did not hold yet, then
+  // for each its value's count up. A value locked to write counts in its
+  // own row, with the id joining the list while the list is kept; one
+  // locked only to read (others add holders to it now too) counts in the
+  // shard row of the station, so that they do not wait on one another.
+  void AddValues(const std::vector<std::int64_t>& sorted, StationId station) override {
+    std::vector<std::int64_t> locked;
+    for (std::int64_t key : sorted) {
+      if (exclusive_.count(key)) locked.push_back(key);
     }
-    if (!exclusive_.count(key)) {
-      // Locked only to read: others add holders to this value now too, each
-      // in the shard of its station, so they do not wait on one another.
-      Result r(Run("add_shard_holder",
-                   "INSERT INTO value_holder_shards (value_key, shard, holders) VALUES ($1, $2, 1)"
-                   " ON CONFLICT (value_key, shard) DO UPDATE SET holders = value_holder_shards.holders + 1",
-                   Params().Add(key).Add(1 + station % kHolderShards)));
-      return;
-    }
-    // One statement: the count goes up, and the id joins the list while
-    // the list is kept.
-    Result r(Run("add_holder",
-                 "INSERT INTO value_holders (value_key, holders, stations) VALUES ($1, 1, $2)"
-                 " ON CONFLICT (value_key) DO UPDATE SET holders = value_holders.holders + 1,"
-                 " stations = CASE WHEN value_holders.stations IS NOT NULL AND value_holders.holders < $3"
-                 " THEN CASE WHEN value_holders.stations = '' THEN excluded.stations"
-                 " ELSE value_holders.stations || ',' || excluded.stations END END",
-                 Params().Add(key).Add(std::to_string(station)).Add(static_cast<std::int64_t>(kInlineHolders))));
+    Result r(Run("add_values",
+                 "WITH pairs AS (INSERT INTO station_values (value_key, station_id)"
+                 "   SELECT k, $2 FROM unnest($1::bigint[]) AS t (k) ON CONFLICT DO NOTHING RETURNING value_key),"
+                 " kept AS (INSERT INTO value_holders (value_key, holders, stations)"
+                 "   SELECT value_key, 1, $3 FROM pairs WHERE value_key = ANY ($4::bigint[])"
+                 "   ON CONFLICT (value_key) DO UPDATE SET holders = value_holders.holders + 1,"
+                 "   stations = CASE WHEN value_holders.stations IS NOT NULL AND value_holders.holders < $6"
+                 "   THEN CASE WHEN value_holders.stations = '' THEN excluded.stations"
+                 "   ELSE value_holders.stations || ',' || excluded.stations END END RETURNING 1),"
+                 " spread AS (INSERT INTO value_holder_shards (value_key, shard, holders)"
+                 "   SELECT value_key, $5, 1 FROM pairs WHERE NOT (value_key = ANY ($4::bigint[]))"
+                 "   ON CONFLICT (value_key, shard) DO UPDATE SET holders = value_holder_shards.holders + 1 RETURNING 1)"
+                 " SELECT (SELECT COUNT(*) FROM kept) + (SELECT COUNT(*) FROM spread)",
+                 Params()
+                     .Add(ArrayText(sorted))
+                     .Add(station)
+                     .Add(std::to_string(station))
+                     .Add(ArrayText(locked))
+                     .Add(1 + station % kHolderShards)
+                     .Add(static_cast<std::int64_t>(kInlineHolders))));
   }
 
   void RemoveValue(std::int64_t key, StationId station) override {
