@@ -130,16 +130,24 @@ struct Recogniser::Impl {
   }
   // Every key of `keys` locked to write, or the run ends to take them so.
   void RequireWriteLocks(const std::vector<std::int64_t>& keys) {
-    bool missing = false;
+    std::vector<std::int64_t> missing;
     for (std::int64_t k : keys) {
-      if (LockedToWrite(k)) continue;
-      writeSet->push_back(k);
-      missing = true;
+      if (!LockedToWrite(k)) missing.push_back(k);
     }
-    if (!missing) return;
+    if (missing.empty()) return;
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    writeSet->insert(writeSet->end(), missing.begin(), missing.end());
     std::sort(writeSet->begin(), writeSet->end());
     writeSet->erase(std::unique(writeSet->begin(), writeSet->end()), writeSet->end());
-    if (!batch) throw NeedsWriteLock{};
+    // Taken here and now where no other decision holds them (a new
+    // station's rare values, mostly): a lock that does not wait cannot wait
+    // in a circle, and what this run read of them under its lock to read
+    // still stands. Else the run ends, and the next takes them first.
+    if (!batch) {
+      if (db.TryLockValues(missing)) return;
+      throw NeedsWriteLock{};
+    }
     std::vector<Database::ValueLock> locks;
     for (std::int64_t k : keys) locks.push_back({k, true});
     std::sort(locks.begin(), locks.end(),

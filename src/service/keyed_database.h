@@ -43,6 +43,7 @@ class KeyedDatabase final : public Vurn::Store::Database {
   }
   bool LocksValues() const override { return inner_->LocksValues(); }
   void LockValues(const std::vector<ValueLock>& sorted) override { inner_->LockValues(sorted); }
+  bool TryLockValues(const std::vector<std::int64_t>& sorted) override { return inner_->TryLockValues(sorted); }
   void Commit() override {
     if (!key_.empty() && pending_) {
       Vurn::Store::IdempotencyRecord record;

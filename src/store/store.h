@@ -108,6 +108,10 @@ class Database : public Recognition::Store {
   virtual void Begin() = 0;
   virtual bool LocksValues() const = 0;
   virtual void LockValues(const std::vector<ValueLock>& sorted) = 0;
+  // Locks each key (sorted, unique) to write now if no other transaction
+  // holds it, without waiting; false when one could not be taken (those
+  // taken stay locked to the transaction's end).
+  virtual bool TryLockValues(const std::vector<std::int64_t>& /*sorted*/) { return false; }
   virtual void Commit() = 0;
   virtual void Rollback() noexcept = 0;
 

@@ -173,6 +173,18 @@ class PostgresDatabase final : public Database {
       if (l.exclusive) exclusive_.insert(l.key);
     }
   }
+  bool TryLockValues(const std::vector<std::int64_t>& keys) override {
+    if (keys.empty()) return true;
+    // A key this transaction alone holds to read is raised to write; one
+    // another holds fails the call, and the caller's rollback lets go of
+    // those taken.
+    Result r(Run("try_lock_values",
+                 "SELECT bool_and(pg_try_advisory_xact_lock(k)) FROM unnest($1::bigint[]) WITH ORDINALITY AS t(k, o)",
+                 Params().Add(ArrayText(keys))));
+    const bool all = r.Rows() == 1 && r.Text(0, 0) == "t";
+    if (all) exclusive_.insert(keys.begin(), keys.end());
+    return all;
+  }
   void Commit() override { Exec("COMMIT"); }
   void Rollback() noexcept override {
     if (conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
