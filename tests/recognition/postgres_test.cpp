@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "machines.h"
+#include "store/open/open_database.h"
 #include "store_fixture.h"
 
 namespace RecognitionTest {
@@ -176,6 +177,34 @@ TEST_F(PostgresTest, WidelyHeldValuesCountEveryHolderUnderConcurrentDecisions) {
   EXPECT_STREQ(PQgetvalue(r, 0, 3), "40") << "the most widely held value";
   PQclear(r);
   PQfinish(c);
+}
+
+// A lock to write taken in the middle of a transaction never waits: it
+// fails while another transaction holds the value, and raises a lock to
+// read that only this one holds.
+TEST_F(PostgresTest, ALockToWriteTakenLateNeverWaits) {
+  auto first = Vurn::Store::OpenDatabase(PostgresUri());
+  auto second = Vurn::Store::OpenDatabase(PostgresUri());
+  constexpr std::int64_t kShared = 41, kOther = 42;
+  first->Begin();
+  second->Begin();
+  first->LockValues({{kShared, false}});
+  second->LockValues({{kShared, false}});
+  // Both read it: neither may write it.
+  EXPECT_FALSE(second->TryLockValues({kShared}));
+  EXPECT_FALSE(first->TryLockValues({kShared, kOther}));
+  second->Rollback();
+  // Only the first reads it now: its lock is raised; the other key it took
+  // in the failed call is its own too.
+  EXPECT_TRUE(first->TryLockValues({kShared}));
+  second->Begin();
+  EXPECT_FALSE(second->TryLockValues({kOther}));
+  EXPECT_FALSE(second->TryLockValues({kShared}));
+  second->Rollback();
+  first->Rollback();
+  second->Begin();
+  EXPECT_TRUE(second->TryLockValues({kShared, kOther}));
+  second->Rollback();
 }
 
 // The server stops: decisions fail with a store error and record nothing;
