@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -36,7 +37,9 @@ class PostgresConcurrentTest : public PostgresTest {
   static constexpr int kWorkers = 4, kMachines = 30;
 
   // batch 1: one decision at a time; more: RecogniseBatch of that many.
-  void RunWorkers(std::size_t batch) {
+  // shape, when given, changes worker w's report of a machine.
+  void RunWorkers(std::size_t batch, int machines = kMachines, const Vurn::Recognition::Parameters& parameters = {},
+                  const std::function<void(Machine&, int)>& shape = nullptr) {
     std::atomic<int> failures{0}, fresh{0};
     std::vector<std::thread> workers;
     for (int w = 0; w < kWorkers; ++w) {
@@ -47,7 +50,7 @@ class PostgresConcurrentTest : public PostgresTest {
           ++failures;
           return;
         }
-        Recogniser recogniser(*store);
+        Recogniser recogniser(*store, parameters);
         std::vector<Vurn::Server::OpenedReport> pending;
         auto decide = [&] {
           std::vector<Decision> decisions;
@@ -62,10 +65,12 @@ class PostgresConcurrentTest : public PostgresTest {
           }
           pending.clear();
         };
-        static const int kSteps[kWorkers] = {7, 11, 13, 17};  // prime to kMachines: every machine once
-        for (int k = 0; k < kMachines; ++k) {
-          const int machine = (k * kSteps[w] + w) % kMachines;
-          pending.push_back(ReportOf(MachineNumber(machine), static_cast<std::uint32_t>(w), TimeOf(w * 1000 + machine)));
+        static const int kSteps[kWorkers] = {7, 11, 13, 17};  // prime to the machines: every machine once
+        for (int k = 0; k < machines; ++k) {
+          const int machine = (k * kSteps[w] + w) % machines;
+          Machine m = MachineNumber(machine);
+          if (shape) shape(m, w);
+          pending.push_back(ReportOf(m, static_cast<std::uint32_t>(w), TimeOf(w * 1000 + machine)));
           if (pending.size() >= batch) decide();
         }
         decide();
@@ -73,13 +78,13 @@ class PostgresConcurrentTest : public PostgresTest {
     }
     for (auto& t : workers) t.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(fresh.load(), kMachines);
+    EXPECT_EQ(fresh.load(), machines);
     std::string error;
     auto store = OpenStore(PostgresUri(), &error);
     ASSERT_TRUE(store) << error;
     Recogniser recogniser(*store);
     const auto stations = recogniser.ListStations("", 1000, &error);
-    ASSERT_EQ(stations.size(), static_cast<std::size_t>(kMachines)) << error;
+    ASSERT_EQ(stations.size(), static_cast<std::size_t>(machines)) << error;
     for (const auto& s : stations) EXPECT_EQ(s.reports, static_cast<std::uint64_t>(kWorkers)) << s.station;
   }
 };
@@ -98,43 +103,13 @@ TEST_F(PostgresConcurrentTest, BatchesComeOutAsInSomeOrder) { RunWorkers(5); }
 // and stations that leave the shared board remove holders from it. Still
 // each machine is one station with all its reports, and every value's
 // count and list are those of the stations that hold it.
-TEST_F(PostgresTest, WidelyHeldValuesCountEveryHolderUnderConcurrentDecisions) {
-  constexpr int kWorkers = 4, kMachines = 40;
+TEST_F(PostgresConcurrentTest, WidelyHeldValuesCountEveryHolder) {
   Vurn::Recognition::Parameters parameters;
   parameters.candidateValueLimit = 3;
-  std::atomic<int> failures{0}, fresh{0};
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kWorkers; ++w) {
-    workers.emplace_back([&, w] {
-      std::string error;
-      auto store = OpenStore(PostgresUri(), &error);
-      if (!store) {
-        ++failures;
-        return;
-      }
-      Recogniser recogniser(*store, parameters);
-      for (int k = 0; k < kMachines; ++k) {
-        static const int kSteps[kWorkers] = {7, 11, 13, 17};
-        const int machine = (k * kSteps[w] + w) % kMachines;
-        Machine m = MachineNumber(machine);
-        m.cpuid = "MODEL-CPU";
-        if (w % 2 == 0) m.board = "MODEL-BOARD";
-        const Decision d = recogniser.Recognise(ReportOf(m, static_cast<std::uint32_t>(w), TimeOf(w * 1000 + machine)));
-        if (!d.ok() || d.kind == DecisionKind::kUncertain) ++failures;
-        if (d.kind == DecisionKind::kNew) ++fresh;
-      }
-    });
-  }
-  for (auto& t : workers) t.join();
-  EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(fresh.load(), kMachines);
-  std::string error;
-  auto store = OpenStore(PostgresUri(), &error);
-  ASSERT_TRUE(store) << error;
-  Recogniser recogniser(*store, parameters);
-  const auto stations = recogniser.ListStations("", 1000, &error);
-  ASSERT_EQ(stations.size(), static_cast<std::size_t>(kMachines)) << error;
-  for (const auto& s : stations) EXPECT_EQ(s.reports, static_cast<std::uint64_t>(kWorkers)) << s.station;
+  RunWorkers(1, 40, parameters, [](Machine& m, int w) {
+    m.cpuid = "MODEL-CPU";
+    if (w % 2 == 0) m.board = "MODEL-BOARD";
+  });
 
   // The counts against the pairs of station_values, and each list kept
   // against them where no shard row adds holders the list does not name.
