@@ -128,7 +128,8 @@ struct Recogniser::Impl {
   bool LockedToWrite(std::int64_t key) const {
     return !db.LocksValues() || std::binary_search(writeSet->begin(), writeSet->end(), key);
   }
-  // Every key of `keys` locked to write, or the run ends to take them so.
+  // Every key of `keys` locked to write, or the run ends for the next to
+  // take them so first.
   void RequireWriteLocks(const std::vector<std::int64_t>& keys) {
     std::vector<std::int64_t> missing;
     for (std::int64_t k : keys) {
@@ -238,8 +239,8 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
   }
 
   // No station holds a value that could make it a candidate: the report is
-  // a new station's, which locks its few-held values to write; run again so
-  // now rather than after reading the rest.
+  // a new station's, which locks its few-held values to write; so now
+  // rather than after reading the rest.
   if (hits.empty()) RequireWriteLocks(fewHeld);
 
   std::vector<std::pair<StationId, unsigned>> found(hits.begin(), hits.end());
