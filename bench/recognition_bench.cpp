@@ -57,6 +57,20 @@ LoadedStore& StoreOf(int stations) {
     std::abort();
   }
   slot->recogniser = std::make_unique<Vurn::Recognition::Recogniser>(*slot->store);
+  // A loaded store kept from an earlier run (VURN_BENCH_SNAPSHOTS=FOLDER)
+  // is copied in, else the loaded one is kept there for the next run.
+  const char* snapshots = std::getenv("VURN_BENCH_SNAPSHOTS");
+  const std::string snapshot = snapshots ? std::string(snapshots) + "/stations-" + std::to_string(stations) + ".db" : "";
+  if (!snapshot.empty() && !std::getenv("VURN_BENCH_STORE") && std::filesystem::exists(snapshot)) {
+    slot->recogniser.reset();
+    slot->store.reset();
+    std::filesystem::copy_file(snapshot, pattern + "/stations.db", std::filesystem::copy_options::overwrite_existing);
+    slot->store = Vurn::Recognition::OpenStore("sqlite:" + pattern + "/stations.db?synchronous=normal", &error);
+    if (!slot->store) std::abort();
+    slot->recogniser = std::make_unique<Vurn::Recognition::Recogniser>(*slot->store);
+    slot->next.assign(static_cast<std::size_t>(stations), 1);
+    return *slot;
+  }
   for (int k = 0; k < stations; k += 10000) {
     std::vector<Vurn::Server::OpenedReport> batch;
     for (int i = k; i < std::min(stations, k + 10000); ++i) batch.push_back(ReportOf(MachineNumber(i), 0, TimeOf(i)));
@@ -66,6 +80,15 @@ LoadedStore& StoreOf(int stations) {
         std::abort();
       }
     }
+  }
+  if (!snapshot.empty() && !std::getenv("VURN_BENCH_STORE")) {
+    // Closing the store's last connection folds its log into the file.
+    slot->recogniser.reset();
+    slot->store.reset();
+    std::filesystem::copy_file(pattern + "/stations.db", snapshot, std::filesystem::copy_options::overwrite_existing);
+    slot->store = Vurn::Recognition::OpenStore("sqlite:" + pattern + "/stations.db?synchronous=normal", &error);
+    if (!slot->store) std::abort();
+    slot->recogniser = std::make_unique<Vurn::Recognition::Recogniser>(*slot->store);
   }
   slot->next.assign(static_cast<std::size_t>(stations), 1);
   return *slot;
