@@ -7,7 +7,7 @@
 #include "platform/handles.h"
 #include "platform/win32.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 namespace {
 
 constexpr DWORD kIdentifySize = 512;
@@ -60,4 +60,4 @@ bool ReadDrive0Model(char (&model)[kDrive0ModelSize]) {
   return true;
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

@@ -2,7 +2,7 @@
 // itself there.
 #pragma once
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 // The first 38 characters of the 40-character model field of the first
 // physical drive's IDENTIFY block, as the drive stores them (high byte of
@@ -11,4 +11,4 @@ namespace QV::System {
 constexpr unsigned kDrive0ModelSize = 40;
 bool ReadDrive0Model(char (&model)[kDrive0ModelSize]);
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm
