@@ -9,6 +9,10 @@
 // (Single); New is a report of a station not seen before.
 // VURN_BENCH_STORE=URL measures another store (an empty one: it is loaded
 // first), e.g. sqlite::memory: or a PostgreSQL URI.
+// VURN_BENCH_SNAPSHOTS=FOLDER keeps each loaded SQLite store there
+// (stations-N.db) and starts later runs from a copy, so that two builds can
+// be compared on the same stores without loading a million stations each
+// time; a copied store starts cold (its first decisions read it in).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
