@@ -33,7 +33,9 @@ class KeyedDatabase final : public Vurn::Store::Database {
     pending_.reset();
   }
 
-  std::optional<Vurn::Store::IdempotencyRecord> FindKey(std::string_view key) { return inner_->FindIdempotencyKey(key); }
+  std::optional<Vurn::Store::IdempotencyRecord> FindKey(std::string_view key) {
+    return inner_->FindIdempotencyKey(key);
+  }
 
   const char* Kind() const override { return inner_->Kind(); }
   void Begin() override {
@@ -65,7 +67,9 @@ class KeyedDatabase final : public Vurn::Store::Database {
   std::vector<Vurn::Store::ValueHolders> Holders(const std::vector<std::int64_t>& keys, std::size_t limit) override {
     return inner_->Holders(keys, limit);
   }
-  std::optional<Vurn::Store::StationRecord> LoadStation(Vurn::Store::StationId id) override { return inner_->LoadStation(id); }
+  std::optional<Vurn::Store::StationRecord> LoadStation(Vurn::Store::StationId id) override {
+    return inner_->LoadStation(id);
+  }
   Vurn::Store::StationId InsertStation(const Vurn::Store::StationRecord& station) override {
     return inner_->InsertStation(station);
   }
