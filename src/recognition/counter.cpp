@@ -111,13 +111,21 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> AheadOnBranch(const Count
     const std::uint32_t n = Step(state.branches[b].lastN, 1);
     if (Server::SequenceValue(n) == value) return std::make_pair(b, n);
   }
-  for (std::uint32_t b : order) {
-    const std::uint32_t last = state.branches[b].lastN;
-    for (std::uint32_t k = 2; k <= window; ++k) {
+  // Then step by step over all branches at once, so that the first hit is
+  // the nearest.
+  std::vector<std::uint32_t> live = order;
+  for (std::uint32_t k = 2; k <= window && !live.empty(); ++k) {
+    for (std::size_t i = 0; i < live.size();) {
+      const std::uint32_t last = state.branches[live[i]].lastN;
+      // A stopped counter has no values ahead of it, and one that reaches
+      // the end has none past it.
+      if (last == kStopped || Step(last, k - 1) == kStopped) {
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
       const std::uint32_t n = Step(last, k);
-      if (n == kStopped && last == kStopped) break;
-      if (Server::SequenceValue(n) == value) return std::make_pair(b, n);
-      if (n == kStopped) break;
+      if (Server::SequenceValue(n) == value) return std::make_pair(live[i], n);
+      ++i;
     }
   }
   return std::nullopt;
@@ -160,7 +168,24 @@ CounterResult FollowCounter(const Parameters& p, const CounterTable& table, cons
   const std::uint64_t content = report.content;
   const std::uint64_t machine = report.machine;
   CounterResult r;
-  if (auto ahead = AheadOnBranch(*s, value, machine, p.counterWindow)) {
+  const std::optional<std::pair<std::uint32_t, std::uint32_t>> ahead =
+      AheadOnBranch(*s, value, machine, p.counterWindow);
+  // A value some branch has gone past may have been sent already: the same
+  // report again is a replay, whichever branch the value would also
+  // continue (another user's counter passes through the same values). A
+  // value ahead of every branch was never sent, and costs no lookup.
+  std::uint32_t highest = 0;
+  for (const CounterBranch& b : s->branches) highest = std::max(highest, b.lastN);
+  if (!ahead || ahead->second <= highest) {
+    if (std::optional<SentValue> same = findSent(value, content)) {
+      r.verdict = CounterVerdict::kReplay;
+      r.n = same->n;
+      r.branch = same->branch;
+      r.fork = s->Kind();
+      return r;
+    }
+  }
+  if (ahead) {
     const std::uint32_t last = s->branches[ahead->first].lastN;
     r.n = ahead->second;
     r.branch = ahead->first;
@@ -172,7 +197,7 @@ CounterResult FollowCounter(const Parameters& p, const CounterTable& table, cons
     r.fork = s->Kind();
     return r;
   }
-  if (std::optional<SentValue> sent = findSent(value)) {
+  if (std::optional<SentValue> sent = findSent(value, std::nullopt)) {
     r.n = sent->n;
     if (sent->content == content) {
       r.verdict = CounterVerdict::kReplay;

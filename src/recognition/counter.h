@@ -56,11 +56,15 @@ struct SentValue {
   std::uint64_t content = 0;
   std::uint32_t branch = 0;
 };
-using FindSent = std::function<std::optional<SentValue>(std::int32_t value)>;
+// The station's earliest report with this value; with a content, only one
+// that also said the same (the report itself again).
+using FindSent = std::function<std::optional<SentValue>(std::int32_t value, std::optional<std::uint64_t> content)>;
 
 // The step forward a value is on some branch within the window: the branch
-// and n. Branches last advanced by the same machine are tried first, then
-// the most recently advanced.
+// and n. The nearest branch wins (the fewest reports missed): a gap is the
+// rarer the longer it is, and two users' counters run through the same
+// values. Among branches as near, those last advanced by the same machine
+// come first, then the most recently advanced.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> AheadOnBranch(const CounterState& state, std::int32_t value,
                                                                      std::uint64_t machine, std::uint32_t window);
 

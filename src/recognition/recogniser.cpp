@@ -267,8 +267,9 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
       const StationId station = s.id;
       d.counter = FollowCounter(
           p, table, id, reportNumber,
-          [&](std::int32_t value) -> std::optional<SentValue> {
-            std::optional<Storage::CounterRecord> c = db.FindCounter(station, value);
+          [&](std::int32_t value, std::optional<std::uint64_t> content) -> std::optional<SentValue> {
+            std::optional<Storage::CounterRecord> c =
+                content ? db.FindSentReport(station, value, *content) : db.FindCounter(station, value);
             if (!c) return std::nullopt;
             return SentValue{c->n, c->content, c->branch};
           },

@@ -75,6 +75,10 @@ class KeyedDatabase final : public Storage::Database {
   std::optional<Storage::CounterRecord> FindCounter(Storage::StationId station, std::int32_t counter) override {
     return inner_->FindCounter(station, counter);
   }
+  std::optional<Storage::CounterRecord> FindSentReport(Storage::StationId station, std::int32_t counter,
+                                                       std::uint64_t content) override {
+    return inner_->FindSentReport(station, counter, content);
+  }
   std::uint64_t InsertDecision(const Storage::DecisionRecord& decision) override {
     const std::uint64_t id = inner_->InsertDecision(decision);
     pending_.emplace(id, decision.detail);

@@ -206,24 +206,12 @@ struct Step {
   ForkKind fork;
 };
 
-TEST_P(DecisionTest, TheCounterVerdicts) {
-  const Machine m = MachineNumber(3);
-  const Step steps[] = {
-      {0, 0, CounterVerdict::kFirst, 0, ForkKind::kNone},
-      {1, 1, CounterVerdict::kNext, 0, ForkKind::kNone},
-      {4, 4, CounterVerdict::kGap, 2, ForkKind::kNone},      // 2 and 3 went elsewhere
-      {4, 4, CounterVerdict::kReplay, 0, ForkKind::kNone},   // the same report again
-      {1, 1, CounterVerdict::kReplay, 0, ForkKind::kNone},   // an older one again
-      {5, 5, CounterVerdict::kNext, 0, ForkKind::kNone},
-      {3, 50, CounterVerdict::kFork, 0, ForkKind::kPending}, // restored to a backup taken at 2
-      {4, 51, CounterVerdict::kNext, 0, ForkKind::kRestore}, // only the restored line goes on
-      {0, 60, CounterVerdict::kRestart, 0, ForkKind::kRestore},  // a new Windows user
-      {1, 61, CounterVerdict::kNext, 0, ForkKind::kRestore},
-  };
+// Sends one machine's reports in order and holds each verdict to its step.
+void ExpectVerdicts(Vurn::Recognition::Recogniser& recogniser, const Machine& m, const std::vector<Step>& steps) {
   std::string station;
   for (const Step& s : steps) {
     SCOPED_TRACE("n " + std::to_string(s.n) + " at " + std::to_string(s.time));
-    const Decision d = recogniser_->Recognise(ReportOf(m, s.n, TimeOf(s.time)));
+    const Decision d = recogniser.Recognise(ReportOf(m, s.n, TimeOf(s.time)));
     ASSERT_TRUE(d.ok()) << d.error;
     ASSERT_NE(d.kind, DecisionKind::kUncertain);
     if (station.empty()) station = d.station;
@@ -236,6 +224,47 @@ TEST_P(DecisionTest, TheCounterVerdicts) {
     }
     EXPECT_EQ(d.counter.fork, s.fork);
   }
+}
+
+TEST_P(DecisionTest, TheCounterVerdicts) {
+  const Machine m = MachineNumber(3);
+  ExpectVerdicts(*recogniser_, m, {
+      {0, 0, CounterVerdict::kFirst, 0, ForkKind::kNone},
+      {1, 1, CounterVerdict::kNext, 0, ForkKind::kNone},
+      {4, 4, CounterVerdict::kGap, 2, ForkKind::kNone},      // 2 and 3 went elsewhere
+      {4, 4, CounterVerdict::kReplay, 0, ForkKind::kNone},   // the same report again
+      {1, 1, CounterVerdict::kReplay, 0, ForkKind::kNone},   // an older one again
+      {5, 5, CounterVerdict::kNext, 0, ForkKind::kNone},
+      {3, 50, CounterVerdict::kFork, 0, ForkKind::kPending}, // restored to a backup taken at 2
+      {4, 51, CounterVerdict::kNext, 0, ForkKind::kRestore}, // only the restored line goes on
+      {0, 60, CounterVerdict::kRestart, 0, ForkKind::kRestore},  // a new Windows user
+      {1, 61, CounterVerdict::kNext, 0, ForkKind::kRestore},
+  });
+}
+
+// Two Windows users of one machine: each counter runs through the values
+// the other sent, with other content. The same report again is a replay
+// whichever branch its value would also continue, and a value ahead of both
+// goes on the nearer one.
+TEST_P(DecisionTest, TwoUsersCountersStayApartAndTheirReplaysAreFlagged) {
+  const Machine m = MachineNumber(7);
+  ExpectVerdicts(*recogniser_, m, {
+      {0, 0, CounterVerdict::kFirst, 0, ForkKind::kNone},
+      {1, 1, CounterVerdict::kNext, 0, ForkKind::kNone},
+      {2, 2, CounterVerdict::kNext, 0, ForkKind::kNone},
+      {3, 3, CounterVerdict::kNext, 0, ForkKind::kNone},
+      {4, 4, CounterVerdict::kNext, 0, ForkKind::kNone},
+      {5, 5, CounterVerdict::kNext, 0, ForkKind::kNone},
+      {0, 10, CounterVerdict::kRestart, 0, ForkKind::kNone},  // the second user's first report
+      {1, 11, CounterVerdict::kNext, 0, ForkKind::kNone},
+      {3, 3, CounterVerdict::kReplay, 0, ForkKind::kNone},    // the first user's, again: also 2 ahead of the second's
+      {2, 12, CounterVerdict::kNext, 0, ForkKind::kNone},
+      {6, 13, CounterVerdict::kNext, 0, ForkKind::kNone},
+      {3, 14, CounterVerdict::kNext, 0, ForkKind::kNone},
+      {8, 15, CounterVerdict::kGap, 1, ForkKind::kNone},      // the first user's: 1 ahead of it, 4 of the second's
+      {4, 16, CounterVerdict::kNext, 0, ForkKind::kNone},     // so the second user's line is where it was
+      {1, 11, CounterVerdict::kReplay, 0, ForkKind::kNone},   // the second user's, again: sent first by the first
+  });
 }
 
 TEST_P(DecisionTest, ACounterAtItsEndStaysThereWithoutAlarm) {
