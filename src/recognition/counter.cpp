@@ -5,6 +5,7 @@
 #include "recognition/counter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace Vurn::Recognition {
@@ -29,12 +30,16 @@ ForkKind CounterState::Kind() const {
 std::string PackCounterState(const CounterState& s) {
   std::string out;
   for (const CounterBranch& b : s.branches) {
-    out += std::to_string(b.lastN) + ',' + std::to_string(b.lastUse) + ',' + std::to_string(b.machine) + ';';
+    out += std::to_string(b.lastN) + ',' + std::to_string(b.lastUse) + ',' + std::to_string(b.machine);
+    if (b.before != 0) out += ',' + std::to_string(b.before);
+    out += ';';
   }
   if (s.forked) {
     out += 'f' + std::to_string(s.forkOld) + ',' + std::to_string(s.forkNew) + ',' + std::to_string(s.oldAdvances) +
            ',' + std::to_string(s.newAdvances) + ',' + (s.cloneSeen ? '1' : '0');
+    if (s.copyOnOld) out += ",1";
   }
+  if (s.forkOf > 0) out += 'o' + std::to_string(s.forkOf);
   return out;
 }
 
@@ -57,15 +62,16 @@ bool UnpackCounterState(std::string_view text, CounterState* s) {
     text.remove_prefix(1);
     return true;
   };
-  while (!text.empty() && text[0] != 'f') {
-    std::uint64_t n = 0, use = 0, machine = 0;
-    if (!number(&n) || n > kStopped || !expect(',') || !number(&use) || !expect(',') || !number(&machine) ||
-        !expect(';')) {
+  while (!text.empty() && text[0] != 'f' && text[0] != 'o') {
+    std::uint64_t n = 0, use = 0, machine = 0, before = 0;
+    if (!number(&n) || n > kStopped || !expect(',') || !number(&use) || !expect(',') || !number(&machine)) {
       return false;
     }
-    s->branches.push_back({static_cast<std::uint32_t>(n), use, machine});
+    if (!text.empty() && text[0] == ',' && (!expect(',') || !number(&before))) return false;
+    if (!expect(';')) return false;
+    s->branches.push_back({static_cast<std::uint32_t>(n), use, machine, before});
   }
-  if (!text.empty()) {
+  if (!text.empty() && text[0] == 'f') {
     text.remove_prefix(1);
     std::uint64_t v[5];
     for (int i = 0; i < 5; ++i) {
@@ -78,6 +84,17 @@ bool UnpackCounterState(std::string_view text, CounterState* s) {
     s->oldAdvances = static_cast<std::uint32_t>(std::min<std::uint64_t>(v[2], 1u << 30));
     s->newAdvances = static_cast<std::uint32_t>(std::min<std::uint64_t>(v[3], 1u << 30));
     s->cloneSeen = v[4] != 0;
+    if (!text.empty() && text[0] == ',') {
+      std::uint64_t onOld = 0;
+      if (!expect(',') || !number(&onOld)) return false;
+      s->copyOnOld = onOld != 0;
+    }
+  }
+  if (!text.empty() && text[0] == 'o') {
+    text.remove_prefix(1);
+    std::uint64_t of = 0;
+    if (!number(&of) || of == 0 || of > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    s->forkOf = static_cast<std::int64_t>(of);
   }
   return text.empty();
 }
@@ -136,6 +153,7 @@ namespace {
 void Advance(CounterState* s, std::uint32_t branch, std::uint32_t n, std::uint64_t reportNumber, std::uint64_t machine) {
   s->branches[branch].lastN = std::max(s->branches[branch].lastN, n);
   s->branches[branch].lastUse = reportNumber;
+  if (s->branches[branch].machine != machine) s->branches[branch].before = s->branches[branch].machine;
   s->branches[branch].machine = machine;
   if (s->forked) {
     if (branch == s->forkOld) ++s->oldAdvances;
@@ -144,19 +162,25 @@ void Advance(CounterState* s, std::uint32_t branch, std::uint32_t n, std::uint64
   }
 }
 
+// A report of `machine` goes back on a line that another machine has gone
+// on along since this one last advanced it: that other one is the copy.
+bool CopyWentOn(const CounterBranch& line, std::uint64_t machine) {
+  return line.machine != machine && line.before == machine;
+}
+
 // A new branch at n; the least recently used goes when the station has as
 // many as it keeps. Returns its index.
 std::uint32_t AddBranch(const Parameters& p, CounterState* s, std::uint32_t n, std::uint64_t reportNumber,
                         std::uint64_t machine) {
   if (s->branches.size() < p.maxBranches) {
-    s->branches.push_back({n, reportNumber, machine});
+    s->branches.push_back({n, reportNumber, machine, 0});
     return static_cast<std::uint32_t>(s->branches.size() - 1);
   }
   std::uint32_t oldest = 0;
   for (std::uint32_t i = 1; i < s->branches.size(); ++i) {
     if (s->branches[i].lastUse < s->branches[oldest].lastUse) oldest = i;
   }
-  s->branches[oldest] = {n, reportNumber, machine};
+  s->branches[oldest] = {n, reportNumber, machine, 0};
   return oldest;
 }
 
@@ -213,7 +237,9 @@ CounterResult FollowCounter(const Parameters& p, const CounterTable& table, cons
     } else {
       r.verdict = CounterVerdict::kFork;
       const std::uint32_t from = sent->branch < s->branches.size() ? sent->branch : 0;
+      const bool copyOnOld = CopyWentOn(s->branches[from], machine);
       r.branch = AddBranch(p, s, sent->n, reportNumber, machine);
+      s->copyOnOld = copyOnOld;
       s->forked = true;
       s->forkOld = from;
       s->forkNew = r.branch;
@@ -240,7 +266,9 @@ CounterResult FollowCounter(const Parameters& p, const CounterTable& table, cons
     } else if (past) {
       // An older value not received before: the counter went back.
       r.verdict = CounterVerdict::kFork;
+      const bool copyOnOld = CopyWentOn(s->branches[*past], machine);
       r.branch = AddBranch(p, s, *n, reportNumber, machine);
+      s->copyOnOld = copyOnOld;
       s->forked = true;
       s->forkOld = *past;
       s->forkNew = r.branch;
@@ -262,13 +290,32 @@ CounterResult FollowCounter(const Parameters& p, const CounterTable& table, cons
   return r;
 }
 
+CounterState SplitOffCopy(CounterState* s, std::int64_t original) {
+  CounterState copy;
+  copy.forkOf = original;
+  const std::uint32_t leaving = s->CopyBranch();
+  if (s->forked && leaving < s->branches.size()) {
+    CounterBranch b = s->branches[leaving];
+    b.lastUse = 1;
+    b.before = 0;
+    copy.branches.push_back(b);
+    s->branches.erase(s->branches.begin() + leaving);
+  }
+  s->forked = false;
+  s->forkOld = s->forkNew = 0;
+  s->oldAdvances = s->newAdvances = 0;
+  s->cloneSeen = false;
+  s->copyOnOld = false;
+  return copy;
+}
+
 CounterResult FirstCounter(const CounterTable& table, const ReportIdentity& report, CounterState* s) {
   CounterResult r;
   r.verdict = CounterVerdict::kFirst;
   *s = CounterState();
   if (std::optional<std::uint32_t> n = table.Find(report.counter)) {
     r.n = *n;
-    s->branches.push_back({*n, 1, report.machine});
+    s->branches.push_back({*n, 1, report.machine, 0});
   }
   return r;
 }

@@ -141,6 +141,54 @@ struct Recogniser::Impl {
     db.LockValues(locks);
   }
 
+  // Two stations of which one was split off the other, or both off a third.
+  static bool OneFamily(const Scored& a, const Scored& b) {
+    return a.counter.forkOf == b.id || b.counter.forkOf == a.id ||
+           (a.counter.forkOf != 0 && a.counter.forkOf == b.counter.forkOf);
+  }
+  // Which of two such stations the report belongs to: 0, 1, or -1 when
+  // nothing tells. The one that sent this very report; else the one whose
+  // identifiers match more; else the one whose counter it continues with
+  // fewer reports missed; else the one whose nearest branch the same
+  // machine advanced last.
+  int FamilyWinner(const Scored& a, const Scored& b, const ReportIdentity& id) {
+    if (id.hasCounter) {
+      const bool sentA = db.FindSentReport(a.id, id.counter, id.content).has_value();
+      const bool sentB = db.FindSentReport(b.id, id.counter, id.content).has_value();
+      if (sentA != sentB) return sentA ? 0 : 1;
+    }
+    if (a.matched > b.matched + 1e-9) return 0;
+    if (b.matched > a.matched + 1e-9) return 1;
+    if (!id.hasCounter) return -1;
+    auto ahead = [&](const Scored& s) -> std::optional<std::pair<std::uint32_t, const CounterBranch*>> {
+      auto at = AheadOnBranch(s.counter, id.counter, id.machine, kScoringCounterWindow);
+      if (!at) return std::nullopt;
+      const CounterBranch& branch = s.counter.branches[at->first];
+      return std::make_pair(at->second - std::min(at->second, branch.lastN), &branch);
+    };
+    const auto x = ahead(a), y = ahead(b);
+    if (x.has_value() != y.has_value()) return x ? 0 : 1;
+    if (!x) return -1;
+    if (x->first != y->first) return x->first < y->first ? 0 : 1;
+    const bool sameA = x->second->machine == id.machine, sameB = y->second->machine == id.machine;
+    if (sameA != sameB) return sameA ? 0 : 1;
+    return -1;
+  }
+
+  // A station made of a report, holding its values (locked to write).
+  StationId InsertStation(const ReportIdentity& id, const std::int64_t (&keys)[kIndexedIdentifierCount],
+                          const CounterState& counter) {
+    Storage::StationRecord station;
+    station.reports = 1;
+    station.values = PackValues(id.values, id.identity);
+    station.counterState = PackCounterState(counter);
+    station.id = db.InsertStation(station);
+    for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
+      if (id.identity[i]) db.AddValue(keys[i], station.id);
+    }
+    return station.id;
+  }
+
   Decision Decide(const ReportIdentity& id);
 };
 
@@ -243,8 +291,22 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
   Scored* best = scored.empty() ? nullptr : &scored[0];
   d.score = best ? best->score : 0;
   d.runnerUp = scored.size() > 1 ? scored[1].score : 0;
-  const bool clear = best && best->score >= p.matchScore && best->fraction >= p.matchFraction &&
-                     best->score - d.runnerUp >= p.matchMargin;
+  bool clear = best && best->score >= p.matchScore && best->fraction >= p.matchFraction &&
+               best->score - d.runnerUp >= p.matchMargin;
+  // A clone and the station it was copied from read alike, a virtual
+  // machine's copy exactly: between the two, what tells them apart decides.
+  if (!clear && scored.size() > 1 && OneFamily(scored[0], scored[1])) {
+    if (const int w = FamilyWinner(scored[0], scored[1], id); w >= 0) {
+      if (w == 1) std::swap(scored[0], scored[1]);
+      if (scored[0].score >= p.matchScore && scored[0].fraction >= p.matchFraction) {
+        clear = true;
+        d.score = scored[0].score;
+        d.runnerUp = scored[1].score;
+      } else if (w == 1) {
+        std::swap(scored[0], scored[1]);
+      }
+    }
+  }
   if (clear) {
     d.kind = DecisionKind::kMatched;
   } else if (best && best->score >= p.uncertainScore && best->fraction >= p.uncertainFraction) {
@@ -265,44 +327,74 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     const std::uint64_t reportNumber = s.record.reports + 1;
     if (id.hasCounter) {
       const StationId station = s.id;
+      const StationId forkOf = s.counter.forkOf;
       d.counter = FollowCounter(
           p, table, id, reportNumber,
           [&](std::int32_t value, std::optional<std::uint64_t> content) -> std::optional<SentValue> {
             std::optional<Storage::CounterRecord> c =
                 content ? db.FindSentReport(station, value, *content) : db.FindCounter(station, value);
+            // A copy's reports before it was split off are recorded under
+            // the station it was copied from.
+            if (!c && content && forkOf) {
+              c = db.FindSentReport(forkOf, value, *content);
+              if (c) c->branch = 0;
+            }
             if (!c) return std::nullopt;
             return SentValue{c->n, c->content, c->branch};
           },
           &s.counter);
     }
-    if (d.counter.verdict != CounterVerdict::kReplay) {
-      std::string values[kIdentifierCount];
-      bool identity[kIdentifierCount];
-      std::vector<std::int64_t> removed, added;
+    // A report that goes on along the copy's branch of a confirmed clone:
+    // the copy is another machine, and becomes a station of its own.
+    const bool copyLeaves = id.hasCounter && s.counter.forked && s.counter.Kind() == ForkKind::kClone &&
+                            (d.counter.verdict == CounterVerdict::kNext || d.counter.verdict == CounterVerdict::kGap) &&
+                            d.counter.branch == s.counter.CopyBranch();
+    if (copyLeaves) {
+      RequireWriteLocks(reportKeys);
+      CounterState copy = SplitOffCopy(&s.counter, s.id);
+      s.record.counterState = PackCounterState(s.counter);
+      db.UpdateStation(s.record);
+      const StationId copyId = InsertStation(id, keys, copy);
       for (std::size_t i = 0; i < kIdentifierCount; ++i) {
-        // A value with no identity this time (a serial that could not be
-        // read) leaves the one the station had.
-        const bool take = id.identity[i] || !s.identity[i];
-        values[i] = take ? id.values[i] : s.values[i];
-        identity[i] = take ? id.identity[i] : s.identity[i];
-        if (Indexed(i) && s.identity[i] && (values[i] != s.values[i] || !identity[i])) {
-          removed.push_back(ValueDigest(static_cast<Identifier>(i), s.values[i]));
+        d.identifiers[i] = id.identity[i] ? IdentifierOutcome::kNew : IdentifierOutcome::kNoIdentity;
+      }
+      d.kind = DecisionKind::kNew;
+      d.station = std::to_string(copyId);
+      d.counter.verdict = CounterVerdict::kFork;
+      d.counter.fork = ForkKind::kClone;
+      d.counter.forkOf = std::to_string(s.id);
+      d.counter.branch = 0;
+      record.station = copyId;
+    } else {
+      if (d.counter.verdict != CounterVerdict::kReplay) {
+        std::string values[kIdentifierCount];
+        bool identity[kIdentifierCount];
+        std::vector<std::int64_t> removed, added;
+        for (std::size_t i = 0; i < kIdentifierCount; ++i) {
+          // A value with no identity this time (a serial that could not be
+          // read) leaves the one the station had.
+          const bool take = id.identity[i] || !s.identity[i];
+          values[i] = take ? id.values[i] : s.values[i];
+          identity[i] = take ? id.identity[i] : s.identity[i];
+          if (Indexed(i) && s.identity[i] && (values[i] != s.values[i] || !identity[i])) {
+            removed.push_back(ValueDigest(static_cast<Identifier>(i), s.values[i]));
+          }
         }
+        for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
+          if (identity[i] && (!s.identity[i] || values[i] != s.values[i])) added.push_back(keys[i]);
+        }
+        std::vector<std::int64_t> changing = removed;
+        changing.insert(changing.end(), added.begin(), added.end());
+        RequireWriteLocks(changing);
+        for (std::int64_t r : removed) db.RemoveValue(r, s.id);
+        for (std::int64_t a : added) db.AddValue(a, s.id);
+        s.record.values = PackValues(values, identity);
       }
-      for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
-        if (identity[i] && (!s.identity[i] || values[i] != s.values[i])) added.push_back(keys[i]);
-      }
-      std::vector<std::int64_t> changing = removed;
-      changing.insert(changing.end(), added.begin(), added.end());
-      RequireWriteLocks(changing);
-      for (std::int64_t r : removed) db.RemoveValue(r, s.id);
-      for (std::int64_t a : added) db.AddValue(a, s.id);
-      s.record.values = PackValues(values, identity);
+      s.record.reports = reportNumber;
+      s.record.counterState = PackCounterState(s.counter);
+      db.UpdateStation(s.record);
+      record.station = s.id;
     }
-    s.record.reports = reportNumber;
-    s.record.counterState = PackCounterState(s.counter);
-    db.UpdateStation(s.record);
-    record.station = s.id;
   } else if (d.kind == DecisionKind::kNew) {
     for (std::size_t i = 0; i < kIdentifierCount; ++i) {
       d.identifiers[i] = id.identity[i] ? IdentifierOutcome::kNew : IdentifierOutcome::kNoIdentity;
@@ -318,25 +410,22 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
           d.counter.verdict = CounterVerdict::kFork;
           d.counter.fork = ForkKind::kClone;
           d.counter.forkOf = std::to_string(best->id);
+          counter.forkOf = best->id;
         }
       }
     }
     // Two decisions that see one new station at once both lock its values
     // to write: the second then finds the station the first made.
     RequireWriteLocks(reportKeys);
-    Storage::StationRecord station;
-    station.reports = 1;
-    station.values = PackValues(id.values, id.identity);
-    station.counterState = PackCounterState(counter);
-    station.id = db.InsertStation(station);
-    for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
-      if (id.identity[i]) db.AddValue(keys[i], station.id);
-    }
-    d.station = std::to_string(station.id);
-    record.station = station.id;
+    const StationId station = InsertStation(id, keys, counter);
+    d.station = std::to_string(station);
+    record.station = station;
   } else {
     std::copy(std::begin(best->outcomes), std::end(best->outcomes), d.identifiers);
     d.counter.verdict = CounterVerdict::kNone;
+    // Whose it is stays open, but the same report decided before is a
+    // replay all the same.
+    if (id.hasCounter && db.FindSentReport(0, id.counter, id.content)) d.counter.verdict = CounterVerdict::kReplay;
   }
   record.decision = DecisionName(d.kind);
   record.score = d.score;

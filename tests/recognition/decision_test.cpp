@@ -288,28 +288,89 @@ TEST_P(DecisionTest, ACounterAtItsEndStaysThereWithoutAlarm) {
   EXPECT_EQ(farther.counter.verdict, CounterVerdict::kUnknown);
 }
 
-TEST_P(DecisionTest, AVirtualMachineClonedIsFlaggedOnceBothGoOn) {
+// A virtual machine copied (another adapter address, all else the same),
+// which went on first along the original's counter: the fork is flagged
+// when the original comes back to a value the copy sent, and once both go
+// on the copy becomes a station of its own, each then followed apart.
+TEST_P(DecisionTest, AVirtualMachineClonedBecomesAStationOfItsOwnOnceBothGoOn) {
   Machine original = MachineNumber(5);
-  for (std::uint32_t n = 0; n <= 5; ++n) recogniser_->Recognise(ReportOf(original, n, TimeOf(static_cast<int>(n))));
+  std::string station;
+  for (std::uint32_t n = 0; n <= 5; ++n) station = recogniser_->Recognise(ReportOf(original, n, TimeOf(static_cast<int>(n)))).station;
   Machine clone = original;  // the hypervisor gave it another adapter address
   clone.macs = "CLONED-MAC";
   const Decision c6 = recogniser_->Recognise(ReportOf(clone, 6, TimeOf(100)));
   ASSERT_EQ(c6.kind, DecisionKind::kMatched);
+  EXPECT_EQ(c6.station, station);
   EXPECT_EQ(c6.counter.verdict, CounterVerdict::kNext);
   const Decision o6 = recogniser_->Recognise(ReportOf(original, 6, TimeOf(101)));
-  EXPECT_EQ(o6.station, c6.station);
+  EXPECT_EQ(o6.station, station);
   EXPECT_EQ(o6.counter.verdict, CounterVerdict::kFork);
   EXPECT_EQ(o6.counter.fork, ForkKind::kPending);
+  // Both went on: the clone is confirmed, and the copy leaves.
   const Decision c7 = recogniser_->Recognise(ReportOf(clone, 7, TimeOf(102)));
-  EXPECT_EQ(c7.counter.verdict, CounterVerdict::kNext);
+  ASSERT_TRUE(c7.ok()) << c7.error;
+  EXPECT_EQ(c7.kind, DecisionKind::kNew);
+  EXPECT_NE(c7.station, station);
+  EXPECT_EQ(c7.counter.verdict, CounterVerdict::kFork);
   EXPECT_EQ(c7.counter.fork, ForkKind::kClone);
-  const Decision o7 = recogniser_->Recognise(ReportOf(original, 7, TimeOf(103)));
-  EXPECT_EQ(o7.counter.verdict, CounterVerdict::kNext);
-  EXPECT_EQ(o7.counter.fork, ForkKind::kClone);
+  EXPECT_EQ(c7.counter.forkOf, station);
   std::string error;
-  const auto s = recogniser_->GetStation(c6.station, &error);
+  ASSERT_TRUE(recogniser_->GetStation(c7.station, &error));
+  EXPECT_EQ(StationCount(), 2u);
+  const Step after[] = {
+      {7, 103, CounterVerdict::kNext, 0, ForkKind::kNone},  // the original
+      {8, 104, CounterVerdict::kNext, 0, ForkKind::kNone},  // the copy
+      {8, 105, CounterVerdict::kNext, 0, ForkKind::kNone},  // the original
+      {8, 104, CounterVerdict::kReplay, 0, ForkKind::kNone},  // the copy's report again
+      {10, 106, CounterVerdict::kGap, 1, ForkKind::kNone},  // the copy
+  };
+  const Machine* machine[] = {&original, &clone, &original, &clone, &clone};
+  for (std::size_t i = 0; i < std::size(after); ++i) {
+    SCOPED_TRACE(i);
+    const Decision d = recogniser_->Recognise(ReportOf(*machine[i], after[i].n, TimeOf(after[i].time)));
+    ASSERT_EQ(d.kind, DecisionKind::kMatched);
+    EXPECT_EQ(d.station, machine[i] == &original ? station : c7.station);
+    EXPECT_EQ(d.counter.verdict, after[i].verdict);
+    EXPECT_EQ(d.counter.gap, after[i].gap);
+    EXPECT_EQ(d.counter.fork, after[i].fork);
+  }
+  const auto s = recogniser_->GetStation(station, &error);
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->fork, ForkKind::kClone);
+  EXPECT_EQ(s->fork, ForkKind::kNone);
+  EXPECT_EQ(s->branches, 1u);
+}
+
+// A copy that reads exactly as its original: only the counter tells them
+// apart, and where it cannot (both lines stand at one value) the decision
+// is uncertain rather than a guess.
+TEST_P(DecisionTest, AnExactCopyIsToldApartByItsCounterAlone) {
+  const Machine m = MachineNumber(8);
+  std::string station;
+  for (std::uint32_t n = 0; n <= 5; ++n) station = recogniser_->Recognise(ReportOf(m, n, TimeOf(static_cast<int>(n)))).station;
+  recogniser_->Recognise(ReportOf(m, 6, TimeOf(100)));  // the first
+  recogniser_->Recognise(ReportOf(m, 7, TimeOf(101)));
+  const Decision fork = recogniser_->Recognise(ReportOf(m, 6, TimeOf(102)));  // the second
+  EXPECT_EQ(fork.counter.verdict, CounterVerdict::kFork);
+  EXPECT_EQ(recogniser_->Recognise(ReportOf(m, 8, TimeOf(103))).counter.fork, ForkKind::kClone);  // the first goes on
+  const Decision leaves = recogniser_->Recognise(ReportOf(m, 7, TimeOf(104)));  // and the second
+  EXPECT_EQ(leaves.kind, DecisionKind::kNew);
+  EXPECT_EQ(leaves.counter.forkOf, station);
+  // The lines stand at 8 and 7: 9 is one ahead of the first, two of the
+  // second; then 8 and 9 can only be the second's.
+  struct {
+    std::uint32_t n;
+    int time;
+    std::string station;
+  } const steps[] = {{9, 105, station}, {8, 106, leaves.station}, {9, 107, leaves.station}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.n);
+    const Decision d = recogniser_->Recognise(ReportOf(m, step.n, TimeOf(step.time)));
+    EXPECT_EQ(d.kind, DecisionKind::kMatched);
+    EXPECT_EQ(d.station, step.station);
+    EXPECT_EQ(d.counter.verdict, CounterVerdict::kNext);
+  }
+  // Both at 9 now: a 10 could be either's.
+  EXPECT_EQ(recogniser_->Recognise(ReportOf(m, 10, TimeOf(108))).kind, DecisionKind::kUncertain);
 }
 
 TEST_P(DecisionTest, ADiskImageOnOtherHardwareIsANewStationWhoseCounterForks) {

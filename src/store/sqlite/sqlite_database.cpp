@@ -247,9 +247,12 @@ class SqliteDatabase final : public Database {
   }
 
   std::optional<CounterRecord> FindSentReport(StationId station, std::int32_t counter, std::uint64_t content) override {
-    Statement& s = Get(
-        "SELECT counter_n, content, branch FROM decisions WHERE station_id = ?1 AND counter_value = ?2"
-        " AND content = ?3 AND counter_n IS NOT NULL ORDER BY id LIMIT 1");
+    // Uncertain decisions have no station (NULL), which "=" never matches.
+    Statement& s = Get(station
+                           ? "SELECT counter_n, content, branch FROM decisions WHERE station_id = ?1"
+                             " AND counter_value = ?2 AND content = ?3 AND counter_n IS NOT NULL ORDER BY id LIMIT 1"
+                           : "SELECT coalesce(counter_n, 0), content, branch FROM decisions WHERE station_id IS NULL"
+                             " AND ?1 = 0 AND counter_value = ?2 AND content = ?3 ORDER BY id LIMIT 1");
     Using u(s);
     s.Bind(1, station).Bind(2, static_cast<std::int64_t>(counter)).Bind(3, static_cast<std::int64_t>(content));
     if (!s.Step()) return std::nullopt;
