@@ -104,6 +104,12 @@ struct Parameters {
   std::uint32_t restartBelow = 3;
   // Branches kept per station (a clone or restore adds one).
   std::uint32_t maxBranches = 8;
+  // A value the station already sent, with other content, that lies more
+  // than this many reports past another branch is a fork of the branch that
+  // sent it (a copy going on from the original's value), not a gap on the
+  // other (a second user's counter passes through the same values, but
+  // misses few of its own).
+  std::uint32_t sentGapLimit = 16;
 };
 
 // Reads "name = value" lines (names as the members above, e.g.

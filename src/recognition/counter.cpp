@@ -192,8 +192,7 @@ CounterResult FollowCounter(const Parameters& p, const CounterTable& table, cons
   const std::uint64_t content = report.content;
   const std::uint64_t machine = report.machine;
   CounterResult r;
-  const std::optional<std::pair<std::uint32_t, std::uint32_t>> ahead =
-      AheadOnBranch(*s, value, machine, p.counterWindow);
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> ahead = AheadOnBranch(*s, value, machine, p.counterWindow);
   // A value some branch has gone past may have been sent already: the same
   // report again is a replay, whichever branch the value would also
   // continue (another user's counter passes through the same values). A
@@ -203,10 +202,15 @@ CounterResult FollowCounter(const Parameters& p, const CounterTable& table, cons
   if (!ahead || ahead->second <= highest) {
     if (std::optional<SentValue> same = findSent(value, content)) {
       r.verdict = CounterVerdict::kReplay;
-      r.n = same->n;
-      r.branch = same->branch;
+      if (same->nKnown) r.n = same->n;
+      r.branch = same->branch < s->branches.size() ? same->branch : 0;
       r.fork = s->Kind();
       return r;
+    }
+    // Far past the branch it would continue, but sent before: a fork.
+    if (ahead && ahead->second - s->branches[ahead->first].lastN > p.sentGapLimit &&
+        findSent(value, std::nullopt)) {
+      ahead.reset();
     }
   }
   if (ahead) {

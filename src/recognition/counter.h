@@ -66,6 +66,7 @@ struct SentValue {
   std::uint32_t n = 0;
   std::uint64_t content = 0;
   std::uint32_t branch = 0;
+  bool nKnown = true;  // false for a report decided before as uncertain
 };
 // The station's earliest report with this value; with a content, only one
 // that also said the same (the report itself again).

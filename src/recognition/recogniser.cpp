@@ -37,6 +37,9 @@ constexpr int kRelocks = 8;
 struct NeedsWriteLock {};
 // Candidates' counters are searched only this far ahead when scoring.
 constexpr std::uint32_t kScoringCounterWindow = 16;
+// A decision that is not clear asks this many of the best candidates
+// whether they sent the very same report before.
+constexpr std::size_t kReplayCandidates = 4;
 
 bool Indexed(std::size_t i) { return i < kIndexedIdentifierCount; }
 
@@ -307,6 +310,21 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
       }
     }
   }
+  // The very report a candidate sent before, received again: that
+  // station's, however far its identifiers have moved on since.
+  std::optional<Storage::CounterRecord> sentBefore;
+  if (!clear && id.hasCounter) {
+    for (std::size_t i = 0; i < scored.size() && i < kReplayCandidates; ++i) {
+      sentBefore = db.FindSentReport(scored[i].id, id.counter, id.content);
+      if (!sentBefore) continue;
+      std::rotate(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(i),
+                  scored.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      clear = true;
+      d.score = scored[0].score;
+      d.runnerUp = scored.size() > 1 ? scored[1].score : 0;
+      break;
+    }
+  }
   if (clear) {
     d.kind = DecisionKind::kMatched;
   } else if (best && best->score >= p.uncertainScore && best->fraction >= p.uncertainFraction) {
@@ -325,7 +343,12 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     std::copy(std::begin(s.outcomes), std::end(s.outcomes), d.identifiers);
     d.station = std::to_string(s.id);
     const std::uint64_t reportNumber = s.record.reports + 1;
-    if (id.hasCounter) {
+    if (sentBefore) {
+      d.counter.verdict = CounterVerdict::kReplay;
+      d.counter.n = sentBefore->n;
+      d.counter.branch = sentBefore->branch;
+      d.counter.fork = s.counter.Kind();
+    } else if (id.hasCounter) {
       const StationId station = s.id;
       const StationId forkOf = s.counter.forkOf;
       d.counter = FollowCounter(
@@ -338,6 +361,12 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
             if (!c && content && forkOf) {
               c = db.FindSentReport(forkOf, value, *content);
               if (c) c->branch = 0;
+            }
+            // The same report decided uncertain before (and now taken for
+            // this station's) is a replay all the same.
+            if (!c && content) {
+              c = db.FindSentReport(0, value, *content);
+              if (c) return SentValue{0, c->content, 0, false};
             }
             if (!c) return std::nullopt;
             return SentValue{c->n, c->content, c->branch};

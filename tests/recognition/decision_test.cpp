@@ -267,6 +267,19 @@ TEST_P(DecisionTest, TwoUsersCountersStayApartAndTheirReplaysAreFlagged) {
   });
 }
 
+// A station with a second user, whose counter stands far behind: a value
+// the first user sent, sent again with other content, is a fork of the
+// first user's line, not a long gap on the second's.
+TEST_P(DecisionTest, AValueSentBeforeFarPastTheOtherUsersLineIsAFork) {
+  std::vector<Step> steps = {{0, 0, CounterVerdict::kFirst, 0, ForkKind::kNone}};
+  for (std::uint32_t n = 1; n <= 20; ++n) steps.push_back({n, static_cast<int>(n), CounterVerdict::kNext, 0, ForkKind::kNone});
+  steps.push_back({0, 30, CounterVerdict::kRestart, 0, ForkKind::kNone});  // the second user
+  steps.push_back({1, 31, CounterVerdict::kNext, 0, ForkKind::kNone});
+  steps.push_back({18, 40, CounterVerdict::kFork, 0, ForkKind::kPending});  // the registry copied at 18
+  steps.push_back({2, 41, CounterVerdict::kNext, 0, ForkKind::kPending});   // the second user goes on
+  ExpectVerdicts(*recogniser_, MachineNumber(9), steps);
+}
+
 TEST_P(DecisionTest, ACounterAtItsEndStaysThereWithoutAlarm) {
   const Machine m = MachineNumber(4);
   const Decision first = recogniser_->Recognise(ReportOf(m, 4294967295u, TimeOf(0)));
