@@ -382,8 +382,39 @@ TEST_P(DecisionTest, AnExactCopyIsToldApartByItsCounterAlone) {
     EXPECT_EQ(d.station, step.station);
     EXPECT_EQ(d.counter.verdict, CounterVerdict::kNext);
   }
-  // Both at 9 now: a 10 could be either's.
+  // Both at 9 now: a 10 could be either's; and that report again is a
+  // replay, though of no station.
   EXPECT_EQ(recogniser_->Recognise(ReportOf(m, 10, TimeOf(108))).kind, DecisionKind::kUncertain);
+  const Decision again = recogniser_->Recognise(ReportOf(m, 10, TimeOf(108)));
+  EXPECT_EQ(again.kind, DecisionKind::kUncertain);
+  EXPECT_EQ(again.counter.verdict, CounterVerdict::kReplay);
+}
+
+// A station renamed, then given another network card, a Windows folder
+// time moved by an update and another disk, one report after another: each
+// step matches. An old
+// report sent again now shares too little with the station to match on its
+// identifiers, but it is the station's own report, and a replay.
+TEST_P(DecisionTest, AnOldReportAgainIsTheStationsReplayAfterItsIdentifiersMovedOn) {
+  Machine m = MachineNumber(10);
+  std::string station;
+  for (std::uint32_t n = 0; n <= 3; ++n) station = recogniser_->Recognise(ReportOf(m, n, TimeOf(static_cast<int>(n)))).station;
+  const Vurn::Server::OpenedReport old = ReportOf(m, 1, TimeOf(1));
+  m.computer = "RENAMED";
+  EXPECT_EQ(recogniser_->Recognise(ReportOf(m, 4, TimeOf(4))).station, station);
+  m.macs = "00:AA:BB:CC:DD:EE";
+  EXPECT_EQ(recogniser_->Recognise(ReportOf(m, 5, TimeOf(5))).station, station);
+  m.folderTime = "REINSTALLED";
+  EXPECT_EQ(recogniser_->Recognise(ReportOf(m, 6, TimeOf(6))).station, station);
+  m.diskSerial = "NEW-DISK";
+  EXPECT_EQ(recogniser_->Recognise(ReportOf(m, 7, TimeOf(7))).station, station);
+  const Decision d = recogniser_->Recognise(old);
+  EXPECT_EQ(d.kind, DecisionKind::kMatched);
+  EXPECT_EQ(d.station, station);
+  EXPECT_EQ(d.counter.verdict, CounterVerdict::kReplay);
+  ASSERT_FALSE(d.candidates.empty());
+  EXPECT_LT(d.candidates[0].matchedFraction, parameters_.matchFraction);  // not on its identifiers
+  EXPECT_EQ(StationCount(), 1u);
 }
 
 TEST_P(DecisionTest, ADiskImageOnOtherHardwareIsANewStationWhoseCounterForks) {
