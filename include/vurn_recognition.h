@@ -291,6 +291,9 @@ struct StationSummary {
   std::uint64_t lastDecision = 0;
   ForkKind fork = ForkKind::kNone;
   std::uint32_t branches = 0;
+  // A station split off another as a confirmed copy of it (a clone), or
+  // made new by a report that went on from its counter: that station's id.
+  std::string forkOf;
   // Its current identifier values, as the recogniser holds them.
   std::string values[kIdentifierCount];
 };

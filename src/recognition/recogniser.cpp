@@ -88,6 +88,7 @@ StationSummary SummaryOf(const Storage::StationRecord& r) {
   if (UnpackCounterState(r.counterState, &c)) {
     s.fork = c.Kind();
     s.branches = static_cast<std::uint32_t>(c.branches.size());
+    if (c.forkOf) s.forkOf = std::to_string(c.forkOf);
   }
   return s;
 }

@@ -328,7 +328,10 @@ TEST_P(DecisionTest, AVirtualMachineClonedBecomesAStationOfItsOwnOnceBothGoOn) {
   EXPECT_EQ(c7.counter.fork, ForkKind::kClone);
   EXPECT_EQ(c7.counter.forkOf, station);
   std::string error;
-  ASSERT_TRUE(recogniser_->GetStation(c7.station, &error));
+  const auto copy = recogniser_->GetStation(c7.station, &error);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->forkOf, station);
+  EXPECT_EQ(copy->branches, 1u);
   EXPECT_EQ(StationCount(), 2u);
   const Step after[] = {
       {7, 103, CounterVerdict::kNext, 0, ForkKind::kNone},  // the original
@@ -351,6 +354,7 @@ TEST_P(DecisionTest, AVirtualMachineClonedBecomesAStationOfItsOwnOnceBothGoOn) {
   ASSERT_TRUE(s);
   EXPECT_EQ(s->fork, ForkKind::kNone);
   EXPECT_EQ(s->branches, 1u);
+  EXPECT_EQ(s->forkOf, "");
 }
 
 // A copy that reads exactly as its original: only the counter tells them
