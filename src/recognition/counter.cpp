@@ -12,6 +12,11 @@ namespace Vurn::Recognition {
 namespace {
 
 constexpr std::uint32_t kStopped = 4294967295u;
+// A line another machine advanced last is taken over the report's own
+// machine's line only when it is this many steps nearer: a machine whose
+// identifiers changed (an update) leaves its own line under another
+// machine's name until it goes on along it.
+constexpr std::uint32_t kOtherLineSteps = 16;
 
 std::uint32_t Step(std::uint32_t n, std::uint32_t k) {
   const std::uint64_t v = static_cast<std::uint64_t>(n) + k;
@@ -112,40 +117,60 @@ std::optional<std::uint32_t> CounterTable::Find(std::int32_t value) const {
   return it->second;
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> AheadOnBranch(const CounterState& state, std::int32_t value,
-                                                                     std::uint64_t machine, std::uint32_t window) {
-  std::vector<std::uint32_t> order(state.branches.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const CounterBranch& x = state.branches[a];
-    const CounterBranch& y = state.branches[b];
-    if ((x.machine == machine) != (y.machine == machine)) return x.machine == machine;
-    return x.lastUse != y.lastUse ? x.lastUse > y.lastUse : a < b;
-  });
+namespace {
+
+// The nearest step forward `value` is on one of `branches` (tried in this
+// order where two are as near): the branch and n.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> Nearest(const CounterState& state,
+                                                                std::vector<std::uint32_t> branches,
+                                                                std::int32_t value, std::uint32_t window) {
   // The next value of every branch first: the common case costs one
   // checksum per branch.
-  for (std::uint32_t b : order) {
+  for (std::uint32_t b : branches) {
     const std::uint32_t n = Step(state.branches[b].lastN, 1);
     if (Server::SequenceValue(n) == value) return std::make_pair(b, n);
   }
-  // Then step by step over all branches at once, so that the first hit is
-  // the nearest.
-  std::vector<std::uint32_t> live = order;
-  for (std::uint32_t k = 2; k <= window && !live.empty(); ++k) {
-    for (std::size_t i = 0; i < live.size();) {
-      const std::uint32_t last = state.branches[live[i]].lastN;
+  for (std::uint32_t k = 2; k <= window && !branches.empty(); ++k) {
+    for (std::size_t i = 0; i < branches.size();) {
+      const std::uint32_t last = state.branches[branches[i]].lastN;
       // A stopped counter has no values ahead of it, and one that reaches
       // the end has none past it.
       if (last == kStopped || Step(last, k - 1) == kStopped) {
-        live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+        branches.erase(branches.begin() + static_cast<std::ptrdiff_t>(i));
         continue;
       }
       const std::uint32_t n = Step(last, k);
-      if (Server::SequenceValue(n) == value) return std::make_pair(live[i], n);
+      if (Server::SequenceValue(n) == value) return std::make_pair(branches[i], n);
       ++i;
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> AheadOnBranch(const CounterState& state, std::int32_t value,
+                                                                     std::uint64_t machine, std::uint32_t window) {
+  std::vector<std::uint32_t> same, other;
+  for (std::uint32_t i = 0; i < state.branches.size(); ++i) {
+    (state.branches[i].machine == machine ? same : other).push_back(i);
+  }
+  auto recent = [&](std::uint32_t a, std::uint32_t b) {
+    const CounterBranch& x = state.branches[a];
+    const CounterBranch& y = state.branches[b];
+    return x.lastUse != y.lastUse ? x.lastUse > y.lastUse : a < b;
+  };
+  std::sort(same.begin(), same.end(), recent);
+  std::sort(other.begin(), other.end(), recent);
+  const auto own = Nearest(state, same, value, window);
+  std::uint32_t reach = window;
+  if (own) {
+    const std::uint32_t k = own->second - std::min(own->second, state.branches[own->first].lastN);
+    if (k <= kOtherLineSteps) return own;
+    reach = k - kOtherLineSteps - 1;
+  }
+  const auto others = Nearest(state, other, value, reach);
+  return others ? others : own;
 }
 
 namespace {

@@ -357,6 +357,35 @@ TEST_P(DecisionTest, AVirtualMachineClonedBecomesAStationOfItsOwnOnceBothGoOn) {
   EXPECT_EQ(s->forkOf, "");
 }
 
+// A disk image on a second machine that still reads much as the first (the
+// same model, another adapter): each machine goes on along its own line,
+// also where the other's line stands nearer, and the copy is the one that
+// leaves.
+TEST_P(DecisionTest, EachMachineOfACloneGoesOnAlongItsOwnLine) {
+  const Machine original = MachineNumber(11);
+  Machine copy = original;
+  copy.macs = "00:CC:CC:CC:CC:CC";
+  std::string station;
+  for (std::uint32_t n = 0; n <= 6; ++n) station = recogniser_->Recognise(ReportOf(original, n, TimeOf(static_cast<int>(n)))).station;
+  EXPECT_EQ(recogniser_->Recognise(ReportOf(copy, 6, TimeOf(10))).counter.verdict, CounterVerdict::kFork);
+  EXPECT_EQ(recogniser_->Recognise(ReportOf(copy, 7, TimeOf(11))).counter.verdict, CounterVerdict::kNext);
+  // The original's 7 went to another server: 8 is one past the copy's line
+  // but the original's own, two past.
+  const Decision o8 = recogniser_->Recognise(ReportOf(original, 8, TimeOf(12)));
+  EXPECT_EQ(o8.station, station);
+  EXPECT_EQ(o8.counter.verdict, CounterVerdict::kGap);
+  EXPECT_EQ(o8.counter.fork, ForkKind::kClone);
+  const Decision c8 = recogniser_->Recognise(ReportOf(copy, 8, TimeOf(13)));
+  EXPECT_EQ(c8.kind, DecisionKind::kNew);
+  EXPECT_EQ(c8.counter.forkOf, station);
+  const Decision o9 = recogniser_->Recognise(ReportOf(original, 9, TimeOf(14)));
+  EXPECT_EQ(o9.station, station);
+  EXPECT_EQ(o9.counter.verdict, CounterVerdict::kNext);
+  const Decision c9 = recogniser_->Recognise(ReportOf(copy, 9, TimeOf(15)));
+  EXPECT_EQ(c9.station, c8.station);
+  EXPECT_EQ(c9.counter.verdict, CounterVerdict::kNext);
+}
+
 // A copy that reads exactly as its original: only the counter tells them
 // apart, and where it cannot (both lines stand at one value) the decision
 // is uncertain rather than a guess.
