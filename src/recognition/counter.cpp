@@ -12,10 +12,10 @@ namespace Vurn::Recognition {
 namespace {
 
 constexpr std::uint32_t kStopped = 4294967295u;
-// A line another machine advanced last is taken over the report's own
-// machine's line only when it is this many steps nearer: a machine whose
-// identifiers changed (an update) leaves its own line under another
-// machine's name until it goes on along it.
+// While a fork is open, a line another machine advanced last is taken over
+// the report's own machine's line only when it is more than this many steps
+// nearer: a machine whose identifiers changed (an update) leaves its own
+// line under another machine's name until it goes on along it.
 constexpr std::uint32_t kOtherLineSteps = 16;
 
 std::uint32_t Step(std::uint32_t n, std::uint32_t k) {
@@ -151,9 +151,11 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> Nearest(const CounterStat
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> AheadOnBranch(const CounterState& state, std::int32_t value,
                                                                      std::uint64_t machine, std::uint32_t window) {
+  // Only while a fork is open do two machines share the counter; the
+  // machine of other users' lines is whatever it was at their last report.
   std::vector<std::uint32_t> same, other;
   for (std::uint32_t i = 0; i < state.branches.size(); ++i) {
-    (state.branches[i].machine == machine ? same : other).push_back(i);
+    (state.forked && state.branches[i].machine == machine ? same : other).push_back(i);
   }
   auto recent = [&](std::uint32_t a, std::uint32_t b) {
     const CounterBranch& x = state.branches[a];

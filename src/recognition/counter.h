@@ -75,9 +75,10 @@ using FindSent = std::function<std::optional<SentValue>(std::int32_t value, std:
 // The step forward a value is on some branch within the window: the branch
 // and n. The nearest wins (the fewest reports missed: a gap is the rarer
 // the longer it is, and two users' counters run through the same values),
-// but branches last advanced by the same machine (the report's identifiers)
-// are taken unless another is more than 16 steps nearer: two machines that
-// share a counter (a clone) each go on along their own line. Among branches
+// but while a fork is open, branches last advanced by the same machine (the
+// report's identifiers) are taken unless another is more than 16 steps
+// nearer: two machines that share a counter (a clone) each go on along
+// their own line. Among branches
 // as near, the most recently advanced.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> AheadOnBranch(const CounterState& state, std::int32_t value,
                                                                      std::uint64_t machine, std::uint32_t window);
