@@ -85,6 +85,11 @@ struct Parameters {
   // a simulated fleet of 5,000 stations over two years, docs/recognition.md).
   double matchFraction = 0.35;
   double matchMargin = 2.0;
+  // A report with a fresh counter (n below restartBelow) whose matched
+  // fraction falls short is judged on the hardware's identifiers alone
+  // (fields 28, 42, 46, host record A-E): a new Windows on the same machine
+  // changes all the others. 0 turns this off.
+  std::uint32_t freshCounterOnHardware = 1;
   double uncertainScore = 2.5;
   // ... and a matched fraction of at least this: a station that shares a
   // few values but has changed most is another machine (new).

@@ -43,6 +43,23 @@ constexpr std::size_t kReplayCandidates = 4;
 
 bool Indexed(std::size_t i) { return i < kIndexedIdentifierCount; }
 
+// Identifiers of the hardware alone, which a new Windows on the same machine
+// leaves as they were: 28, 42, 46 and host record A to E (the others follow
+// from the C: volume or the Windows folder, or from updates).
+bool Hardware(std::size_t i) {
+  switch (static_cast<Identifier>(i)) {
+    case Identifier::kNetworkKey:
+    case Identifier::kDigest42:
+    case Identifier::kDigest46:
+    case Identifier::kCpuid:
+    case Identifier::kDiskSerial:
+    case Identifier::kUuid:
+    case Identifier::kBoard:
+    case Identifier::kVmKind: return true;
+    default: return false;
+  }
+}
+
 struct Scored {
   StationId id = 0;
   Storage::StationRecord record;
@@ -53,6 +70,9 @@ struct Scored {
   double changed = 0;
   double score = 0;
   double fraction = 0;
+  // The weight of the hardware's identifiers that matched and changed.
+  double hardwareMatched = 0;
+  double hardwareChanged = 0;
   IdentifierOutcome outcomes[kIdentifierCount] = {};
 };
 
@@ -275,9 +295,11 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
       } else if (s.values[i] == id.values[i]) {
         s.outcomes[i] = IdentifierOutcome::kMatched;
         s.matched += d.weights[i];
+        if (Hardware(i)) s.hardwareMatched += d.weights[i];
       } else {
         s.outcomes[i] = IdentifierOutcome::kChanged;
         s.changed += d.weights[i];
+        if (Hardware(i)) s.hardwareChanged += d.weights[i];
       }
     }
     s.score = s.matched;
@@ -297,6 +319,19 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
   d.runnerUp = scored.size() > 1 ? scored[1].score : 0;
   bool clear = best && best->score >= p.matchScore && best->fraction >= p.matchFraction &&
                best->score - d.runnerUp >= p.matchMargin;
+  // A fresh counter (a new Windows, a new user) on known hardware: Windows
+  // reinstalled changes the name, the C: volume and the folder time and all
+  // that is made of them, so the share that matched is judged on the
+  // hardware's identifiers alone. Score and lead are asked as ever: a new
+  // machine shares no hardware that few stations hold.
+  if (!clear && best && id.hasCounter && p.freshCounterOnHardware) {
+    const std::optional<std::uint32_t> n = table.Find(id.counter);
+    const double hardware = best->hardwareMatched + best->hardwareChanged;
+    if (n && *n < p.restartBelow && hardware > 0 && best->hardwareMatched / hardware >= p.matchFraction &&
+        best->score >= p.matchScore && best->score - d.runnerUp >= p.matchMargin) {
+      clear = true;
+    }
+  }
   // A clone and the station it was copied from read alike, a virtual
   // machine's copy exactly: between the two, what tells them apart decides.
   if (!clear && scored.size() > 1 && OneFamily(scored[0], scored[1])) {

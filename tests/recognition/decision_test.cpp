@@ -117,6 +117,46 @@ TEST_P(DecisionTest, OneChangeIsMatchedWithWhatChangedAndTheStationTakesTheNewVa
   }
 }
 
+// Windows reinstalled on a machine that reads little (no disk serial, no
+// firmware table): the name's volume, the folder time and every digest made
+// of them change, a later Windows and Java come with it, and the counter
+// starts afresh. The share that matched is then judged on the hardware
+// alone, which still matches; a new machine of the same model, whose
+// counter is as fresh, shares only the model's values.
+TEST_P(DecisionTest, WindowsReinstalledOnTheSameHardwareKeepsItsStation) {
+  Machine m = MachineNumber(12);
+  m.diskSerial = m.uuid = m.board = "";
+  Machine other = MachineNumber(13);  // of the same model, known before
+  other.cpuid = m.cpuid;
+  other.diskSerial = other.uuid = other.board = "";
+  const std::string otherStation = recogniser_->Recognise(ReportOf(other, 0, TimeOf(0))).station;
+  std::string station;
+  for (std::uint32_t n = 0; n <= 5; ++n) station = recogniser_->Recognise(ReportOf(m, n, TimeOf(static_cast<int>(n)))).station;
+  ASSERT_NE(station, otherStation);
+  Machine reinstalled = m;
+  reinstalled.computer = "PC-12 on a new volume";
+  reinstalled.folderTime = "2013-05-06 07:08:09";
+  reinstalled.windows = "2.6.1.7601.1.0.1.768";  // a later service pack, browser and Java came with it
+  reinstalled.browser = "IE11.0.9600";
+  reinstalled.hostPath = "C:\\Program Files\\Java\\jre7\\bin\\java.exe";
+  const Decision d = recogniser_->Recognise(ReportOf(reinstalled, 0, TimeOf(10)));
+  ASSERT_TRUE(d.ok()) << d.error;
+  EXPECT_EQ(d.kind, DecisionKind::kMatched);
+  EXPECT_EQ(d.station, station);
+  EXPECT_EQ(d.counter.verdict, CounterVerdict::kRestart);
+  ASSERT_FALSE(d.candidates.empty());
+  EXPECT_LT(d.candidates[0].matchedFraction, parameters_.matchFraction);  // not on all identifiers
+  EXPECT_EQ(recogniser_->Recognise(ReportOf(reinstalled, 1, TimeOf(11))).counter.verdict, CounterVerdict::kNext);
+
+  // Another machine of the model, new, with as fresh a counter.
+  Machine third = MachineNumber(14);
+  third.cpuid = m.cpuid;
+  third.diskSerial = third.uuid = third.board = "";
+  const Decision fresh = recogniser_->Recognise(ReportOf(third, 0, TimeOf(12)));
+  EXPECT_EQ(fresh.kind, DecisionKind::kNew);
+  EXPECT_EQ(StationCount(), 3u);
+}
+
 TEST_P(DecisionTest, ATieBetweenTwoStationsIsUncertainAndChangesNoStation) {
   // Two stations of one hardware that differ in name and adapter, made
   // apart by a recogniser that never matches.
