@@ -12,45 +12,35 @@
 #include "options/station_key.h"
 #include "persist/state_file.h"
 #include "platform/tools/product_library.h"
-#include "system/os/computer_name.h"
-#include "system/os/desktop_probes.h"
-#include "system/os/os_family_code.h"
-#include "system/os/os_version_text.h"
-#include "system/os/windows_folder.h"
-#include "system/processes/host_module_path.h"
-#include "vm/virtual_machine_kind.h"
-#include "vm/vm_test_results.h"
 #include "settings/built_in_seal.h"
+#include "system/os/os_family_code.h"
+#include "system/os/os_probes.h"
+#include "system/processes/host_module_path.h"
+#include "vm/virtual_machine.h"
+#include "vm/vm_ware.h"
 
 namespace Vurn::Cli {
 
-int RunProbe(const Args& given) {
-  Args args = given;
-  std::string station;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--station") {
-      if (i + 1 >= args.size()) return Fail("probe", "--station needs a value");
-      station = args[i + 1];
-      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-      break;
-    }
-  }
-  if (!args.empty()) return Fail("probe", "takes no arguments (see vurn probe --help)");
-  if (!station.empty() && !QV::Platform::UseStationProfile(station)) {
+int RunProbe(const Args& args) {
+  std::string station, error;
+  OptionReader reader;
+  reader.Value("--station", &station, "a profile");
+  if (!reader.Read(args, nullptr, &error)) return Fail("probe", error + " (see vurn probe --help)");
+  if (!station.empty() && !Vurn::Platform::UseStationProfile(station)) {
     return Fail("probe", "--station works only in the host build");
   }
 
-  CVurnHardware hardware;
-  QV::Hardware::CDmiDecode decoder;
+  Hardware::CVurnHardware hardware;
+  Vurn::Hardware::CDmiDecode decoder;
   decoder.Load();
 
   nlohmann::ordered_json j;
-  j["os_family"] = QV::System::GetOsFamilyCode();
-  j["os_version"] = QV::System::GetOsVersionText();
-  j["computer_name"] = QV::System::GetComputerNameText();
-  j["remote_session"] = QV::System::IsRemoteSession();
-  j["has_battery"] = QV::System::HasSystemBattery();
-  j["windows_folder_time"] = QV::System::GetWindowsFolderWriteTime();
+  j["os_family"] = Vurn::System::GetOsFamilyCode();
+  j["os_version"] = Vurn::System::GetOsVersionText();
+  j["computer_name"] = Vurn::System::GetComputerNameText();
+  j["remote_session"] = Vurn::System::IsRemoteSession();
+  j["has_battery"] = Vurn::System::HasSystemBattery();
+  j["windows_folder_time"] = Vurn::System::GetWindowsFolderWriteTime();
   j["volume_serial"] = hardware.GetVolumeSerial();
   j["disk_serial"] = hardware.GetDiskSerial();
   j["mac_list"] = hardware.GetMacList();
@@ -61,26 +51,26 @@ int RunProbe(const Args& given) {
   j["system_product"] = decoder.GetSystemProductName();
   j["board_product"] = hardware.GetBoardProduct();
 
-  j["vm_kind"] = QV::System::GetVirtualMachineKind();
+  j["vm_kind"] = Vurn::Vm::GetVirtualMachineKind();
   nlohmann::ordered_json tests = nlohmann::ordered_json::object();
-  for (const auto& detector : QV::System::DetectorResults()) tests[detector.first] = detector.second;
+  for (const auto& detector : Vurn::Vm::DetectorResults()) tests[detector.first] = detector.second;
   nlohmann::ordered_json vmware = nlohmann::ordered_json::object();
-  for (const auto& test : QV::System::VmWareTestResults()) vmware[test.first] = test.second;
-  tests["CVmWare_tests"] = vmware;
+  for (const auto& test : Vurn::Vm::VmWareTestResults()) vmware[test.first] = test.second;
+  tests["vmware_tests"] = vmware;
   j["vm_tests"] = tests;
   // The station key is this machine's identifier, derived from its name and
   // volume; it is no setting of the system.
-  SealKeys keys(BuiltInSealParams());
-  const std::string stationKey = StationKey(hardware, keys, 0);
+  Codec::SealKeys keys(Settings::BuiltInSealParams());
+  const std::string stationKey = Vurn::Options::StationKey(hardware, keys, 0);
   j["station_key"] = stationKey;
-  j["host_path"] = QV::System::GetHostModulePath();
-  BrowserUtil browser;
+  j["host_path"] = Vurn::System::GetHostModulePath();
+  Genes::BrowserUtil browser;
   const std::string browserPath = browser.BrowserPath();
   j["browser_path"] = browserPath;
   j["browser_code"] = browser.BrowserCode(browserPath);
   j["browser_version"] = browser.FileProductVersion(browserPath);
-  j["station_number"] = GetStationNumber("duz", stationKey, keys);
-  j["common_appdata"] = CommonAppDataFolder();
+  j["station_number"] = Persist::GetStationNumber("duz", stationKey, keys);
+  j["common_appdata"] = Persist::CommonAppDataFolder();
   std::printf("%s\n", j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
   return 0;
 }

@@ -13,7 +13,7 @@
 
 #include "codec/sealed_text.h"
 
-namespace Vurn {
+namespace Vurn::Codec {
 namespace {
 
 constexpr std::size_t kIvSize = 8;
@@ -29,6 +29,14 @@ std::string_view KeyBytes(std::string_view keyText) {
 void Wipe(std::string& text) {
   volatile char* p = text.empty() ? nullptr : &text[0];
   for (std::size_t i = 0; i < text.size(); ++i) p[i] = '\0';
+}
+
+// The key is scheduled for this one use; SealKey keeps a schedule for many.
+bool TransformOnce(unsigned char* buffer, std::size_t length, const char* keyText, const std::string& iv,
+                   bool encrypt) {
+  if (buffer == nullptr || length == 0 || keyText == nullptr || iv.size() != 8) return false;
+  const SealKey key(keyText, SealParams{std::string(), iv});
+  return encrypt ? key.Encrypt(buffer, length) : key.Decrypt(buffer, length);
 }
 
 }  // namespace
@@ -119,4 +127,12 @@ std::string SealKeys::Open(const std::string& sealed, std::string_view keyText) 
   return key == nullptr ? std::string() : OpenText(sealed, *key);
 }
 
-}  // namespace Vurn
+bool BlowfishEncrypt(unsigned char* buffer, std::size_t length, const char* keyText, const std::string& iv) {
+  return TransformOnce(buffer, length, keyText, iv, true);
+}
+
+bool BlowfishDecrypt(unsigned char* buffer, std::size_t length, const char* keyText, const std::string& iv) {
+  return TransformOnce(buffer, length, keyText, iv, false);
+}
+
+}  // namespace Vurn::Codec

@@ -5,11 +5,9 @@
 
 #include <string>
 
-#include "codec/seal_params.h"
+#include "codec/seal_key.h"
 
-namespace Vurn {
-
-class SealKey;
+namespace Vurn::Codec {
 
 // The same under a key scheduled once for many uses, with its own marker
 // and vector.
@@ -29,4 +27,4 @@ std::string OpenText(const std::string& sealed, const std::string& key,
 // Both read up to their NUL; empty at once when either is null.
 std::string OpenText(const char* sealed, const char* key, const SealParams& params);
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

@@ -9,26 +9,26 @@
 #include "platform/win32.h"
 #include "settings/built_in_seal.h"
 
-namespace Vurn {
+namespace Vurn::Options {
 namespace {
 
-using QV::Platform::RegistryKey;
+using Vurn::Platform::RegistryKey;
 
 constexpr char kOptionsKeyPath[] = "Software\\Vurn\\";
 
 bool OpenOptionsKey(RegistryKey& key) {
   return ::RegCreateKeyExA(HKEY_CURRENT_USER, kOptionsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_READ | KEY_WRITE | QV::Platform::kRegistryView, nullptr, key.Receive(),
+                           KEY_READ | KEY_WRITE | Vurn::Platform::kRegistryView, nullptr, key.Receive(),
                            nullptr) == ERROR_SUCCESS;
 }
 
 }  // namespace
 
-RegistryVurnOption::RegistryVurnOption(std::string stationKey, SealKeys& keys)
+RegistryVurnOption::RegistryVurnOption(std::string stationKey, Codec::SealKeys& keys)
     : stationKey_(std::move(stationKey)), keys_(&keys) {}
 
 RegistryVurnOption::RegistryVurnOption()
-    : keys_(nullptr), ownKeys_(std::make_unique<SealKeys>(BuiltInSealParams())) {}
+    : keys_(nullptr), ownKeys_(std::make_unique<Codec::SealKeys>(Settings::BuiltInSealParams())) {}
 
 RegistryVurnOption::~RegistryVurnOption() { stationKey_.assign(stationKey_.size(), '\0'); }
 
@@ -37,7 +37,7 @@ std::string RegistryVurnOption::Key() const { return keys_ != nullptr ? stationK
 std::string RegistryVurnOption::Get(const std::string& name) {
   RegistryKey key;
   if (!OpenOptionsKey(key)) return std::string();
-  SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
+  Codec::SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
   const std::string stationKey = Key();
   const std::string sealed = QueryRegistryText(key.Get(), keys.Seal(name, stationKey), RegistryTextTypes::kStringsOnly);
   if (sealed.empty()) return std::string();
@@ -47,14 +47,14 @@ std::string RegistryVurnOption::Get(const std::string& name) {
 void RegistryVurnOption::Remove(const std::string& name) {
   RegistryKey key;
   if (!OpenOptionsKey(key)) return;
-  SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
+  Codec::SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
   ::RegDeleteValueA(key.Get(), keys.Seal(name, Key()).c_str());
 }
 
 void RegistryVurnOption::Set(const std::string& name, const std::string& value) {
   RegistryKey key;
   if (!OpenOptionsKey(key)) return;
-  SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
+  Codec::SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
   const std::string stationKey = Key();
   const std::string sealed = keys.Seal(value, stationKey);
   // Written as a usual string value, with its terminating NUL.
@@ -67,4 +67,4 @@ std::shared_ptr<IVurnOption> OptionStore() {
   return store;
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Options

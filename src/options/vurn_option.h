@@ -6,7 +6,11 @@
 #include <memory>
 #include <string>
 
-namespace Vurn {
+namespace Vurn::Codec {
+class SealKeys;
+}
+
+namespace Vurn::Options {
 
 class IVurnOption {
  public:
@@ -19,7 +23,6 @@ class IVurnOption {
   virtual ~IVurnOption() = default;
 };
 
-class SealKeys;
 
 // Every operation opens the key for reading and writing, creating it when it
 // is missing (so even Get creates it), and closes it again.
@@ -27,7 +30,7 @@ class RegistryVurnOption : public IVurnOption {
  public:
   // The options of a call: sealed under the call's station key with the
   // call's keys, which must outlive this object.
-  RegistryVurnOption(std::string stationKey, SealKeys& keys);
+  RegistryVurnOption(std::string stationKey, Codec::SealKeys& keys);
   // The options as a tool or test outside a call sees them: every operation
   // computes the station key as the station is then.
   RegistryVurnOption();
@@ -40,11 +43,11 @@ class RegistryVurnOption : public IVurnOption {
  private:
   std::string Key() const;
   std::string stationKey_;
-  SealKeys* keys_;
-  std::unique_ptr<SealKeys> ownKeys_;
+  Codec::SealKeys* keys_;
+  std::unique_ptr<Codec::SealKeys> ownKeys_;
 };
 
 // An option store outside a call, made on first use (tools and tests).
 std::shared_ptr<IVurnOption> OptionStore();
 
-}  // namespace Vurn
+}  // namespace Vurn::Options

@@ -6,21 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "codec/ascii_lower.h"
+#include "codec/text.h"
 #include "contract/contract_world.h"
 #include "platform/win32.h"
-#include "system/processes/enumerate_processes.h"
 #include "system/processes/file_version_string.h"
-#include "system/processes/find_process_id.h"
 #include "system/processes/host_module_path.h"
 #include "system/processes/library_function.h"
-#include "system/processes/parent_process_image_path.h"
-#include "system/processes/process_image_path.h"
+#include "system/processes/processes.h"
 
 namespace {
 
-namespace Sys = QV::System;
-using QV::Util::LowerAscii;
+namespace Sys = Vurn::System;
+using Vurn::Codec::LowerAscii;
 
 class ContractProcesses : public Contract::Test {};
 
@@ -127,7 +124,7 @@ TEST_F(ContractProcesses, ProductVersionIsTheFirstTranslationsValue) {
 
 TEST_F(ContractProcesses, MissingLibraryOrFunctionIsRaised) {
   typedef BOOL(WINAPI * EnumProcessesFunction)(DWORD*, DWORD, DWORD*);
-  namespace W = QV::Wrapper;
+  namespace W = Vurn::System;
   EXPECT_THROW(W::LibraryFunction<EnumProcessesFunction>("vurn-no-such-library.dll", "EnumProcesses", false),
                W::bad_library);
   try {

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "vm/mac_oui_code.h"
+#include "vm/virtual_machine.h"
 
 namespace {
 
-using QV::System::MacOuiCode;
+using Vurn::Vm::MacOuiCode;
 
 TEST(MacOuiCode, ThirdSecondFirstOctetThenZero) {
   struct Case {

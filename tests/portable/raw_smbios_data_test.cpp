@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "hardware/smbios/raw_smbios_data.h"
+#include "hardware/smbios/smbios_parse.h"
 
 namespace {
 
-using QV::Hardware::ParseRawSmbiosData;
-using QV::Hardware::RawSmbiosData;
+using Vurn::Hardware::ParseRawSmbiosData;
+using Vurn::Hardware::RawSmbiosData;
 
 std::vector<std::uint8_t> Reply(std::uint32_t claimedLength, std::size_t tableBytes) {
   std::vector<std::uint8_t> reply = {0, 2, 7, 0};

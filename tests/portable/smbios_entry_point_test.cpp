@@ -4,14 +4,14 @@
 #include <memory>
 #include <vector>
 
-#include "hardware/smbios/smbios_entry_point.h"
+#include "hardware/smbios/smbios_parse.h"
 #include "portable/smbios_test_support.h"
 
 namespace {
 
-using QV::Hardware::CheckSmbiosEntryPoint;
-using QV::Hardware::FindSmbiosEntryPoint;
-using QV::Hardware::SmbiosEntryPoint;
+using Vurn::Hardware::CheckSmbiosEntryPoint;
+using Vurn::Hardware::FindSmbiosEntryPoint;
+using Vurn::Hardware::SmbiosEntryPoint;
 
 constexpr std::size_t kArea = 0x10000;
 

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "hardware/smbios/smbios_strings.h"
+#include "hardware/smbios/smbios_parse.h"
 #include "portable/smbios_test_support.h"
 
 namespace {
 
-using QV::Hardware::DmiHeader;
-using QV::Hardware::ReadSmbiosString;
+using Vurn::Hardware::DmiHeader;
+using Vurn::Hardware::ReadSmbiosString;
 
 DmiHeader HeaderAt(const std::uint8_t* table, std::size_t start) {
   DmiHeader h;

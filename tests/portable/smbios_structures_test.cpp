@@ -5,14 +5,14 @@
 #include <memory>
 #include <vector>
 
-#include "hardware/smbios/smbios_structures.h"
+#include "hardware/smbios/smbios_parse.h"
 #include "portable/smbios_test_support.h"
 
 namespace {
 
-using QV::Hardware::CountSmbiosStructures;
-using QV::Hardware::DmiHeader;
-using QV::Hardware::FindSmbiosStructure;
+using Vurn::Hardware::CountSmbiosStructures;
+using Vurn::Hardware::DmiHeader;
+using Vurn::Hardware::FindSmbiosStructure;
 
 // A heap copy of exactly n bytes, so that a read beyond them is a fault
 // under the sanitizers.

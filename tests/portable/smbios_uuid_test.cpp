@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "hardware/smbios/smbios_uuid.h"
+#include "hardware/smbios/smbios_parse.h"
 
 namespace {
 
-using QV::Hardware::FormatSmbiosUuid;
+using Vurn::Hardware::FormatSmbiosUuid;
 
 struct Result {
   bool found;

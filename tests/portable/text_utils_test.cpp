@@ -4,15 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "codec/parse_number.h"
-#include "codec/remove_seventh_field.h"
-#include "codec/split_text.h"
+#include "codec/text.h"
+#include "genes/hardware_digest.h"
 
 namespace {
 
-using Vurn::ParseUnsigned;
-using Vurn::RemoveSeventhField;
-using Vurn::SplitText;
+using Vurn::Codec::ParseUnsigned;
+using Vurn::Codec::SplitText;
+using Vurn::Genes::RemoveSeventhField;
 using Pieces = std::vector<std::string>;
 
 TEST(ParseUnsigned, Cases) {
@@ -82,7 +81,7 @@ TEST(LeadingDecimal, SignDigitsAndTheLimit) {
       {"18446744073709551616", false, UINT64_MAX, false, UINT64_MAX},
   };
   for (const Case& c : cases) {
-    const Vurn::LeadingDecimal n = Vurn::ReadLeadingDecimal(c.text, c.skipSpace, c.limit);
+    const Vurn::Codec::LeadingDecimal n = Vurn::Codec::ReadLeadingDecimal(c.text, c.skipSpace, c.limit);
     EXPECT_EQ(n.negative, c.negative) << c.text;
     EXPECT_EQ(n.magnitude, c.magnitude) << c.text;
   }

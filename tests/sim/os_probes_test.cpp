@@ -9,16 +9,14 @@
 #include "platform/sim/station.h"
 #include "platform/win32.h"
 #include "station_fixture.h"
-#include "system/os/computer_name.h"
-#include "system/os/desktop_probes.h"
 #include "system/os/os_family_code.h"
-#include "system/os/os_probe_caches.h"
-#include "system/os/os_version_text.h"
-#include "system/os/windows_folder.h"
+#include "system/os/os_probes.h"
+
+namespace Sim = Vurn::Platform::Sim;
 
 namespace {
 
-namespace Sys = QV::System;
+namespace Sys = Vurn::System;
 
 // Each test starts from a fresh default station and from empty caches.
 class OsProbes : public StationFixture {

@@ -8,18 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "codec/ascii_lower.h"
+#include "codec/text.h"
 #include "platform/win32.h"
-#include "system/processes/enumerate_processes.h"
 #include "system/processes/file_version_string.h"
 #include "system/processes/host_module_path.h"
 #include "system/processes/library_function.h"
-#include "system/processes/process_image_path.h"
+#include "system/processes/processes.h"
 
 namespace {
 
-namespace Sys = QV::System;
-using QV::Util::LowerAscii;
+namespace Sys = Vurn::System;
+using Vurn::Codec::LowerAscii;
 
 std::string SystemFolder() {
   char folder[MAX_PATH] = {};
@@ -96,7 +95,7 @@ TEST(WinLibraryFunction, LibraryBesideTheExecutableIsNeverLoaded) {
                   bare == nullptr ? "refused" : bareLoaded.c_str(), static_cast<unsigned long>(bareError));
 
       EXPECT_TRUE(c.probe()) << c.library;
-      QV::Wrapper::LibraryFunction<AnyFunction> bound(c.library, c.function, c.ansi);
+      Sys::LibraryFunction<AnyFunction> bound(c.library, c.function, c.ansi);
       // Wine names a library that was loaded before by the system folder's path.
       const std::string loaded = LowerAscii(ModulePath(bound.module()));
       const std::string wow64 = Wow64Folder().empty() ? system : LowerAscii(Wow64Folder() + "\\" + c.library);

@@ -7,7 +7,7 @@
 
 #include "platform/handles.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 namespace {
 
 // --- the SMART method --------------------------------------------------------
@@ -39,14 +39,14 @@ constexpr std::size_t kModelFirstByte = 54;
 
 // Opens the method's device for reading and writing, as the SMART and
 // miniport control codes require.
-QV::Platform::FileHandle OpenDevice(DriveReadMethod method, int drive) {
+Vurn::Platform::FileHandle OpenDevice(DriveReadMethod method, int drive) {
   const std::string path = DriveDevicePath(method, drive);
-  return QV::Platform::FileHandle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+  return Vurn::Platform::FileHandle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 bool ReadBySmart(int drive, IdentifyWords& words) {
-  QV::Platform::FileHandle device = OpenDevice(DriveReadMethod::kSmart, drive);
+  Vurn::Platform::FileHandle device = OpenDevice(DriveReadMethod::kSmart, drive);
   if (!device) return false;
 
   GETVERSIONINPARAMS version;
@@ -79,7 +79,7 @@ bool ReadBySmart(int drive, IdentifyWords& words) {
 }
 
 bool ReadBySmartMinimal(int drive, IdentifyWords& words) {
-  QV::Platform::FileHandle device = OpenDevice(DriveReadMethod::kSmartMinimal, drive);
+  Vurn::Platform::FileHandle device = OpenDevice(DriveReadMethod::kSmartMinimal, drive);
   if (!device) return false;
 
   // This method only needs the call to succeed; the device map is not read.
@@ -105,7 +105,7 @@ bool ReadBySmartMinimal(int drive, IdentifyWords& words) {
 }
 
 bool ReadByScsiMiniport(int drive, IdentifyWords& words) {
-  QV::Platform::FileHandle port = OpenDevice(DriveReadMethod::kScsiMiniport, drive);
+  Vurn::Platform::FileHandle port = OpenDevice(DriveReadMethod::kScsiMiniport, drive);
   if (!port) return false;
 
   std::uint8_t buffer[kMiniportBufferSize] = {};
@@ -184,4 +184,4 @@ std::string GetDiskSerialNumber() {
   return ReadDiskIdentity(identity) ? std::string(identity.serial) : std::string();
 }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -7,7 +7,7 @@
 #include "hardware/disks/identify_data.h"
 #include "platform/win32.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 enum class DriveReadMethod {
   // SMART_RCV_DRIVE_DATA with a complete IDENTIFY request, after
@@ -43,4 +43,4 @@ bool ReadDiskIdentity(DiskIdentity& out);
 // The drive serial of ReadDiskIdentity, or empty.
 std::string GetDiskSerialNumber();
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -1,10 +1,8 @@
 #include "hardware/smbios/dmi_decode.h"
 
-#include "hardware/smbios/smbios_strings.h"
-#include "hardware/smbios/smbios_structures.h"
-#include "hardware/smbios/smbios_uuid.h"
+#include "hardware/smbios/smbios_parse.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 namespace {
 
 constexpr std::uint8_t kSystemType = 1;
@@ -70,4 +68,4 @@ std::string CDmiDecode::GetSystemProductName() const { return StringField(kSyste
 
 std::string CDmiDecode::GetBoardProduct() const { return StringField(kBaseboardType, kBoardProductOffset); }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

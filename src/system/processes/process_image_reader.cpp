@@ -3,11 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "codec/ascii_lower.h"
+#include "codec/text.h"
 #include "platform/handles.h"
-#include "system/processes/strip_nt_path_prefix.h"
 
-namespace QV::System::Detail {
+namespace Vurn::System::Detail {
 namespace {
 
 // The right that Vista brought for a query that reads no process memory.
@@ -35,9 +34,9 @@ ImagePathReader BindImagePathReader(Vurn::Request::Call* call) {
   ImagePathReader reader;
   try {
     reader.fullName = std::make_unique<FullProcessImageName>("kernel32.dll", "QueryFullProcessImageName", true, call);
-  } catch (const Wrapper::bad_function&) {
+  } catch (const bad_function&) {
     // Before Vista: the module-list way below.
-  } catch (const Wrapper::bad_library&) {
+  } catch (const bad_library&) {
   }
   if (!reader.fullName) reader.moduleFileName = std::make_unique<ModuleFileNameEx>("psapi.dll", "GetModuleFileNameEx", true, call);
   return reader;
@@ -59,7 +58,25 @@ void ReadProcessImagePath(const ImagePathReader& reader, std::uint32_t pid, char
     }
   }
   StripNtPathPrefix(buffer, buffer, size);
-  Util::LowerAsciiInPlace(buffer);
+  Codec::LowerAsciiInPlace(buffer);
 }
 
-}  // namespace QV::System::Detail
+}  // namespace Vurn::System::Detail
+
+namespace Vurn::System {
+
+void StripNtPathPrefix(const char* text, char* out, std::size_t size) {
+  if (out == nullptr || size == 0) return;
+  if (text == nullptr) {
+    out[0] = '\0';
+    return;
+  }
+  const char* from = std::strstr(text, "\\??\\") != nullptr ? text + 4 : text;
+  std::size_t length = std::strlen(from);
+  if (length > size - 1) length = size - 1;
+  // out may be text itself.
+  std::memmove(out, from, length);
+  out[length] = '\0';
+}
+
+}  // namespace Vurn::System

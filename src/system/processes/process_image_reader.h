@@ -1,19 +1,20 @@
-// Reads the image path of one process into a caller's buffer; shared by the
-// single look-up and the process list.
+// Reads the image path of one process into a caller's buffer, in its Win32
+// form; shared by the single look-up and the process list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "platform/win32.h"
 #include "system/processes/library_function.h"
 
-namespace QV::System::Detail {
+namespace Vurn::System::Detail {
 
 typedef DWORD(WINAPI* GetModuleFileNameExAFunction)(HANDLE process, HMODULE module, LPSTR fileName, DWORD size);
 typedef BOOL(WINAPI* QueryFullProcessImageNameAFunction)(HANDLE process, DWORD flags, LPSTR exeName, PDWORD size);
-using ModuleFileNameEx = Wrapper::LibraryFunction<GetModuleFileNameExAFunction>;
-using FullProcessImageName = Wrapper::LibraryFunction<QueryFullProcessImageNameAFunction>;
+using ModuleFileNameEx = LibraryFunction<GetModuleFileNameExAFunction>;
+using FullProcessImageName = LibraryFunction<QueryFullProcessImageNameAFunction>;
 
 // How this release reads another process's image path. From Vista on,
 // kernel32's QueryFullProcessImageNameA with a handle opened for limited
@@ -35,4 +36,14 @@ ImagePathReader BindImagePathReader(Vurn::Request::Call* call = nullptr);
 // opened or named.
 void ReadProcessImagePath(const ImagePathReader& reader, std::uint32_t pid, char* buffer, DWORD size);
 
-}  // namespace QV::System::Detail
+}  // namespace Vurn::System::Detail
+
+namespace Vurn::System {
+
+// Native paths of another process come as "\??\C:\...": when text holds
+// "\??\", the result is text without its first four characters, else text.
+// text is NUL-terminated; the result is copied into out (size bytes, at most
+// size - 1 characters and a NUL), which may be text itself.
+void StripNtPathPrefix(const char* text, char* out, std::size_t size);
+
+}  // namespace Vurn::System

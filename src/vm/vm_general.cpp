@@ -1,7 +1,0 @@
-#include "vm/vm_general.h"
-
-namespace QV::System {
-
-bool CVmGeneral::Detect() { return true; }
-
-}  // namespace QV::System
