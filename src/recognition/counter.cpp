@@ -124,6 +124,7 @@ namespace {
 std::optional<std::pair<std::uint32_t, std::uint32_t>> Nearest(const CounterState& state,
                                                                 std::vector<std::uint32_t> branches,
                                                                 std::int32_t value, std::uint32_t window) {
+  if (window == 0) return std::nullopt;
   // The next value of every branch first: the common case costs one
   // checksum per branch.
   for (std::uint32_t b : branches) {
