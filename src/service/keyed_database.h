@@ -45,6 +45,7 @@ class KeyedDatabase final : public Vurn::Store::Database {
   }
   bool LocksValues() const override { return inner_->LocksValues(); }
   void LockValues(const std::vector<ValueLock>& sorted) override { inner_->LockValues(sorted); }
+  bool TryLockValues(const std::vector<std::int64_t>& sorted) override { return inner_->TryLockValues(sorted); }
   void Commit() override {
     if (!key_.empty() && pending_) {
       Vurn::Store::IdempotencyRecord record;
@@ -76,6 +77,9 @@ class KeyedDatabase final : public Vurn::Store::Database {
   void UpdateStation(const Vurn::Store::StationRecord& station) override { inner_->UpdateStation(station); }
   void AddValue(std::int64_t key, Vurn::Store::StationId station) override { inner_->AddValue(key, station); }
   void RemoveValue(std::int64_t key, Vurn::Store::StationId station) override { inner_->RemoveValue(key, station); }
+  void AddValues(const std::vector<std::int64_t>& sorted, Vurn::Store::StationId station) override {
+    inner_->AddValues(sorted, station);
+  }
   std::optional<Vurn::Store::CounterRecord> FindCounter(Vurn::Store::StationId station, std::int32_t counter) override {
     return inner_->FindCounter(station, counter);
   }
