@@ -47,7 +47,7 @@ std::int32_t NextSequenceValue(IVurnOption& store) {
 std::string HostRecordText(StationCall& call, const std::string& hostText, std::int64_t number,
                            const std::string& urlText) {
   IVurnHardware& hardware = call.Hardware();
-  RegistryVurnOption options(call.StationKeyText(), call.Keys());
+  RegistryVurnOption options(call.StationKeyText(), call.Keys(), call.Shared());
   const std::string g = LocalTimeText();
   const std::string p = QV::System::GetHostModulePath();
   // The answer is not used: asking is what the record is made for.

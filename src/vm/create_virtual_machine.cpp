@@ -22,7 +22,7 @@ std::shared_ptr<IVirtualMachine> CreateVirtualMachine(int kind, Vurn::Request::C
     case VmKind::Wine:
       return std::make_shared<CWine>();
     case VmKind::QEmu:
-      return std::make_shared<CQEmu>();
+      return std::make_shared<CQEmu>(call);
     default:
       return nullptr;
   }

@@ -10,7 +10,7 @@ namespace QV::System {
 
 bool CQEmu::Detect() {
   char model[kDrive0ModelSize];
-  if (!ReadDrive0Model(model)) return false;
+  if (!ReadDrive0Model(model, call_)) return false;
   const std::string text = Util::LowerAscii(std::string(model, strnlen(model, sizeof model)));
   return text.find("qemu harddisk") != std::string::npos;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/handles.h"
 #include "platform/win32.h"
+#include "request/call_devices.h"
 
 namespace QV::System {
 namespace {
@@ -25,11 +26,11 @@ static_assert(2 * kModelWordsRead < kDrive0ModelSize, "the model keeps a NUL aft
 
 }  // namespace
 
-bool ReadDrive0Model(char (&model)[kDrive0ModelSize]) {
+bool ReadDrive0Model(char (&model)[kDrive0ModelSize], Vurn::Request::Call* call) {
   std::memset(model, 0, sizeof model);
-  Platform::FileHandle device(::CreateFileA("\\\\.\\PhysicalDrive0", GENERIC_READ | GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!device) return false;
+  Platform::FileHandle holder;
+  const HANDLE device = Vurn::Request::OpenDeviceForCall(call, "\\\\.\\PhysicalDrive0", holder);
+  if (!Platform::FileHandleTraits::IsValid(device)) return false;
 
   SENDCMDINPARAMS request;
   std::memset(&request, 0, sizeof request);
@@ -44,7 +45,7 @@ bool ReadDrive0Model(char (&model)[kDrive0ModelSize]) {
   request.bDriveNumber = 0;
   std::uint8_t reply[kReplySize] = {};
   DWORD returned = 0;
-  if (!::DeviceIoControl(device.Get(), SMART_RCV_DRIVE_DATA, &request, kRequestSize, reply, sizeof reply, &returned,
+  if (!::DeviceIoControl(device, SMART_RCV_DRIVE_DATA, &request, kRequestSize, reply, sizeof reply, &returned,
                          nullptr)) {
     return false;
   }
