@@ -42,8 +42,8 @@ namespace {
 // short to a few hundred bytes, as servers see them.
 const std::vector<std::string>& Reports() {
   static const std::vector<std::string> reports = [] {
-    auto station = Sim::MakeDefaultStation();
-    Sim::ScopedStation scope(station);
+    auto station = Vurn::Platform::Sim::MakeDefaultStation();
+    Vurn::Platform::Sim::ScopedStation scope(station);
     std::vector<std::string> r;
     for (int i = 0; i < 64; ++i) {
       const std::string first(static_cast<std::size_t>(i * 5), static_cast<char>('a' + i % 26));
@@ -75,7 +75,7 @@ std::string_view Unseal(std::string_view sealed, const BF_KEY& key, const unsign
   std::size_t length = text->size() / 4 * 3 + 1;
   plain->resize(length);
   unsigned char* block = reinterpret_cast<unsigned char*>(plain->data());
-  Vurn::Base64Decode(text->data(), text->size(), block, &length);
+  Vurn::Codec::Base64Decode(text->data(), text->size(), block, &length);
   unsigned char feedback[8];
   std::memcpy(feedback, iv, sizeof feedback);
   int position = 0;

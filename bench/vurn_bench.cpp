@@ -29,6 +29,8 @@
 #include "sim/station_fixture.h"
 #include "settings/built_in_seal.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 std::atomic<long> g_keySchedules{0};
@@ -127,22 +129,22 @@ void BM_PegaSolicitacaoFloor(benchmark::State& state) {
   const std::string plain(joined.size() + 900, 'x');
   const std::string key = Vurn::Settings::ReportKey();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Vurn::Crc32OfString(joined, 0xFFFFFFFFu));
-    benchmark::DoNotOptimize(Vurn::SealText(plain, key));
+    benchmark::DoNotOptimize(Vurn::Codec::Crc32OfString(joined, 0xFFFFFFFFu));
+    benchmark::DoNotOptimize(Vurn::Settings::SealText(plain, key));
   }
 }
 BENCHMARK(BM_PegaSolicitacaoFloor)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_EnvelopeSealAndOpen(benchmark::State& state) {
   const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
-  const Vurn::CVurnString envelope = Vurn::BuiltInEnvelope();
+  const Vurn::Codec::CVurnString envelope = Vurn::Settings::BuiltInEnvelope();
   for (auto _ : state) benchmark::DoNotOptimize(envelope.Open(envelope.Seal(text, "suffix", 1236236649u), "suffix"));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_EnvelopeSealAndOpen)->Arg(64)->Arg(4096);
 
 void BM_StringTableGet(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(Vurn::StringTableEntry(37));
+  for (auto _ : state) benchmark::DoNotOptimize(Vurn::Settings::StringTableEntry(37));
 }
 BENCHMARK(BM_StringTableGet);
 

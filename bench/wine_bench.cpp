@@ -127,20 +127,20 @@ void ReadSmbios() {
 // The backdoor (the fault guard asks the shadow-stack policy first), and the
 // descriptor tables only where the library reads them: on 32-bit Windows.
 void DetectVirtualMachine(bool sixtyFourBitWindows) {
-  QV::Platform::CpuRegisters regs;
+  Vurn::Platform::CpuRegisters regs;
   regs.eax = 0x564D5868u, regs.ecx = 10, regs.edx = 0x5658u;
-  QV::Platform::BackdoorPortRead(&regs);
+  Vurn::Platform::BackdoorPortRead(&regs);
   std::uint32_t base = 0;
   std::uint16_t selector = 0;
   if (!sixtyFourBitWindows) {
-    QV::Platform::StoreIdt(&base);
-    QV::Platform::StoreGdt(&base);
-    QV::Platform::StoreLdt(&selector);
+    Vurn::Platform::StoreIdt(&base);
+    Vurn::Platform::StoreGdt(&base);
+    Vurn::Platform::StoreLdt(&selector);
   }
-  regs = QV::Platform::CpuRegisters();
+  regs = Vurn::Platform::CpuRegisters();
   regs.eax = 0x564D5868u, regs.ecx = 20, regs.edx = 0x5658u;
-  QV::Platform::BackdoorPortRead(&regs);
-  if (!sixtyFourBitWindows) QV::Platform::StoreTaskRegister(&selector);
+  Vurn::Platform::BackdoorPortRead(&regs);
+  if (!sixtyFourBitWindows) Vurn::Platform::StoreTaskRegister(&selector);
   HKEY key = nullptr;
   if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", 0, KEY_QUERY_VALUE, &key) ==
       ERROR_SUCCESS) {
@@ -307,7 +307,7 @@ void DistinctQueries() {
   const std::time_t now = std::time(nullptr);
   benchmark::DoNotOptimize(std::localtime(&now));
   for (std::uint32_t leaf : {0x0u, 0x1u, 0x80000000u, 0x80000002u, 0x80000003u, 0x80000004u}) {
-    benchmark::DoNotOptimize(QV::Platform::CpuId(leaf));
+    benchmark::DoNotOptimize(Vurn::Platform::CpuId(leaf));
   }
   static const std::string windows = [] {
     char folder[MAX_PATH + 1] = {};
@@ -331,8 +331,8 @@ void DistinctQueries() {
 
 // --- the benchmarks ---------------------------------------------------------
 
-QV::Platform::ProductLibrary& Library() {
-  static QV::Platform::ProductLibrary library;
+Vurn::Platform::ProductLibrary& Library() {
+  static Vurn::Platform::ProductLibrary library;
   static const bool opened = [] {
     std::string error;
     const bool ok = library.Open("", &error);

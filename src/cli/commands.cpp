@@ -40,10 +40,10 @@ int RunOperation(const std::string& command, const Args& given) {
     return Fail(command, "takes " + std::to_string(expected) + " text argument(s), got " +
                              std::to_string(args.size()) + " (see vurn " + command + " --help)");
   }
-  if (!station.empty() && !QV::Platform::UseStationProfile(station)) {
+  if (!station.empty() && !Vurn::Platform::UseStationProfile(station)) {
     return Fail(command, "--station works only in the host build");
   }
-  QV::Platform::ProductLibrary lib;
+  Vurn::Platform::ProductLibrary lib;
   if (!lib.Open(library, &error)) return Fail(command, error);
   const char* result = nullptr;
   if (command == "identify") {

@@ -36,21 +36,21 @@ int RunProbe(const Args& given) {
     }
   }
   if (!args.empty()) return Fail("probe", "takes no arguments (see vurn probe --help)");
-  if (!station.empty() && !QV::Platform::UseStationProfile(station)) {
+  if (!station.empty() && !Vurn::Platform::UseStationProfile(station)) {
     return Fail("probe", "--station works only in the host build");
   }
 
-  CVurnHardware hardware;
-  QV::Hardware::CDmiDecode decoder;
+  Hardware::CVurnHardware hardware;
+  Vurn::Hardware::CDmiDecode decoder;
   decoder.Load();
 
   nlohmann::ordered_json j;
-  j["os_family"] = QV::System::GetOsFamilyCode();
-  j["os_version"] = QV::System::GetOsVersionText();
-  j["computer_name"] = QV::System::GetComputerNameText();
-  j["remote_session"] = QV::System::IsRemoteSession();
-  j["has_battery"] = QV::System::HasSystemBattery();
-  j["windows_folder_time"] = QV::System::GetWindowsFolderWriteTime();
+  j["os_family"] = Vurn::System::GetOsFamilyCode();
+  j["os_version"] = Vurn::System::GetOsVersionText();
+  j["computer_name"] = Vurn::System::GetComputerNameText();
+  j["remote_session"] = Vurn::System::IsRemoteSession();
+  j["has_battery"] = Vurn::System::HasSystemBattery();
+  j["windows_folder_time"] = Vurn::System::GetWindowsFolderWriteTime();
   j["volume_serial"] = hardware.GetVolumeSerial();
   j["disk_serial"] = hardware.GetDiskSerial();
   j["mac_list"] = hardware.GetMacList();
@@ -61,26 +61,26 @@ int RunProbe(const Args& given) {
   j["system_product"] = decoder.GetSystemProductName();
   j["board_product"] = hardware.GetBoardProduct();
 
-  j["vm_kind"] = QV::System::GetVirtualMachineKind();
+  j["vm_kind"] = Vurn::Vm::GetVirtualMachineKind();
   nlohmann::ordered_json tests = nlohmann::ordered_json::object();
-  for (const auto& detector : QV::System::DetectorResults()) tests[detector.first] = detector.second;
+  for (const auto& detector : Vurn::Vm::DetectorResults()) tests[detector.first] = detector.second;
   nlohmann::ordered_json vmware = nlohmann::ordered_json::object();
-  for (const auto& test : QV::System::VmWareTestResults()) vmware[test.first] = test.second;
+  for (const auto& test : Vurn::Vm::VmWareTestResults()) vmware[test.first] = test.second;
   tests["CVmWare_tests"] = vmware;
   j["vm_tests"] = tests;
   // The station key is this machine's identifier, derived from its name and
   // volume; it is no setting of the system.
-  SealKeys keys(BuiltInSealParams());
-  const std::string stationKey = StationKey(hardware, keys, 0);
+  Codec::SealKeys keys(Settings::BuiltInSealParams());
+  const std::string stationKey = Vurn::Options::StationKey(hardware, keys, 0);
   j["station_key"] = stationKey;
-  j["host_path"] = QV::System::GetHostModulePath();
-  BrowserUtil browser;
+  j["host_path"] = Vurn::System::GetHostModulePath();
+  Genes::BrowserUtil browser;
   const std::string browserPath = browser.BrowserPath();
   j["browser_path"] = browserPath;
   j["browser_code"] = browser.BrowserCode(browserPath);
   j["browser_version"] = browser.FileProductVersion(browserPath);
-  j["station_number"] = GetStationNumber("duz", stationKey, keys);
-  j["common_appdata"] = CommonAppDataFolder();
+  j["station_number"] = Persist::GetStationNumber("duz", stationKey, keys);
+  j["common_appdata"] = Persist::CommonAppDataFolder();
   std::printf("%s\n", j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
   return 0;
 }

@@ -30,8 +30,8 @@ int RunStateFile(const Args& given) {
   }
   if (!hex) return Fail("state-file", "the station number must be 8 hexadecimal digits");
   std::string error;
-  if (!WriteStateFile(sub, number, CurrentStationKey(), &error)) return Fail("state-file", error);
-  std::printf("%s\n", GetStateFilePath(sub).c_str());
+  if (!Persist::WriteStateFile(sub, number, Vurn::Options::CurrentStationKey(), &error)) return Fail("state-file", error);
+  std::printf("%s\n", Persist::GetStateFilePath(sub).c_str());
   return 0;
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace QV::Util {
+namespace Vurn::Codec {
 
 inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -18,4 +18,4 @@ inline void LowerAsciiInPlace(char* text) {
   for (; *text != '\0'; ++text) *text = LowerAscii(*text);
 }
 
-}  // namespace QV::Util
+}  // namespace Vurn::Codec

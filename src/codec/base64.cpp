@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-namespace Vurn {
+namespace Vurn::Codec {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -136,4 +136,4 @@ std::string CBase64Buffer::Encode(const unsigned char* data, std::size_t length)
   return std::string(out, capacity);
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

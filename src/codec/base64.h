@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 enum Base64Status : int {
   kBase64Ok = 0,
@@ -53,4 +53,4 @@ class CBase64Buffer {
   std::unique_ptr<unsigned char[]> buffer_;
 };
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

@@ -2,7 +2,7 @@
 
 #include "codec/seal_key.h"
 
-namespace Vurn {
+namespace Vurn::Codec {
 namespace {
 
 // The key is scheduled for this one use; SealKey keeps a schedule for many.
@@ -22,4 +22,4 @@ bool BlowfishDecrypt(unsigned char* buffer, std::size_t length, const char* keyT
   return Transform(buffer, length, keyText, iv, false);
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

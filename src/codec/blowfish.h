@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 // The key is the bytes of keyText up to its NUL (only the first 72 count).
 // The iv must be 8 bytes (settings/built_in_seal.h has the built-in one).
@@ -17,4 +17,4 @@ bool BlowfishEncrypt(unsigned char* buffer, std::size_t length, const char* keyT
 bool BlowfishDecrypt(unsigned char* buffer, std::size_t length, const char* keyText,
                      const std::string& iv);
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-namespace Vurn {
+namespace Vurn::Codec {
 namespace {
 
 constexpr std::uint32_t kPolynomial = 0xEDB88320u;
@@ -54,4 +54,4 @@ std::string Crc32Hex(const std::string& text) {
   return FormatHex32(Crc32OfString(text, 0xFFFFFFFFu));
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

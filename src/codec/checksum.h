@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 // Runs the checksum over length bytes from the register value initial and
 // returns the complement of the final register. Null data or a zero length
@@ -27,4 +27,4 @@ std::string FormatHex32(std::uint32_t value);
 // FormatHex32(Crc32OfString(text, 0xFFFFFFFF)): the usual token of an identifier.
 std::string Crc32Hex(const std::string& text);
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

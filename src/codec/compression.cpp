@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace Vurn {
+namespace Vurn::Codec {
 namespace {
 
 constexpr std::size_t kZlibMax = std::numeric_limits<uLong>::max();
@@ -47,4 +47,4 @@ bool UncompressBuffer(const unsigned char* source, std::size_t sourceLength,
   return true;
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

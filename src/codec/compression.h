@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 // With a null source and a non-null destinationLength: only sets
 // *destinationLength to the output bound sourceLength * 1.001 + 100
@@ -20,4 +20,4 @@ bool CompressBuffer(const unsigned char* source, std::size_t sourceLength,
 bool UncompressBuffer(const unsigned char* source, std::size_t sourceLength,
                       unsigned char* destination, std::size_t* destinationLength);
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

@@ -3,7 +3,7 @@
 #include "codec/checksum.h"
 #include "codec/make_salt.h"
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 std::string MakeSalt(std::uint32_t seconds) {
   // A fresh generator each time: the salt depends on the second alone.
@@ -11,4 +11,4 @@ std::string MakeSalt(std::uint32_t seconds) {
   return FormatHex32(static_cast<std::uint32_t>(generator()));
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

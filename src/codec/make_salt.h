@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 // Eight upper-case hexadecimal digits: the first output of an MT19937
 // generator seeded with the given seconds. Every envelope sealed within one
@@ -19,4 +19,4 @@ inline std::uint32_t SaltSeconds(std::time_t time) {
   return static_cast<std::uint32_t>(static_cast<unsigned long long>(time) & 0xFFFFFFFFull);
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

@@ -1,6 +1,6 @@
 #include "codec/parse_number.h"
 
-namespace Vurn {
+namespace Vurn::Codec {
 namespace {
 
 bool IsSpace(char c) {
@@ -58,4 +58,4 @@ std::uint32_t ParseUnsigned(const char* text) {
   return static_cast<std::uint32_t>(value);
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

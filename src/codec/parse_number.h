@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 // Reads an unsigned 32-bit number: base 16 when the text is longer than two
 // characters and starts with "0x" (lower-case x only), base 10 otherwise.
@@ -27,4 +27,4 @@ struct LeadingDecimal {
 // it would pass limit (which it is then set to).
 LeadingDecimal ReadLeadingDecimal(std::string_view text, bool skipSpace, std::uint64_t limit);
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

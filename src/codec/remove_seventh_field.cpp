@@ -1,6 +1,6 @@
 #include "codec/remove_seventh_field.h"
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 std::string RemoveSeventhField(const std::string& text) {
   std::string copy = text;
@@ -16,4 +16,4 @@ std::string RemoveSeventhField(const std::string& text) {
   return copy;
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

@@ -13,7 +13,7 @@
 
 #include "codec/sealed_text.h"
 
-namespace Vurn {
+namespace Vurn::Codec {
 namespace {
 
 constexpr std::size_t kIvSize = 8;
@@ -119,4 +119,4 @@ std::string SealKeys::Open(const std::string& sealed, std::string_view keyText) 
   return key == nullptr ? std::string() : OpenText(sealed, *key);
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

@@ -13,7 +13,7 @@
 
 #include "codec/seal_params.h"
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 class SealKey {
  public:
@@ -65,4 +65,4 @@ class SealKeys {
   std::map<std::string, std::unique_ptr<SealKey>, std::less<>> keys_;
 };
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

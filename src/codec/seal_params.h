@@ -5,11 +5,11 @@
 
 #include <string>
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 struct SealParams {
   std::string marker;  // 4 bytes, put before every plaintext and checked on opening
   std::string iv;      // 8 bytes, the cipher-feedback start value
 };
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

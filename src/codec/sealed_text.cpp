@@ -8,7 +8,7 @@
 #include "codec/base64.h"
 #include "codec/seal_key.h"
 
-namespace Vurn {
+namespace Vurn::Codec {
 namespace {
 
 constexpr std::size_t kMarkerSize = 4;
@@ -66,4 +66,4 @@ std::string OpenText(const char* sealed, const char* key, const SealParams& para
 }
 
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

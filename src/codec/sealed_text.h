@@ -7,7 +7,7 @@
 
 #include "codec/seal_params.h"
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 class SealKey;
 
@@ -29,4 +29,4 @@ std::string OpenText(const std::string& sealed, const std::string& key,
 // Both read up to their NUL; empty at once when either is null.
 std::string OpenText(const char* sealed, const char* key, const SealParams& params);
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

@@ -1,6 +1,6 @@
 #include "codec/split_text.h"
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 void SplitText(const std::string& text, const std::string& separator, bool keepEmpty,
                std::vector<std::string>& out) {
@@ -25,4 +25,4 @@ std::vector<std::string> SplitText(const std::string& text, const std::string& s
   return out;
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

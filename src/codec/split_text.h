@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 // Cuts text at every occurrence of the whole separator string. Empty pieces
 // between separators are kept only with keepEmpty; an empty rest after the
@@ -16,4 +16,4 @@ void SplitText(const std::string& text, const std::string& separator, bool keepE
 std::vector<std::string> SplitText(const std::string& text, const std::string& separator,
                                    bool keepEmpty);
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

@@ -10,7 +10,7 @@
 #include "codec/make_salt.h"
 #include "codec/sealed_text.h"
 
-namespace Vurn {
+namespace Vurn::Codec {
 namespace {
 
 constexpr std::size_t kSaltSize = 8;
@@ -86,4 +86,4 @@ std::string CVurnString::Open(const std::string& envelope, const std::string& ke
   return Open(envelope, keySuffix, params_);
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

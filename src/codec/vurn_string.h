@@ -7,7 +7,7 @@
 
 #include "codec/seal_params.h"
 
-namespace Vurn {
+namespace Vurn::Codec {
 
 class CVurnString {
  public:
@@ -35,4 +35,4 @@ class CVurnString {
   SealParams params_;
 };
 
-}  // namespace Vurn
+}  // namespace Vurn::Codec

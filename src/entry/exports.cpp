@@ -17,59 +17,59 @@
 #include "platform/calling_convention.h"
 #include "platform/process_lock.h"
 
-using Vurn::Jni::jboolean;
-using Vurn::Jni::jclass;
-using Vurn::Jni::jstring;
-using Vurn::Jni::JniEnv;
+using Vurn::Entry::Jni::jboolean;
+using Vurn::Entry::Jni::jclass;
+using Vurn::Entry::Jni::jstring;
+using Vurn::Entry::Jni::JniEnv;
 
 namespace {
 
 // Destroyed at unload, with what the system gave it for waiting threads.
-QV::Platform::ProcessLock g_operations;
+Vurn::Platform::ProcessLock g_operations;
 
 std::string Text(const char* p) { return p != nullptr ? std::string(p) : std::string(); }
 
 // The calling thread's buffer of one export; null when it cannot be had.
-std::string* ThreadBuffer(std::string Vurn::ResultBuffers::*which) {
+std::string* ThreadBuffer(std::string Vurn::Entry::ResultBuffers::*which) {
   try {
-    Vurn::ResultBuffers* buffers = Vurn::CallingThreadResults();
+    Vurn::Entry::ResultBuffers* buffers = Vurn::Entry::CallingThreadResults();
     return buffers != nullptr ? &(buffers->*which) : nullptr;
   } catch (...) {
     return nullptr;
   }
 }
 
-const char* Run(std::string Vurn::ResultBuffers::*which, const char* a1, const char* const* rest, int restCount) {
+const char* Run(std::string Vurn::Entry::ResultBuffers::*which, const char* a1, const char* const* rest, int restCount) {
   std::string* buffer = ThreadBuffer(which);
   if (buffer == nullptr) return "";
   try {
     std::string first = Text(a1);
     std::string joined = first;
     for (int i = 0; i < restCount; ++i) joined += Text(rest[i]);
-    *buffer = Vurn::BuildStationReport(first, std::move(joined));
+    *buffer = Vurn::Entry::BuildStationReport(first, std::move(joined));
   } catch (...) {
     buffer->clear();
   }
   return buffer->c_str();
 }
 
-const char* IdentifyUnlocked() { return Run(&Vurn::ResultBuffers::identify, nullptr, nullptr, 0); }
+const char* IdentifyUnlocked() { return Run(&Vurn::Entry::ResultBuffers::identify, nullptr, nullptr, 0); }
 
 const char* RequestUnlocked(const char* a1, const char* a2, const char* a3, const char* a4, const char* a5) {
   const char* rest[] = {a2, a3, a4, a5};
-  return Run(&Vurn::ResultBuffers::request, a1, rest, 4);
+  return Run(&Vurn::Entry::ResultBuffers::request, a1, rest, 4);
 }
 
 const char* ConfirmUnlocked(const char* a1, const char* a2, const char* a3) {
   const char* rest[] = {a2, a3};
-  return Run(&Vurn::ResultBuffers::confirm, a1, rest, 2);
+  return Run(&Vurn::Entry::ResultBuffers::confirm, a1, rest, 2);
 }
 
 // Strings obtained from the JVM; whatever happens, each is released once.
 class HeldStrings {
  public:
   HeldStrings(JniEnv* env, jstring* strings, int count) : env_(env), strings_(strings), count_(count) {
-    auto get = reinterpret_cast<Vurn::Jni::GetStringUtfCharsFn>(env_->functions[Vurn::Jni::kGetStringUtfChars]);
+    auto get = reinterpret_cast<Vurn::Entry::Jni::GetStringUtfCharsFn>(env_->functions[Vurn::Entry::Jni::kGetStringUtfChars]);
     // Obtained from the last to the first. A JVM that cannot give the
     // characters (out of memory) answers null with an exception pending,
     // under which it must be asked nothing more but to release.
@@ -105,7 +105,7 @@ class HeldStrings {
   void ReleaseOne(int i) {
     if (chars_[i] == nullptr) return;
     auto release =
-        reinterpret_cast<Vurn::Jni::ReleaseStringUtfCharsFn>(env_->functions[Vurn::Jni::kReleaseStringUtfChars]);
+        reinterpret_cast<Vurn::Entry::Jni::ReleaseStringUtfCharsFn>(env_->functions[Vurn::Entry::Jni::kReleaseStringUtfChars]);
     release(env_, strings_[i], chars_[i]);
     chars_[i] = nullptr;
   }
@@ -120,7 +120,7 @@ class HeldStrings {
 };
 
 jstring NewString(JniEnv* env, const char* text) {
-  auto make = reinterpret_cast<Vurn::Jni::NewStringUtfFn>(env->functions[Vurn::Jni::kNewStringUtf]);
+  auto make = reinterpret_cast<Vurn::Entry::Jni::NewStringUtfFn>(env->functions[Vurn::Entry::Jni::kNewStringUtf]);
   return make(env, text);
 }
 
@@ -130,7 +130,7 @@ extern "C" {
 
 VURN_EXPORT const char* IdentificaEstacao(void) {
   try {
-    std::lock_guard<QV::Platform::ProcessLock> lock(g_operations);
+    std::lock_guard<Vurn::Platform::ProcessLock> lock(g_operations);
     return IdentifyUnlocked();
   } catch (...) {
     return "";
@@ -140,7 +140,7 @@ VURN_EXPORT const char* IdentificaEstacao(void) {
 VURN_EXPORT const char* PegaSolicitacao(const char* a1, const char* a2, const char* a3, const char* a4,
                                         const char* a5) {
   try {
-    std::lock_guard<QV::Platform::ProcessLock> lock(g_operations);
+    std::lock_guard<Vurn::Platform::ProcessLock> lock(g_operations);
     return RequestUnlocked(a1, a2, a3, a4, a5);
   } catch (...) {
     return "";
@@ -149,7 +149,7 @@ VURN_EXPORT const char* PegaSolicitacao(const char* a1, const char* a2, const ch
 
 VURN_EXPORT const char* PegaConfirmacao(const char* a1, const char* a2, const char* a3) {
   try {
-    std::lock_guard<QV::Platform::ProcessLock> lock(g_operations);
+    std::lock_guard<Vurn::Platform::ProcessLock> lock(g_operations);
     return ConfirmUnlocked(a1, a2, a3);
   } catch (...) {
     return "";
@@ -159,7 +159,7 @@ VURN_EXPORT const char* PegaConfirmacao(const char* a1, const char* a2, const ch
 VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_IdentificaEstacao(JniEnv* env, jclass) {
   if (env == nullptr) return nullptr;
   try {
-    std::lock_guard<QV::Platform::ProcessLock> lock(g_operations);
+    std::lock_guard<Vurn::Platform::ProcessLock> lock(g_operations);
     return NewString(env, IdentifyUnlocked());
   } catch (...) {
     return NewString(env, "");
@@ -176,7 +176,7 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaSolicitacao(JniEnv* e
     if (!held.Complete()) return nullptr;
     jstring result;
     {
-      std::lock_guard<QV::Platform::ProcessLock> lock(g_operations);
+      std::lock_guard<Vurn::Platform::ProcessLock> lock(g_operations);
       result = NewString(env, RequestUnlocked(held[0], held[1], held[2], held[3], held[4]));
     }
     held.ReleaseInOrder();
@@ -196,7 +196,7 @@ VURN_EXPORT jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_PegaConfirmacao(JniEnv* e
     if (!held.Complete()) return nullptr;
     jstring result;
     {
-      std::lock_guard<QV::Platform::ProcessLock> lock(g_operations);
+      std::lock_guard<Vurn::Platform::ProcessLock> lock(g_operations);
       result = NewString(env, ConfirmUnlocked(held[0], held[1], held[2]));
     }
     held.ReleaseInOrder();

@@ -6,23 +6,28 @@
 #include <cstdint>
 #include <string>
 
-namespace Vurn {
-
+namespace Vurn::Options {
 class IVurnOption;
-class StationCall;
+}
 
-std::string BuildHostRecord(StationCall& call, const std::string& hostText, std::int64_t number,
+namespace Vurn::Genes {
+class StationCall;
+}
+
+namespace Vurn::Entry {
+
+std::string BuildHostRecord(Genes::StationCall& call, const std::string& hostText, std::int64_t number,
                             const std::string& urlText);
 
 // The record's plaintext, "A=..;B=..;...;M=;".
-std::string HostRecordText(StationCall& call, const std::string& hostText, std::int64_t number,
+std::string HostRecordText(Genes::StationCall& call, const std::string& hostText, std::int64_t number,
                            const std::string& urlText);
 
 // Advances "SequentialNumber" of the option store and returns the checksum of
 // the text read, exclusive-or the new number.
-std::int32_t NextSequenceValue(IVurnOption& store);
+std::int32_t NextSequenceValue(Vurn::Options::IVurnOption& store);
 
 // The leading decimal number of a stored counter, 0 when there is none.
 std::int64_t ParseCounter(const std::string& text);
 
-}  // namespace Vurn
+}  // namespace Vurn::Entry

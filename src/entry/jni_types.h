@@ -5,7 +5,7 @@
 
 #include "platform/calling_convention.h"
 
-namespace Vurn::Jni {
+namespace Vurn::Entry::Jni {
 
 struct JObject;
 using jobject = JObject*;
@@ -26,4 +26,4 @@ using NewStringUtfFn = jstring(VURN_JNICALL*)(JniEnv*, const char*);
 using GetStringUtfCharsFn = const char*(VURN_JNICALL*)(JniEnv*, jstring, jboolean*);
 using ReleaseStringUtfCharsFn = void(VURN_JNICALL*)(JniEnv*, jstring, const char*);
 
-}  // namespace Vurn::Jni
+}  // namespace Vurn::Entry::Jni

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-namespace Vurn {
+namespace Vurn::Entry {
 
 // "2009-Mar-05 07:04:09", for the run options and the DNA. Throws
 // std::runtime_error when the clock cannot be converted to local time.
@@ -15,4 +15,4 @@ std::string RunTimeText(std::time_t time);
 std::string LocalTimeText();
 std::string LocalTimeText(std::time_t time);
 
-}  // namespace Vurn
+}  // namespace Vurn::Entry

@@ -9,10 +9,10 @@
 #include "genes/station_facts.h"
 #include "settings/settings.h"
 
-namespace Vurn {
+namespace Vurn::Entry {
 namespace {
 
-std::string Digest(const std::string& text, const std::string& mode) { return Crc32Hex(text + mode); }
+std::string Digest(const std::string& text, const std::string& mode) { return Codec::Crc32Hex(text + mode); }
 
 std::string DigestPair(const std::string& a, const std::string& b, const std::string& mode) {
   if (a.empty() || b.empty()) return std::string();
@@ -23,16 +23,16 @@ std::string DigestPair(const std::string& a, const std::string& b, const std::st
 
 // Every value is taken as the DNA holds it (DnaValue): a station's own text
 // cannot end its field or add one to the report.
-std::string DigestField(const StationFacts& facts, unsigned index) {
-  const std::string mode = DnaValue(facts.optionMode);
-  const std::string key = DnaValue(facts.stationKey);
-  const std::string net = DnaValue(facts.networkKey);
-  const std::string disk = DnaValue(facts.diskSerialChecksum);
-  const std::string macs = DnaValue(facts.burnedInMacsChecksum);
-  const std::string cpu = DnaValue(facts.cpuidChecksum);
-  const std::string folder = DnaValue(facts.windowsFolderTimeChecksum);
+std::string DigestField(const Genes::StationFacts& facts, unsigned index) {
+  const std::string mode = Genes::DnaValue(facts.optionMode);
+  const std::string key = Genes::DnaValue(facts.stationKey);
+  const std::string net = Genes::DnaValue(facts.networkKey);
+  const std::string disk = Genes::DnaValue(facts.diskSerialChecksum);
+  const std::string macs = Genes::DnaValue(facts.burnedInMacsChecksum);
+  const std::string cpu = Genes::DnaValue(facts.cpuidChecksum);
+  const std::string folder = Genes::DnaValue(facts.windowsFolderTimeChecksum);
   auto single = [&](const std::string& fact) {
-    const std::string v = DnaValue(fact);
+    const std::string v = Genes::DnaValue(fact);
     return v.empty() ? std::string() : Digest(v, mode);
   };
   switch (index) {
@@ -56,22 +56,22 @@ std::string DigestField(const StationFacts& facts, unsigned index) {
   }
 }
 
-std::string ReportText(StationCall& call, const StationFacts& facts, const std::string& hostText, std::int64_t number,
+std::string ReportText(Genes::StationCall& call, const Genes::StationFacts& facts, const std::string& hostText, std::int64_t number,
                        const std::string& urlText, bool sealResult) {
   std::string r = "3|";
-  r += PairText("1", DnaValue(facts.stationKey));
-  r += PairText("28", DnaValue(facts.networkKey));
-  r += PairText("3", "30");
+  r += Genes::PairText("1", Genes::DnaValue(facts.stationKey));
+  r += Genes::PairText("28", Genes::DnaValue(facts.networkKey));
+  r += Genes::PairText("3", "30");
   // Up to their first NUL byte, where their envelope would end them.
-  r += PairText("50", std::string(facts.requestFields.c_str()));
-  r += PairText("2", "E" + DnaValue(facts.libraryVersion));
-  r += PairText("56", DnaValue(facts.environmentCode));
-  r += PairText("36", DnaValue(facts.browserCode) + DnaValue(facts.browserVersion));
-  r += PairText("35", DnaValue(facts.windowsVersion));
+  r += Genes::PairText("50", std::string(facts.requestFields.c_str()));
+  r += Genes::PairText("2", "E" + Genes::DnaValue(facts.libraryVersion));
+  r += Genes::PairText("56", Genes::DnaValue(facts.environmentCode));
+  r += Genes::PairText("36", Genes::DnaValue(facts.browserCode) + Genes::DnaValue(facts.browserVersion));
+  r += Genes::PairText("35", Genes::DnaValue(facts.windowsVersion));
   for (unsigned i = 0; i <= 6; ++i) {
-    r += PairText(std::to_string(41 + i), facts.dnaPassword.empty() ? std::string() : DigestField(facts, i));
+    r += Genes::PairText(std::to_string(41 + i), facts.dnaPassword.empty() ? std::string() : DigestField(facts, i));
   }
-  r += PairText("60", BuildHostRecord(call, hostText, number, urlText));
+  r += Genes::PairText("60", BuildHostRecord(call, hostText, number, urlText));
 
   if (!r.empty() && r.back() == '|') r.pop_back();
   if (sealResult) {
@@ -81,4 +81,4 @@ std::string ReportText(StationCall& call, const StationFacts& facts, const std::
   return r;
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Entry

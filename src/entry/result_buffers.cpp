@@ -6,7 +6,7 @@
 #include "platform/process_lock.h"
 #include "platform/thread_slot.h"
 
-namespace Vurn {
+namespace Vurn::Entry {
 namespace {
 
 // Every thread's buffers are also on one list, so that unloading the library
@@ -19,7 +19,7 @@ struct Block {
 
 // Threads ending together wait on it. Defined before the store (made on
 // first use), so that it is destroyed after it at unload.
-QV::Platform::ProcessLock g_listLock;
+Vurn::Platform::ProcessLock g_listLock;
 Block* g_blocks = nullptr;
 
 void Unlink(Block* block) {
@@ -32,7 +32,7 @@ void Unlink(Block* block) {
 void ReleaseBlock(void* value) {
   Block* block = static_cast<Block*>(value);
   {
-    std::lock_guard<QV::Platform::ProcessLock> lock(g_listLock);
+    std::lock_guard<Vurn::Platform::ProcessLock> lock(g_listLock);
     Block* b = g_blocks;
     while (b != nullptr && b != block) b = b->next;
     if (b == nullptr) return;
@@ -43,34 +43,34 @@ void ReleaseBlock(void* value) {
 
 class Store {
  public:
-  Store() : slot_(std::make_unique<QV::Platform::ThreadSlot>(&ReleaseBlock)) {}
+  Store() : slot_(std::make_unique<Vurn::Platform::ThreadSlot>(&ReleaseBlock)) {}
   // Unload: the slot goes first, so that no thread's end can reach a block
   // any more, then every block still there.
   ~Store() {
     slot_.reset();
-    std::lock_guard<QV::Platform::ProcessLock> lock(g_listLock);
+    std::lock_guard<Vurn::Platform::ProcessLock> lock(g_listLock);
     while (g_blocks != nullptr) {
       Block* block = g_blocks;
       Unlink(block);
       delete block;
     }
   }
-  QV::Platform::ThreadSlot& Slot() { return *slot_; }
+  Vurn::Platform::ThreadSlot& Slot() { return *slot_; }
 
  private:
-  std::unique_ptr<QV::Platform::ThreadSlot> slot_;
+  std::unique_ptr<Vurn::Platform::ThreadSlot> slot_;
 };
 
 }  // namespace
 
 ResultBuffers* CallingThreadResults() {
   static Store store;
-  QV::Platform::ThreadSlot& slot = store.Slot();
+  Vurn::Platform::ThreadSlot& slot = store.Slot();
   if (auto* block = static_cast<Block*>(slot.Get())) return &block->buffers;
   if (!slot.Valid()) return nullptr;
   auto block = std::make_unique<Block>();
   {
-    std::lock_guard<QV::Platform::ProcessLock> lock(g_listLock);
+    std::lock_guard<Vurn::Platform::ProcessLock> lock(g_listLock);
     block->next = g_blocks;
     if (g_blocks != nullptr) g_blocks->previous = block.get();
     g_blocks = block.get();
@@ -82,4 +82,4 @@ ResultBuffers* CallingThreadResults() {
   return &block.release()->buffers;
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Entry

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace Vurn {
+namespace Vurn::Entry {
 
 struct ResultBuffers {
   std::string identify;
@@ -19,4 +19,4 @@ struct ResultBuffers {
 // has no per-thread storage left. May throw std::bad_alloc.
 ResultBuffers* CallingThreadResults();
 
-}  // namespace Vurn
+}  // namespace Vurn::Entry

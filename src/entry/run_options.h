@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Vurn {
+namespace Vurn::Entry {
 
 struct RunOptions {
   std::string mode;              // "VURN17": the option mode, which enters every digest
@@ -27,4 +27,4 @@ RunOptions MakeRunOptions(const char* password, const char* mode, const char* da
 // mode is.
 std::string RunOptionsText(const RunOptions& options);
 
-}  // namespace Vurn
+}  // namespace Vurn::Entry

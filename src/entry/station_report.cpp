@@ -10,7 +10,7 @@
 #include "genes/station_facts.h"
 #include "settings/settings.h"
 
-namespace Vurn {
+namespace Vurn::Entry {
 namespace {
 
 // The pipeline's own mode of a call; also the mode of its run options.
@@ -22,19 +22,19 @@ void Wipe(std::string& text) { text.assign(text.size(), '\0'); }
 
 std::string BuildRequestFields(const std::string& first, const std::string& joined) {
   if (joined.empty()) return std::string();
-  const std::int32_t crc = static_cast<std::int32_t>(Crc32OfString(joined, 0xFFFFFFFFu));
-  std::string fields = PairText("6", std::to_string(crc));
-  fields += PairText("7", "0");
-  fields += PairText("8", first);
-  fields += PairText("32", "0");
+  const std::int32_t crc = static_cast<std::int32_t>(Codec::Crc32OfString(joined, 0xFFFFFFFFu));
+  std::string fields = Genes::PairText("6", std::to_string(crc));
+  fields += Genes::PairText("7", "0");
+  fields += Genes::PairText("8", first);
+  fields += Genes::PairText("32", "0");
   return fields;
 }
 
 std::string BuildStationReport(const std::string& first, std::string joined) {
   // What the call learns is kept in the call and handed down from here;
   // nothing of it outlives the call.
-  StationCall call;
-  StationFacts facts;
+  Genes::StationCall call;
+  Genes::StationFacts facts;
   std::string dateQueryAddress;
   {
     std::string password = Settings::DnaPassword();
@@ -49,7 +49,7 @@ std::string BuildStationReport(const std::string& first, std::string joined) {
   }
   facts.callMode = kCallMode;
   facts.requestFields = BuildRequestFields(first, joined);
-  FillGenes(call, facts);
+  Genes::FillGenes(call, facts);
   std::string report = ReportText(call, facts, std::string(), -1, dateQueryAddress, true);
   Wipe(facts.dnaPassword);
   const std::size_t cut = report.find(".htm");
@@ -57,4 +57,4 @@ std::string BuildStationReport(const std::string& first, std::string joined) {
   return report;
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Entry

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace Vurn {
+namespace Vurn::Entry {
 
 // first: the caller's first argument; joined: all arguments concatenated.
 std::string BuildStationReport(const std::string& first, std::string joined);
@@ -11,4 +11,4 @@ std::string BuildStationReport(const std::string& first, std::string joined);
 // The request fields of the caller's arguments; empty when joined is empty.
 std::string BuildRequestFields(const std::string& first, const std::string& joined);
 
-}  // namespace Vurn
+}  // namespace Vurn::Entry

@@ -13,20 +13,20 @@
 namespace Vurn::Fleet {
 
 std::string MakeStationReport(const nlohmann::json& profile, const StationReportInput& input) {
-  Sim::ScopedStation scope(Sim::LoadStationProfile(profile));
-  QV::Platform::ResetProcessCachesForTesting();
+  Platform::Sim::ScopedStation scope(Platform::Sim::LoadStationProfile(profile));
+  Vurn::Platform::ResetProcessCachesForTesting();
   const std::time_t clock = input.clock;
-  QV::Platform::SetClockForTesting([clock] { return clock; });
+  Vurn::Platform::SetClockForTesting([clock] { return clock; });
   if (input.counter != 0) {
     // Written by the library's own store, where it keeps the counter; what
     // the store learnt of the station on the way is forgotten again.
-    Vurn::OptionStore()->Set("SequentialNumber", std::to_string(input.counter));
-    QV::Platform::ResetProcessCachesForTesting();
+    Vurn::Options::OptionStore()->Set("SequentialNumber", std::to_string(input.counter));
+    Vurn::Platform::ResetProcessCachesForTesting();
   }
   const char* report = input.request ? PegaSolicitacao(input.requestText.c_str(), "", "", "", "") : IdentificaEstacao();
   std::string text = report != nullptr ? std::string(report) : std::string();
-  QV::Platform::SetClockForTesting(nullptr);
-  QV::Platform::ResetProcessCachesForTesting();
+  Vurn::Platform::SetClockForTesting(nullptr);
+  Vurn::Platform::ResetProcessCachesForTesting();
   if (text.empty()) throw std::runtime_error("the library made no report for a station");
   return text;
 }

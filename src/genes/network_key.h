@@ -7,10 +7,15 @@
 
 #include "request/request_context.h"
 
-namespace Vurn {
-
+namespace Vurn::Hardware {
 class IVurnHardware;
+}
+
+namespace Vurn::Codec {
 class SealKeys;
+}
+
+namespace Vurn::Genes {
 
 // The bits of the run's flags that the network key follows.
 enum NetworkKeyFlag : std::int32_t {
@@ -28,10 +33,10 @@ enum NetworkKeyFlag : std::int32_t {
 // The network key of the station that hardware describes, insideVm when it
 // runs in a virtual machine; kept sealed under keys, which also seal the
 // registry cache of the option mode (read once per call, call not null).
-std::string NetworkKey(IVurnHardware& hardware, bool insideVm, SealKeys& keys, const std::string& optionMode,
+std::string NetworkKey(Hardware::IVurnHardware& hardware, bool insideVm, Codec::SealKeys& keys, const std::string& optionMode,
                        std::int32_t flags, Request::Call* call = nullptr);
 
 // Forgets the value kept for the process (tests that change the station).
 void ResetNetworkKeyCache();
 
-}  // namespace Vurn
+}  // namespace Vurn::Genes

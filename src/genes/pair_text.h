@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-namespace Vurn {
+namespace Vurn::Genes {
 
 inline std::string PairText(const std::string& key, const std::string& value) {
   if (value.empty()) return std::string();
@@ -31,4 +31,4 @@ inline std::string GenePairText(const std::string& key, const std::string& value
   return PairText(key, DnaValue(value));
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Genes

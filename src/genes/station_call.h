@@ -12,23 +12,23 @@
 #include "hardware/vurn_hardware.h"
 #include "request/request_context.h"
 
-namespace Vurn {
+namespace Vurn::Genes {
 
 class StationCall {
  public:
   // A call on the station as it is: with a facade of its own.
   StationCall();
   // A call that asks the facade given, which must outlive it (tests).
-  explicit StationCall(IVurnHardware& hardware);
+  explicit StationCall(Hardware::IVurnHardware& hardware);
   ~StationCall();
   StationCall(const StationCall&) = delete;
   StationCall& operator=(const StationCall&) = delete;
 
-  IVurnHardware& Hardware() { return *hardware_; }
+  Hardware::IVurnHardware& Hardware() { return *hardware_; }
   // What the collectors of the call share (the registry, the libraries, the
   // process list, the SMBIOS table), for those the genes ask directly.
   Request::Call* Shared() { return &shared_; }
-  SealKeys& Keys() { return keys_; }
+  Codec::SealKeys& Keys() { return keys_; }
   // The station key, computed on the first question of the call.
   const std::string& StationKeyText();
   // The kind of virtual machine the station runs in (0 for none), detected
@@ -38,12 +38,12 @@ class StationCall {
  private:
   // What the collectors of the call share; made first, released last.
   Request::Call shared_;
-  SealKeys keys_;
-  std::unique_ptr<CVurnHardware> ownHardware_;
-  IVurnHardware* hardware_;
+  Codec::SealKeys keys_;
+  std::unique_ptr<Hardware::CVurnHardware> ownHardware_;
+  Hardware::IVurnHardware* hardware_;
   std::string stationKey_;
   bool hasStationKey_ = false;
   int vmKind_ = -1;
 };
 
-}  // namespace Vurn
+}  // namespace Vurn::Genes

@@ -11,35 +11,35 @@
 #include "system/os/desktop_probes.h"
 #include "system/os/os_version_text.h"
 
-namespace Vurn {
+namespace Vurn::Genes {
 
 const char kLibraryVersion[] = "1.2.0.0";
 
 void FillGenes(StationCall& call, StationFacts& facts) {
-  IVurnHardware& hardware = call.Hardware();
+  Hardware::IVurnHardware& hardware = call.Hardware();
   const int vmKind = call.VirtualMachineKind();
   facts.stationKey = call.StationKeyText();
   facts.networkKey = NetworkKey(hardware, vmKind != 0, call.Keys(), facts.optionMode, facts.flags, call.Shared());
-  facts.stationNumber = GetStationNumber(facts.optionMode, call.StationKeyText(), call.Keys(), call.Shared());
-  facts.diskSerialChecksum = Crc32Hex(hardware.GetDiskSerial());
-  facts.burnedInMacsChecksum = Crc32Hex(hardware.GetPermanentMacList());
-  facts.cpuidChecksum = Crc32Hex(RemoveSeventhField(hardware.GetCpuIdText()));
-  facts.windowsFolderTimeChecksum = Crc32Hex(hardware.GetWindowsFolderTime());
+  facts.stationNumber = Persist::GetStationNumber(facts.optionMode, call.StationKeyText(), call.Keys(), call.Shared());
+  facts.diskSerialChecksum = Codec::Crc32Hex(hardware.GetDiskSerial());
+  facts.burnedInMacsChecksum = Codec::Crc32Hex(hardware.GetPermanentMacList());
+  facts.cpuidChecksum = Codec::Crc32Hex(Codec::RemoveSeventhField(hardware.GetCpuIdText()));
+  facts.windowsFolderTimeChecksum = Codec::Crc32Hex(hardware.GetWindowsFolderTime());
   facts.runPartsDigest = HardwareDigest(hardware, vmKind, facts.flags);
   facts.allPartsDigest = HardwareDigest(hardware, vmKind, kAllHardwareParts);
   facts.uuidCpuidDiskVmDigest = HardwareDigest(hardware, vmKind, kPartSystemUuid | kPartVmKind | kPartDiskSerial | kPartCpuid);
   facts.boardFolderDiskVmDigest =
       HardwareDigest(hardware, vmKind, kPartWindowsFolderDate | kPartVmKind | kPartBoard | kPartDiskSerial);
   facts.libraryVersion = kLibraryVersion;
-  const bool hasBattery = QV::System::HasSystemBattery();
-  facts.environmentCode = std::to_string(EnvironmentCode(vmKind, hasBattery, &QV::System::IsRemoteSession));
+  const bool hasBattery = Vurn::System::HasSystemBattery();
+  facts.environmentCode = std::to_string(EnvironmentCode(vmKind, hasBattery, &Vurn::System::IsRemoteSession));
   const BrowserUtil browser(call.Shared());
   const std::string browserPath = browser.BrowserPath();
   facts.browserFileName = browser.FileBaseName(browserPath);
   facts.browserCode = browser.BrowserCode(browserPath);
   facts.browserVersion = browser.FileProductVersion(browserPath);
-  facts.windowsVersion = QV::System::GetOsVersionText();
+  facts.windowsVersion = Vurn::System::GetOsVersionText();
   facts.hasBattery = hasBattery ? "1" : "0";
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Genes

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Vurn {
+namespace Vurn::Genes {
 
 class StationCall;
 
@@ -48,4 +48,4 @@ void FillGenes(StationCall& call, StationFacts& facts);
 // The library's own version text.
 extern const char kLibraryVersion[];
 
-}  // namespace Vurn
+}  // namespace Vurn::Genes

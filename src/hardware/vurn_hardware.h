@@ -10,11 +10,11 @@
 
 #include "request/request_context.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 class CDmiDecode;
 }
 
-namespace Vurn {
+namespace Vurn::Hardware {
 
 class IVurnHardware {
  public:
@@ -59,8 +59,8 @@ class CVurnHardware : public IVurnHardware {
   }
 
   Vurn::Request::Call* call_;
-  std::shared_ptr<QV::Hardware::CDmiDecode> decoder_;
+  std::shared_ptr<Vurn::Hardware::CDmiDecode> decoder_;
   mutable Answers answers_;
 };
 
-}  // namespace Vurn
+}  // namespace Vurn::Hardware

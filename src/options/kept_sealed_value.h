@@ -12,12 +12,12 @@
 #include "codec/seal_key.h"
 #include "settings/settings.h"
 
-namespace Vurn {
+namespace Vurn::Options {
 
 class KeptSealedValue {
  public:
   template <typename Compute>
-  std::string Get(SealKeys& keys, std::int32_t flags, std::int32_t reuseBit, Compute&& compute) {
+  std::string Get(Codec::SealKeys& keys, std::int32_t flags, std::int32_t reuseBit, Compute&& compute) {
     const std::string cacheKey = Settings::MemoryCacheKey();
     std::lock_guard<std::mutex> lock(mutex_);
     const bool reuse = !sealed_.empty() && flags == flags_ && (flags & reuseBit) != 0;
@@ -40,4 +40,4 @@ class KeptSealedValue {
   std::int32_t flags_ = 0;
 };
 
-}  // namespace Vurn
+}  // namespace Vurn::Options

@@ -7,7 +7,7 @@
 #include "options/option_store.h"
 #include "options/wildcard_match.h"
 
-namespace QV::Util {
+namespace Vurn::Options {
 
 namespace {
 
@@ -36,10 +36,10 @@ bool COptionList::Parse(const char* text, const std::string& pairSeparator,
 
   std::vector<std::string> lines;
   std::vector<std::string> pieces;
-  Vurn::SplitText(text, recordSeparator, false, lines);
+  Vurn::Codec::SplitText(text, recordSeparator, false, lines);
   for (const std::string& line : lines) {
     Record record;
-    Vurn::SplitText(line, pairSeparator, false, pieces);
+    Vurn::Codec::SplitText(line, pairSeparator, false, pieces);
     for (const std::string& piece : pieces) {
       const std::size_t equals = piece.find('=');
       if (equals == std::string::npos) continue;
@@ -213,4 +213,4 @@ bool COptionList::RecordAccepts(const Record& record, const std::string& key,
   return found->second == value;
 }
 
-}  // namespace QV::Util
+}  // namespace Vurn::Options

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace QV::Util {
+namespace Vurn::Options {
 
 class IOptionStore;
 
@@ -84,4 +84,4 @@ class COptionList {
   std::string pairSeparator_;
 };
 
-}  // namespace QV::Util
+}  // namespace Vurn::Options

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-namespace QV::Util {
+namespace Vurn::Options {
 
 // Somewhere an option list can be kept between runs, item by item. The
 // library only consumes this; callers supply the realisation.
@@ -19,4 +19,4 @@ class IOptionStore {
   virtual bool Write(const std::string& name, const char* buffer, std::size_t length) = 0;
 };
 
-}  // namespace QV::Util
+}  // namespace Vurn::Options

@@ -10,10 +10,10 @@
 #include "platform/registry_view.h"
 #include "request/request_context.h"
 
-namespace Vurn {
+namespace Vurn::Options {
 namespace {
 
-using QV::Platform::RegistryKey;
+using Vurn::Platform::RegistryKey;
 
 const Request::Slot kOpenedKeys{"registry key opened to query"};
 const Request::Slot kValues{"registry string value"};
@@ -38,7 +38,7 @@ std::string KeyArgument(HKEY root, const std::string& subKey) {
 HKEY OpenKeyToQuery(Request::Call* call, HKEY root, const std::string& subKey, RegistryKey& holder) {
   RegistryKey key;
   if (call == nullptr) {
-    if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | QV::Platform::kRegistryView, holder.Receive()) !=
+    if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | Vurn::Platform::kRegistryView, holder.Receive()) !=
         ERROR_SUCCESS) {
       holder.Reset();
     }
@@ -46,7 +46,7 @@ HKEY OpenKeyToQuery(Request::Call* call, HKEY root, const std::string& subKey, R
   }
   const std::string argument = KeyArgument(root, subKey);
   if (auto* kept = dynamic_cast<KeptKey*>(call->Find(kOpenedKeys, argument))) return kept->Get();
-  if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | QV::Platform::kRegistryView, key.Receive()) !=
+  if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | Vurn::Platform::kRegistryView, key.Receive()) !=
       ERROR_SUCCESS) {
     key.Reset();
   }
@@ -99,7 +99,7 @@ bool WriteRegistryString(HKEY root, const std::string& subKey, const std::string
   }
   RegistryKey key;
   if (::RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS | QV::Platform::kRegistryView, nullptr, key.Receive(),
+                        KEY_ALL_ACCESS | Vurn::Platform::kRegistryView, nullptr, key.Receive(),
                         nullptr) != ERROR_SUCCESS) {
     return false;
   }
@@ -109,4 +109,4 @@ bool WriteRegistryString(HKEY root, const std::string& subKey, const std::string
 
 std::string MakeCacheKeyPath(const std::string& optionMode) { return "Software\\ZiReveza\\" + optionMode; }
 
-}  // namespace Vurn
+}  // namespace Vurn::Options

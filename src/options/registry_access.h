@@ -8,7 +8,7 @@
 #include "platform/win32.h"
 #include "request/request_context.h"
 
-namespace Vurn {
+namespace Vurn::Options {
 
 // Which types of value a read takes as text.
 enum class RegistryTextTypes {
@@ -37,4 +37,4 @@ bool WriteRegistryString(HKEY root, const std::string& subKey, const std::string
 // cache of that mode lives under the current user.
 std::string MakeCacheKeyPath(const std::string& optionMode);
 
-}  // namespace Vurn
+}  // namespace Vurn::Options

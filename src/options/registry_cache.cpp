@@ -13,23 +13,23 @@
 #include "options/registry_access.h"
 #include "settings/built_in_seal.h"
 
-namespace Vurn {
+namespace Vurn::Options {
 namespace {
 
 constexpr std::size_t kRecordBuffer = 100;  // so a record keeps at most 99 characters
 
 // The machine binding: the checksum of the C: volume serial in decimal, as a
 // signed number. An unreadable serial reads "0", on saving and loading alike.
-std::int32_t VolumeChecksum(const IVurnHardware* hardware) {
-  const std::string serial = hardware != nullptr ? hardware->GetVolumeSerial() : QV::Hardware::GetVolumeSerialNumber();
-  return static_cast<std::int32_t>(Crc32OfString(serial, 0xFFFFFFFFu));
+std::int32_t VolumeChecksum(const Hardware::IVurnHardware* hardware) {
+  const std::string serial = hardware != nullptr ? hardware->GetVolumeSerial() : Vurn::Hardware::GetVolumeSerialNumber();
+  return static_cast<std::int32_t>(Codec::Crc32OfString(serial, 0xFFFFFFFFu));
 }
 
 // The leading signed decimal number of the text; false when it has no digits
 // or does not fit 32 bits (such a number never matches a checksum).
 bool LeadingNumber(const std::string& text, std::int64_t* number) {
   // Read up to one past the largest magnitude a 32-bit number has.
-  const LeadingDecimal read = ReadLeadingDecimal(text, false, 0x80000001ull);
+  const Codec::LeadingDecimal read = Codec::ReadLeadingDecimal(text, false, 0x80000001ull);
   if (read.magnitude > 0x80000000ull) return false;
   const auto value = static_cast<std::int64_t>(read.magnitude);
   *number = read.negative ? -value : value;
@@ -38,11 +38,11 @@ bool LeadingNumber(const std::string& text, std::int64_t* number) {
 
 }  // namespace
 
-CRegistryCache::CRegistryCache(const std::string& optionMode, const std::string& valueName, SealKeys* keys,
-                               const IVurnHardware* hardware, Request::Call* call)
+CRegistryCache::CRegistryCache(const std::string& optionMode, const std::string& valueName, Codec::SealKeys* keys,
+                               const Hardware::IVurnHardware* hardware, Request::Call* call)
     : optionMode_(optionMode), cacheKey_{}, keys_(keys), hardware_(hardware), call_(call) {
   if (keys_ == nullptr) {
-    ownKeys_ = std::make_unique<SealKeys>(BuiltInSealParams());
+    ownKeys_ = std::make_unique<Codec::SealKeys>(Settings::BuiltInSealParams());
     keys_ = ownKeys_.get();
   }
   const std::string key = Settings::RegistryCacheKey();
@@ -73,4 +73,4 @@ std::string CRegistryCache::Load() const {
   return record.substr(bar + 1);
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Options

@@ -9,18 +9,23 @@
 
 #include "request/request_context.h"
 
-namespace Vurn {
-
+namespace Vurn::Hardware {
 class IVurnHardware;
+}
+
+namespace Vurn::Codec {
 class SealKeys;
+}
+
+namespace Vurn::Options {
 
 class CRegistryCache {
  public:
   // An empty value name makes a cache that never reads or writes. keys and
   // hardware, when given, are the call's and must outlive the cache; without
   // them the cache makes its own keys and reads the volume serial itself.
-  CRegistryCache(const std::string& optionMode, const std::string& valueName, SealKeys* keys = nullptr,
-                 const IVurnHardware* hardware = nullptr, Request::Call* call = nullptr);
+  CRegistryCache(const std::string& optionMode, const std::string& valueName, Codec::SealKeys* keys = nullptr,
+                 const Hardware::IVurnHardware* hardware = nullptr, Request::Call* call = nullptr);
   ~CRegistryCache();
 
   // The cached value, or the empty string.
@@ -33,10 +38,10 @@ class CRegistryCache {
   std::string sealedValueName_;
   std::string optionMode_;
   char cacheKey_[20];
-  std::unique_ptr<SealKeys> ownKeys_;
-  SealKeys* keys_;
-  const IVurnHardware* hardware_;
+  std::unique_ptr<Codec::SealKeys> ownKeys_;
+  Codec::SealKeys* keys_;
+  const Hardware::IVurnHardware* hardware_;
   Request::Call* call_;
 };
 
-}  // namespace Vurn
+}  // namespace Vurn::Options

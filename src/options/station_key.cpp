@@ -9,7 +9,7 @@
 #include "platform/process_caches.h"
 #include "settings/built_in_seal.h"
 
-namespace Vurn {
+namespace Vurn::Options {
 namespace {
 
 // The last key of the process.
@@ -18,29 +18,29 @@ KeptSealedValue& TheStationCache() {
   return cache;
 }
 
-std::string ComputeStationKey(IVurnHardware& hardware) {
+std::string ComputeStationKey(Hardware::IVurnHardware& hardware) {
   const std::string name = hardware.GetStationName();
   const std::string serial = hardware.GetVolumeSerial();
-  return FormatHex32(Crc32OfString(name, 0xFFFFFFFFu) ^ ParseUnsigned(serial.c_str()) ^
+  return Codec::FormatHex32(Codec::Crc32OfString(name, 0xFFFFFFFFu) ^ Codec::ParseUnsigned(serial.c_str()) ^
                      Settings::StationMixingConstant());
 }
 
 }  // namespace
 
-std::string StationKey(IVurnHardware& hardware, SealKeys& keys, std::int32_t flags) {
+std::string StationKey(Hardware::IVurnHardware& hardware, Codec::SealKeys& keys, std::int32_t flags) {
   return TheStationCache().Get(keys, flags, kReuseKeptStationKey, [&] { return ComputeStationKey(hardware); });
 }
 
 std::string CurrentStationKey() {
-  CVurnHardware hardware;
-  SealKeys keys(BuiltInSealParams());
+  Hardware::CVurnHardware hardware;
+  Codec::SealKeys keys(Settings::BuiltInSealParams());
   return StationKey(hardware, keys, 0);
 }
 
 void ResetStationKeyCache() { TheStationCache().Clear(); }
 
 namespace {
-const QV::Platform::ProcessCacheRegistration kResetRegistration(&ResetStationKeyCache);
+const Vurn::Platform::ProcessCacheRegistration kResetRegistration(&ResetStationKeyCache);
 }  // namespace
 
-}  // namespace Vurn
+}  // namespace Vurn::Options

@@ -7,10 +7,15 @@
 #include <cstdint>
 #include <string>
 
-namespace Vurn {
-
+namespace Vurn::Hardware {
 class IVurnHardware;
+}
+
+namespace Vurn::Codec {
 class SealKeys;
+}
+
+namespace Vurn::Options {
 
 // Set in flags: the key kept from the last computation with the same flags
 // is handed out again instead of computing it anew.
@@ -19,7 +24,7 @@ constexpr std::int32_t kReuseKeptStationKey = 0x04;
 // The key of the station that hardware describes. The last key is kept
 // (sealed under keys) with its flags; it is reused only when flags equal the
 // kept flags and have kReuseKeptStationKey set, otherwise it is computed anew.
-std::string StationKey(IVurnHardware& hardware, SealKeys& keys, std::int32_t flags);
+std::string StationKey(Hardware::IVurnHardware& hardware, Codec::SealKeys& keys, std::int32_t flags);
 
 // The key of this station as it is now, for tools and tests outside a call
 // of the library: its own facade and keys.
@@ -28,4 +33,4 @@ std::string CurrentStationKey();
 // Forgets the kept key (tests that change the station).
 void ResetStationKeyCache();
 
-}  // namespace Vurn
+}  // namespace Vurn::Options

@@ -14,10 +14,10 @@
 #include "request/request_context.h"
 #include "settings/built_in_seal.h"
 
-namespace Vurn {
+namespace Vurn::Options {
 namespace {
 
-using QV::Platform::RegistryKey;
+using Vurn::Platform::RegistryKey;
 
 constexpr char kOptionsKeyPath[] = "Software\\Vurn\\";
 
@@ -35,7 +35,7 @@ class KeptKey : public Request::Kept {
 RegistryKey CreateOptionsKey() {
   RegistryKey key;
   if (::RegCreateKeyExA(HKEY_CURRENT_USER, kOptionsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_READ | KEY_WRITE | QV::Platform::kRegistryView, nullptr, key.Receive(),
+                        KEY_READ | KEY_WRITE | Vurn::Platform::kRegistryView, nullptr, key.Receive(),
                         nullptr) != ERROR_SUCCESS) {
     key.Reset();
   }
@@ -57,11 +57,11 @@ HKEY OpenOptionsKey(Request::Call* call, RegistryKey& holder) {
 
 }  // namespace
 
-RegistryVurnOption::RegistryVurnOption(std::string stationKey, SealKeys& keys, Request::Call* call)
+RegistryVurnOption::RegistryVurnOption(std::string stationKey, Codec::SealKeys& keys, Request::Call* call)
     : stationKey_(std::move(stationKey)), keys_(&keys), call_(call) {}
 
 RegistryVurnOption::RegistryVurnOption()
-    : keys_(nullptr), call_(nullptr), ownKeys_(std::make_unique<SealKeys>(BuiltInSealParams())) {}
+    : keys_(nullptr), call_(nullptr), ownKeys_(std::make_unique<Codec::SealKeys>(Settings::BuiltInSealParams())) {}
 
 RegistryVurnOption::~RegistryVurnOption() { stationKey_.assign(stationKey_.size(), '\0'); }
 
@@ -71,7 +71,7 @@ std::string RegistryVurnOption::Get(const std::string& name) {
   RegistryKey holder;
   const HKEY key = OpenOptionsKey(call_, holder);
   if (key == nullptr) return std::string();
-  SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
+  Codec::SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
   const std::string stationKey = Key();
   const std::string sealed = QueryRegistryText(key, keys.Seal(name, stationKey), RegistryTextTypes::kStringsOnly);
   if (sealed.empty()) return std::string();
@@ -82,7 +82,7 @@ void RegistryVurnOption::Remove(const std::string& name) {
   RegistryKey holder;
   const HKEY key = OpenOptionsKey(call_, holder);
   if (key == nullptr) return;
-  SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
+  Codec::SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
   ::RegDeleteValueA(key, keys.Seal(name, Key()).c_str());
 }
 
@@ -90,7 +90,7 @@ void RegistryVurnOption::Set(const std::string& name, const std::string& value) 
   RegistryKey holder;
   const HKEY key = OpenOptionsKey(call_, holder);
   if (key == nullptr) return;
-  SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
+  Codec::SealKeys& keys = keys_ != nullptr ? *keys_ : *ownKeys_;
   const std::string stationKey = Key();
   const std::string sealed = keys.Seal(value, stationKey);
   // Written as a usual string value, with its terminating NUL.
@@ -103,4 +103,4 @@ std::shared_ptr<IVurnOption> OptionStore() {
   return store;
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Options

@@ -8,7 +8,11 @@
 
 #include "request/request_context.h"
 
-namespace Vurn {
+namespace Vurn::Codec {
+class SealKeys;
+}
+
+namespace Vurn::Options {
 
 class IVurnOption {
  public:
@@ -21,7 +25,6 @@ class IVurnOption {
   virtual ~IVurnOption() = default;
 };
 
-class SealKeys;
 
 // Every operation opens the key for reading and writing, creating it when it
 // is missing (so even Get creates it). Within a call the key is opened once
@@ -31,7 +34,7 @@ class RegistryVurnOption : public IVurnOption {
   // The options of a call: sealed under the call's station key with the
   // call's keys, which must outlive this object, as must call (if not null),
   // which keeps the key open.
-  RegistryVurnOption(std::string stationKey, SealKeys& keys, Request::Call* call = nullptr);
+  RegistryVurnOption(std::string stationKey, Codec::SealKeys& keys, Request::Call* call = nullptr);
   // The options as a tool or test outside a call sees them: every operation
   // computes the station key as the station is then.
   RegistryVurnOption();
@@ -44,12 +47,12 @@ class RegistryVurnOption : public IVurnOption {
  private:
   std::string Key() const;
   std::string stationKey_;
-  SealKeys* keys_;
+  Codec::SealKeys* keys_;
   Request::Call* call_;
-  std::unique_ptr<SealKeys> ownKeys_;
+  std::unique_ptr<Codec::SealKeys> ownKeys_;
 };
 
 // An option store outside a call, made on first use (tools and tests).
 std::shared_ptr<IVurnOption> OptionStore();
 
-}  // namespace Vurn
+}  // namespace Vurn::Options

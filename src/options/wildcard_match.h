@@ -1,6 +1,6 @@
 #pragma once
 
-namespace QV::Util {
+namespace Vurn::Options {
 
 // Matches text against a pattern in which '*' stands for any run of
 // characters (also none) and '?' for any single character; every other
@@ -8,4 +8,4 @@ namespace QV::Util {
 // up to their terminating NUL. A null pattern or text never matches.
 bool WildcardMatch(const char* pattern, const char* text);
 
-}  // namespace QV::Util
+}  // namespace Vurn::Options

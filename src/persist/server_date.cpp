@@ -5,10 +5,10 @@
 #include "platform/handles.h"
 #include "platform/win32.h"
 
-namespace Vurn {
+namespace Vurn::Persist {
 namespace {
 
-using QV::Platform::InternetHandle;
+using Vurn::Platform::InternetHandle;
 
 // The URL's host name; empty when the URL does not crack.
 std::string CrackHostName(const std::string& url) {
@@ -61,4 +61,4 @@ std::string GetServerDate(const std::string& url) {
   return std::string(date, ::strnlen(date, sizeof date));
 }
 
-}  // namespace Vurn
+}  // namespace Vurn::Persist

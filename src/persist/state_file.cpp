@@ -11,7 +11,7 @@
 #include "platform/win32.h"
 #include "settings/built_in_seal.h"
 
-namespace Vurn {
+namespace Vurn::Persist {
 namespace {
 
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
@@ -51,7 +51,7 @@ bool EnsureFolder(const std::string& path) {
 }  // namespace
 
 std::string CommonAppDataFolder(Request::Call* call) {
-  return ReadRegistryString(HKEY_LOCAL_MACHINE, kShellFolders, "Common AppData", call);
+  return Vurn::Options::ReadRegistryString(HKEY_LOCAL_MACHINE, kShellFolders, "Common AppData", call);
 }
 
 namespace {
@@ -68,13 +68,13 @@ std::string GetStateFilePath(const std::string& optionMode, Request::Call* call)
   return Join(StateFileFolder(CommonAppDataFolder(call), optionMode), kFileName);
 }
 
-std::string ReadStateFile(const std::string& path, const std::string& stationKey, SealKeys& keys) {
+std::string ReadStateFile(const std::string& path, const std::string& stationKey, Codec::SealKeys& keys) {
   try {
     char buffer[kReadSize] = {};
     {
       // The file is another program's, which may hold it open for writing or
       // to replace it while this one reads: share all of that.
-      QV::Platform::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ,
+      Vurn::Platform::FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
       if (file) {
@@ -91,7 +91,7 @@ std::string ReadStateFile(const std::string& path, const std::string& stationKey
   }
 }
 
-std::string GetStationNumber(const std::string& optionMode, const std::string& stationKey, SealKeys& keys,
+std::string GetStationNumber(const std::string& optionMode, const std::string& stationKey, Codec::SealKeys& keys,
                              Request::Call* call) {
   std::lock_guard<std::mutex> lock(CacheMutex());
   std::string& cache = Cache();
@@ -124,12 +124,12 @@ bool WriteStateFile(const std::string& optionMode, const std::string& number, co
     return false;
   }
   const std::string path = Join(folder, kFileName);
-  const std::string sealed = SealText(number, stationKey);
+  const std::string sealed = Settings::SealText(number, stationKey);
   if (sealed.empty() || sealed.size() > kReadSize) {
     *error = "the number is too long for a state file";
     return false;
   }
-  QV::Platform::FileHandle file(
+  Vurn::Platform::FileHandle file(
       ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     *error = "cannot write " + path;
@@ -150,7 +150,7 @@ void ResetStationNumberCache() {
 }
 
 namespace {
-const QV::Platform::ProcessCacheRegistration kResetRegistration(&ResetStationNumberCache);
+const Vurn::Platform::ProcessCacheRegistration kResetRegistration(&ResetStationNumberCache);
 }  // namespace
 
-}  // namespace Vurn
+}  // namespace Vurn::Persist

@@ -8,9 +8,11 @@
 
 #include "request/request_context.h"
 
-namespace Vurn {
-
+namespace Vurn::Codec {
 class SealKeys;
+}
+
+namespace Vurn::Persist {
 
 // The option mode names the folder of a state file; an empty one is the
 // library's own folder.
@@ -18,7 +20,7 @@ class SealKeys;
 // The number, or empty, of the state file of optionMode or else of the
 // library's own, opened under the station key with keys. Once found it is
 // kept for the life of the process.
-std::string GetStationNumber(const std::string& optionMode, const std::string& stationKey, SealKeys& keys,
+std::string GetStationNumber(const std::string& optionMode, const std::string& stationKey, Codec::SealKeys& keys,
                              Request::Call* call = nullptr);
 
 // <common app data>\ZlpPlugin\<optionMode>\zlpmid3.zlp, or
@@ -27,7 +29,7 @@ std::string GetStationNumber(const std::string& optionMode, const std::string& s
 std::string GetStateFilePath(const std::string& optionMode, Request::Call* call = nullptr);
 
 // The opened number of the file at path (its first 52 bytes), or empty.
-std::string ReadStateFile(const std::string& path, const std::string& stationKey, SealKeys& keys);
+std::string ReadStateFile(const std::string& path, const std::string& stationKey, Codec::SealKeys& keys);
 
 // The machine-wide application-data folder ("Common AppData"), or empty.
 std::string CommonAppDataFolder(Request::Call* call = nullptr);
@@ -40,4 +42,4 @@ bool WriteStateFile(const std::string& optionMode, const std::string& number, co
 // Forgets the kept number (tests that change the station).
 void ResetStationNumberCache();
 
-}  // namespace Vurn
+}  // namespace Vurn::Persist

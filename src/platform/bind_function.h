@@ -4,7 +4,7 @@
 
 #include "platform/win32.h"
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 template <typename Function>
 Function BindFunction(HMODULE library, const char* name) {
@@ -14,4 +14,4 @@ Function BindFunction(HMODULE library, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
 }
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

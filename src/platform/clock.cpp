@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 namespace {
 
 std::mutex& ClockMutex() {
@@ -37,4 +37,4 @@ void SetClockForTesting(std::function<std::time_t()> clock) {
   TestClock() = std::move(clock);
 }
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <functional>
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 // Whole seconds since 1970-01-01 UTC.
 std::time_t Now();
@@ -15,4 +15,4 @@ bool ToLocalTime(std::time_t time, std::tm* out);
 // Tests replace the clock; an empty function restores the system clock.
 void SetClockForTesting(std::function<std::time_t()> clock);
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

@@ -6,7 +6,7 @@
 
 #include "platform/win32.h"
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 template <typename Traits>
 class UniqueHandle {
@@ -84,9 +84,9 @@ struct RegistryKeyTraits {
 };
 using RegistryKey = UniqueHandle<RegistryKeyTraits>;
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 // InternetOpenA, InternetConnectA and HttpOpenRequestA: null means none.
 struct InternetHandleTraits {
@@ -97,4 +97,4 @@ struct InternetHandleTraits {
 };
 using InternetHandle = UniqueHandle<InternetHandleTraits>;
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

@@ -1,6 +1,6 @@
 #include "platform/process_caches.h"
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 namespace {
 
 // Constant-initialised: zero before any registration runs.
@@ -16,4 +16,4 @@ void ResetProcessCachesForTesting() {
   for (const ProcessCacheRegistration* r = g_first; r != nullptr; r = r->next_) r->reset_();
 }
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

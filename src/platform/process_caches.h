@@ -9,7 +9,7 @@
 // named in its list of state that is no cache, with the reason).
 #pragma once
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 // A static object next to the cache it empties:
 //   const ProcessCacheRegistration kResetRegistration(&ResetMyCache);
@@ -31,4 +31,4 @@ class ProcessCacheRegistration {
 // again. For tests; the library itself never forgets what it has learnt.
 void ResetProcessCachesForTesting();
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

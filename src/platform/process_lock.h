@@ -12,7 +12,7 @@
 
 #include "platform/win32.h"
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 class ProcessLock {
  public:
@@ -28,16 +28,16 @@ class ProcessLock {
   CRITICAL_SECTION section_;
 };
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform
 
 #else
 
 #include <mutex>
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 using ProcessLock = std::mutex;
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform
 
 #endif

@@ -9,7 +9,7 @@
 
 #include "platform/win32.h"
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 #if defined(_WIN64)
 constexpr REGSAM kRegistryView = KEY_WOW64_32KEY;
@@ -17,4 +17,4 @@ constexpr REGSAM kRegistryView = KEY_WOW64_32KEY;
 constexpr REGSAM kRegistryView = 0;
 #endif
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

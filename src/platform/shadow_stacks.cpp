@@ -2,7 +2,7 @@
 
 #include "platform/win32.h"
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 namespace {
 
 // PROCESS_MITIGATION_POLICY's ProcessUserShadowStackPolicy, answered with a
@@ -28,4 +28,4 @@ bool UserShadowStacksOn() {
   return ::GetLastError() != ERROR_INVALID_PARAMETER;
 }
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

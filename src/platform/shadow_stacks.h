@@ -5,7 +5,7 @@
 // faulted instruction by setting the instruction pointer, must not run.
 #pragma once
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 // GetProcessMitigationPolicy (bound by name: Windows 8 on) for the user-mode
 // shadow-stack policy (Windows 10 2004 on). False where the release lacks
@@ -14,4 +14,4 @@ namespace QV::Platform {
 // answer (request/call_platform.h).
 bool UserShadowStacksOn();
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 namespace {
 
 using FolderFunction = UINT(WINAPI*)(LPSTR buffer, UINT size);
@@ -68,4 +68,4 @@ ModuleHandle LoadSystemLibraryFrom(const std::string& folder, const std::string&
   return ModuleHandle(::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

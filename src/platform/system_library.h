@@ -8,7 +8,7 @@
 
 #include "platform/handles.h"
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 ModuleHandle LoadSystemLibrary(const std::string& name);
 
@@ -28,4 +28,4 @@ std::string SystemLibraryFolder(bool wow64);
 // keeps the answer (request/call_platform.h).
 bool ProcessIsWow64();
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

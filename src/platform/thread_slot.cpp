@@ -6,7 +6,7 @@
 
 #include "platform/win32.h"
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 namespace {
 
 // The live slots, for ThreadEnding. The library has one; a slot beyond these
@@ -57,13 +57,13 @@ void ThreadSlot::ThreadEnding() {
   }
 }
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform
 
 #else
 
 #include <pthread.h>
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 ThreadSlot::ThreadSlot(Release release) : release_(release) {
   pthread_key_t key;
@@ -86,6 +86,6 @@ bool ThreadSlot::Set(void* value) {
 // The key's destructor releases a thread's value at its end.
 void ThreadSlot::ThreadEnding() {}
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform
 
 #endif

@@ -8,7 +8,7 @@
 // nothing of it runs at any thread's end.
 #pragma once
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 class ThreadSlot {
  public:
@@ -38,4 +38,4 @@ class ThreadSlot {
   bool valid_ = false;
 };
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 // The value of `last` before the first reading.
 constexpr std::uint64_t kNoTickYet = ~std::uint64_t{0};
@@ -27,4 +27,4 @@ inline std::uint64_t WidenTickCount(std::atomic<std::uint64_t>& last, std::uint3
   }
 }
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 struct CpuRegisters {
   std::uint32_t eax = 0;
@@ -39,4 +39,4 @@ bool StoreTaskRegister(std::uint16_t* selector);
 // machine without a hypervisor backdoor.
 bool BackdoorPortRead(CpuRegisters* regs);
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

@@ -19,10 +19,10 @@
 namespace Vurn::Recognition {
 namespace {
 
-using Storage::Database;
-using Storage::FailureKind;
-using Storage::StationId;
-using Storage::StoreFailure;
+using Vurn::Store::Database;
+using Vurn::Store::FailureKind;
+using Vurn::Store::StationId;
+using Vurn::Store::StoreFailure;
 
 // A store failure that may pass if the transaction runs again (a deadlock
 // between two decisions' locks) is retried this many times.
@@ -42,7 +42,7 @@ bool Indexed(std::size_t i) { return i < kIndexedIdentifierCount; }
 
 struct Scored {
   StationId id = 0;
-  Storage::StationRecord record;
+  Vurn::Store::StationRecord record;
   std::string values[kIdentifierCount];
   bool identity[kIdentifierCount] = {};
   CounterState counter;
@@ -73,7 +73,7 @@ StationId ParseStationId(const std::string& text) {
   return v;
 }
 
-StationSummary SummaryOf(const Storage::StationRecord& r) {
+StationSummary SummaryOf(const Vurn::Store::StationRecord& r) {
   StationSummary s;
   s.station = std::to_string(r.id);
   s.reports = r.reports;
@@ -184,7 +184,7 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
       asked.push_back(keys[i]);
       which.push_back(i);
     }
-    const std::vector<Storage::ValueHolders> found = db.Holders(asked, p.candidateValueLimit);
+    const std::vector<Vurn::Store::ValueHolders> found = db.Holders(asked, p.candidateValueLimit);
     for (std::size_t k = 0; k < found.size(); ++k) {
       holders[which[k]] = found[k].holders;
       for (StationId s : found[k].stations) ++hits[s];
@@ -210,7 +210,7 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
 
   std::vector<Scored> scored;
   for (const auto& f : found) {
-    std::optional<Storage::StationRecord> record = db.LoadStation(f.first);
+    std::optional<Vurn::Store::StationRecord> record = db.LoadStation(f.first);
     if (!record) continue;
     Scored s;
     s.id = f.first;
@@ -253,7 +253,7 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     d.kind = DecisionKind::kNew;
   }
 
-  Storage::DecisionRecord record;
+  Vurn::Store::DecisionRecord record;
   record.content = id.content;
   record.stationTime = id.stationTime;
   if (id.hasCounter) record.counter = id.counter;
@@ -268,7 +268,7 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
       d.counter = FollowCounter(
           p, table, id, reportNumber,
           [&](std::int32_t value) -> std::optional<SentValue> {
-            std::optional<Storage::CounterRecord> c = db.FindCounter(station, value);
+            std::optional<Vurn::Store::CounterRecord> c = db.FindCounter(station, value);
             if (!c) return std::nullopt;
             return SentValue{c->n, c->content, c->branch};
           },
@@ -323,7 +323,7 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     // Two decisions that see one new station at once both lock its values
     // to write: the second then finds the station the first made.
     RequireWriteLocks(reportKeys);
-    Storage::StationRecord station;
+    Vurn::Store::StationRecord station;
     station.reports = 1;
     station.values = PackValues(id.values, id.identity);
     station.counterState = PackCounterState(counter);
@@ -415,7 +415,7 @@ std::vector<Decision> Recogniser::RecogniseBatch(const std::vector<Server::Opene
     try {
       impl_->db.Begin();
       if (impl_->db.LocksValues()) {
-        std::vector<Storage::Database::ValueLock> locks;
+        std::vector<Vurn::Store::Database::ValueLock> locks;
         for (std::size_t i = 0; i < reports.size(); ++i) {
           if (!reports[i].ok()) continue;
           std::vector<std::int64_t>& held = writeSets[i];
@@ -512,7 +512,7 @@ std::vector<HistoryEntry> Recogniser::History(const std::string& station, std::s
 
 std::unique_ptr<Store> OpenStore(const std::string& url, std::string* error) {
   try {
-    return Storage::OpenDatabase(url);
+    return Vurn::Store::OpenDatabase(url);
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return nullptr;

@@ -8,23 +8,23 @@ namespace {
 
 class KeptDevice : public Kept {
  public:
-  explicit KeptDevice(QV::Platform::FileHandle device) : device_(std::move(device)) {}
+  explicit KeptDevice(Platform::FileHandle device) : device_(std::move(device)) {}
   HANDLE Get() const { return device_.Get(); }
 
  private:
-  QV::Platform::FileHandle device_;
+  Platform::FileHandle device_;
 };
 
 const Slot kDevices{"device opened to read and write"};
 
-QV::Platform::FileHandle OpenDevice(const std::string& path) {
-  return QV::Platform::FileHandle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+Platform::FileHandle OpenDevice(const std::string& path) {
+  return Platform::FileHandle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 }  // namespace
 
-HANDLE OpenDeviceForCall(Call* call, const std::string& path, QV::Platform::FileHandle& holder) {
+HANDLE OpenDeviceForCall(Call* call, const std::string& path, Platform::FileHandle& holder) {
   holder.Reset();
   if (call == nullptr) {
     holder = OpenDevice(path);

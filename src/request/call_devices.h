@@ -14,6 +14,6 @@ namespace Vurn::Request {
 
 // The device for the rest of the call. Without a call it is opened for this
 // use alone and holder keeps it. INVALID_HANDLE_VALUE when it does not open.
-HANDLE OpenDeviceForCall(Call* call, const std::string& path, QV::Platform::FileHandle& holder);
+HANDLE OpenDeviceForCall(Call* call, const std::string& path, Platform::FileHandle& holder);
 
 }  // namespace Vurn::Request

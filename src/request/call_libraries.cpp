@@ -12,11 +12,11 @@ namespace {
 
 class KeptLibrary : public Kept {
  public:
-  explicit KeptLibrary(QV::Platform::ModuleHandle module) : module_(std::move(module)) {}
+  explicit KeptLibrary(Vurn::Platform::ModuleHandle module) : module_(std::move(module)) {}
   HMODULE Get() const { return module_.Get(); }
 
  private:
-  QV::Platform::ModuleHandle module_;
+  Vurn::Platform::ModuleHandle module_;
 };
 
 const Slot kLibraries{"system library"};
@@ -24,21 +24,21 @@ const Slot kFolder{"system library folder"};
 
 }  // namespace
 
-HMODULE LoadSystemLibraryForCall(Call* call, const std::string& name, QV::Platform::ModuleHandle& holder) {
+HMODULE LoadSystemLibraryForCall(Call* call, const std::string& name, Vurn::Platform::ModuleHandle& holder) {
   holder.Reset();
   if (call == nullptr) {
-    holder = QV::Platform::LoadSystemLibrary(name);
+    holder = Vurn::Platform::LoadSystemLibrary(name);
     return holder.Get();
   }
   if (auto* kept = dynamic_cast<KeptLibrary*>(call->Find(kLibraries, name))) return kept->Get();
-  if (!QV::Platform::IsSystemLibraryName(name)) {
-    call->Keep(kLibraries, name, std::make_unique<KeptLibrary>(QV::Platform::ModuleHandle()));
+  if (!Vurn::Platform::IsSystemLibraryName(name)) {
+    call->Keep(kLibraries, name, std::make_unique<KeptLibrary>(Vurn::Platform::ModuleHandle()));
     return nullptr;
   }
   // The same folder for every library of one call.
   const std::string folder =
-      Once(call, kFolder, [call] { return QV::Platform::SystemLibraryFolder(ProcessIsWow64(call)); });
-  auto kept = std::make_unique<KeptLibrary>(QV::Platform::LoadSystemLibraryFrom(folder, name));
+      Once(call, kFolder, [call] { return Vurn::Platform::SystemLibraryFolder(ProcessIsWow64(call)); });
+  auto kept = std::make_unique<KeptLibrary>(Vurn::Platform::LoadSystemLibraryFrom(folder, name));
   return static_cast<KeptLibrary*>(call->Keep(kLibraries, name, std::move(kept)))->Get();
 }
 

@@ -13,6 +13,6 @@ namespace Vurn::Request {
 
 // The library for the rest of the call. Without a call it is loaded for
 // this use alone and holder keeps it. Null when it cannot be loaded.
-HMODULE LoadSystemLibraryForCall(Call* call, const std::string& name, QV::Platform::ModuleHandle& holder);
+HMODULE LoadSystemLibraryForCall(Call* call, const std::string& name, Vurn::Platform::ModuleHandle& holder);
 
 }  // namespace Vurn::Request

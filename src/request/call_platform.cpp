@@ -11,8 +11,8 @@ const Slot kShadowStacks{"user shadow stacks"};
 
 }  // namespace
 
-bool ProcessIsWow64(Call* call) { return Once(call, kWow64, QV::Platform::ProcessIsWow64); }
+bool ProcessIsWow64(Call* call) { return Once(call, kWow64, Vurn::Platform::ProcessIsWow64); }
 
-bool UserShadowStacksOn(Call* call) { return Once(call, kShadowStacks, QV::Platform::UserShadowStacksOn); }
+bool UserShadowStacksOn(Call* call) { return Once(call, kShadowStacks, Vurn::Platform::UserShadowStacksOn); }
 
 }  // namespace Vurn::Request

@@ -224,13 +224,13 @@ std::string StatusMessage(OpenStatus status, std::string_view field, bool timeCh
 std::string OpenedReport::Message() const { return StatusMessage(status, field, timeChecksumOk, pathChecksumOk); }
 
 std::int32_t SignedChecksum(std::string_view bytes) {
-  return static_cast<std::int32_t>(Crc32Update(bytes.data(), bytes.size(), 0xFFFFFFFFu));
+  return static_cast<std::int32_t>(Codec::Crc32Update(bytes.data(), bytes.size(), 0xFFFFFFFFu));
 }
 
 std::int32_t SequenceValue(std::uint32_t n) {
   const std::string text = std::to_string(n);
   const std::uint32_t next = n == UINT32_MAX ? n : n + 1;  // the station's counter stops at its limit
-  return static_cast<std::int32_t>(Crc32OfString(text, 0xFFFFFFFFu) ^ next);
+  return static_cast<std::int32_t>(Codec::Crc32OfString(text, 0xFFFFFFFFu) ^ next);
 }
 
 }  // namespace Vurn::Server

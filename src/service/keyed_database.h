@@ -14,9 +14,9 @@
 
 namespace Vurn::Service {
 
-class KeyedDatabase final : public Storage::Database {
+class KeyedDatabase final : public Vurn::Store::Database {
  public:
-  explicit KeyedDatabase(std::unique_ptr<Storage::Database> inner) : inner_(std::move(inner)) {}
+  explicit KeyedDatabase(std::unique_ptr<Vurn::Store::Database> inner) : inner_(std::move(inner)) {}
 
   // The next decision recorded is recorded with this key (none when empty)
   // and the digest of its report.
@@ -33,7 +33,7 @@ class KeyedDatabase final : public Storage::Database {
     pending_.reset();
   }
 
-  std::optional<Storage::IdempotencyRecord> FindKey(std::string_view key) { return inner_->FindIdempotencyKey(key); }
+  std::optional<Vurn::Store::IdempotencyRecord> FindKey(std::string_view key) { return inner_->FindIdempotencyKey(key); }
 
   const char* Kind() const override { return inner_->Kind(); }
   void Begin() override {
@@ -45,7 +45,7 @@ class KeyedDatabase final : public Storage::Database {
   void LockValues(const std::vector<ValueLock>& sorted) override { inner_->LockValues(sorted); }
   void Commit() override {
     if (!key_.empty() && pending_) {
-      Storage::IdempotencyRecord record;
+      Vurn::Store::IdempotencyRecord record;
       record.reportDigest = reportDigest_;
       record.decisionId = pending_->first;
       record.answer = pending_->second;
@@ -62,40 +62,40 @@ class KeyedDatabase final : public Storage::Database {
     pending_.reset();
     inner_->Rollback();
   }
-  std::vector<Storage::ValueHolders> Holders(const std::vector<std::int64_t>& keys, std::size_t limit) override {
+  std::vector<Vurn::Store::ValueHolders> Holders(const std::vector<std::int64_t>& keys, std::size_t limit) override {
     return inner_->Holders(keys, limit);
   }
-  std::optional<Storage::StationRecord> LoadStation(Storage::StationId id) override { return inner_->LoadStation(id); }
-  Storage::StationId InsertStation(const Storage::StationRecord& station) override {
+  std::optional<Vurn::Store::StationRecord> LoadStation(Vurn::Store::StationId id) override { return inner_->LoadStation(id); }
+  Vurn::Store::StationId InsertStation(const Vurn::Store::StationRecord& station) override {
     return inner_->InsertStation(station);
   }
-  void UpdateStation(const Storage::StationRecord& station) override { inner_->UpdateStation(station); }
-  void AddValue(std::int64_t key, Storage::StationId station) override { inner_->AddValue(key, station); }
-  void RemoveValue(std::int64_t key, Storage::StationId station) override { inner_->RemoveValue(key, station); }
-  std::optional<Storage::CounterRecord> FindCounter(Storage::StationId station, std::int32_t counter) override {
+  void UpdateStation(const Vurn::Store::StationRecord& station) override { inner_->UpdateStation(station); }
+  void AddValue(std::int64_t key, Vurn::Store::StationId station) override { inner_->AddValue(key, station); }
+  void RemoveValue(std::int64_t key, Vurn::Store::StationId station) override { inner_->RemoveValue(key, station); }
+  std::optional<Vurn::Store::CounterRecord> FindCounter(Vurn::Store::StationId station, std::int32_t counter) override {
     return inner_->FindCounter(station, counter);
   }
-  std::uint64_t InsertDecision(const Storage::DecisionRecord& decision) override {
+  std::uint64_t InsertDecision(const Vurn::Store::DecisionRecord& decision) override {
     const std::uint64_t id = inner_->InsertDecision(decision);
     pending_.emplace(id, decision.detail);
     return id;
   }
-  std::vector<Storage::StationRecord> ListStations(Storage::StationId after, std::size_t limit) override {
+  std::vector<Vurn::Store::StationRecord> ListStations(Vurn::Store::StationId after, std::size_t limit) override {
     return inner_->ListStations(after, limit);
   }
-  std::vector<Storage::DecisionRecord> History(Storage::StationId station, std::size_t limit) override {
+  std::vector<Vurn::Store::DecisionRecord> History(Vurn::Store::StationId station, std::size_t limit) override {
     return inner_->History(station, limit);
   }
   std::uint64_t StationCount() override { return inner_->StationCount(); }
-  std::optional<Storage::IdempotencyRecord> FindIdempotencyKey(std::string_view key) override {
+  std::optional<Vurn::Store::IdempotencyRecord> FindIdempotencyKey(std::string_view key) override {
     return inner_->FindIdempotencyKey(key);
   }
-  void InsertIdempotencyKey(std::string_view key, const Storage::IdempotencyRecord& record) override {
+  void InsertIdempotencyKey(std::string_view key, const Vurn::Store::IdempotencyRecord& record) override {
     inner_->InsertIdempotencyKey(key, record);
   }
 
  private:
-  std::unique_ptr<Storage::Database> inner_;
+  std::unique_ptr<Vurn::Store::Database> inner_;
   std::string key_;
   std::string reportDigest_;
   std::optional<std::pair<std::uint64_t, std::string>> pending_;

@@ -219,10 +219,10 @@ class RecogniserBackend final : public DecisionBackend {
       for (std::size_t i = 0; i < Recognition::kIndexedIdentifierCount; ++i) {
         keys.push_back(Recognition::ValueDigest(static_cast<Recognition::Identifier>(i), identifier));
       }
-      const std::vector<Storage::ValueHolders> found = db_->Holders(keys, kSearchLimit);
+      const std::vector<Vurn::Store::ValueHolders> found = db_->Holders(keys, kSearchLimit);
       for (std::size_t i = 0; i < found.size() && i < keys.size(); ++i) {
         const std::string name = Recognition::IdentifierName(static_cast<Recognition::Identifier>(i));
-        for (Storage::StationId station : found[i].stations) {
+        for (Vurn::Store::StationId station : found[i].stations) {
           out.push_back({{"station", std::to_string(station)}, {"identifier", name}});
         }
         if (found[i].holders > found[i].stations.size()) {
@@ -230,7 +230,7 @@ class RecogniserBackend final : public DecisionBackend {
         }
       }
       return out.dump();
-    } catch (const Storage::StoreFailure& e) {
+    } catch (const Vurn::Store::StoreFailure& e) {
       Drop();
       throw std::runtime_error(e.what());
     }
@@ -244,7 +244,7 @@ class RecogniserBackend final : public DecisionBackend {
       // database to answer without counting anything.
       db_->FindKey("");
       return true;
-    } catch (const Storage::StoreFailure&) {
+    } catch (const Vurn::Store::StoreFailure&) {
       Drop();
       return false;
     }
@@ -268,7 +268,7 @@ class RecogniserBackend final : public DecisionBackend {
       d.json = WithDecisionId(found->answer, found->decisionId);
       d.kind = KindOf(found->answer);
       return d;
-    } catch (const Storage::StoreFailure& e) {
+    } catch (const Vurn::Store::StoreFailure& e) {
       Drop();
       failure->outcome = DecideOutcome::kDatabaseError;
       failure->json = ErrorJson("store_error", e.what());
@@ -281,10 +281,10 @@ class RecogniserBackend final : public DecisionBackend {
   bool Connected(Decision* failure) {
     if (db_) return true;
     try {
-      db_ = std::make_unique<KeyedDatabase>(Storage::OpenDatabase(settings_.database));
+      db_ = std::make_unique<KeyedDatabase>(Vurn::Store::OpenDatabase(settings_.database));
       recogniser_ = std::make_unique<Recognition::Recogniser>(*db_);
       return true;
-    } catch (const Storage::StoreFailure& e) {
+    } catch (const Vurn::Store::StoreFailure& e) {
       Drop();
       failure->outcome = DecideOutcome::kDatabaseError;
       failure->json = ErrorJson("store_error", e.what());
@@ -310,9 +310,9 @@ class RecogniserBackend final : public DecisionBackend {
 
 bool PrepareBackends(const BackendSettings& settings, std::string* error) {
   try {
-    Storage::OpenDatabase(settings.database);  // creates or migrates the schema once
+    Vurn::Store::OpenDatabase(settings.database);  // creates or migrates the schema once
     return true;
-  } catch (const Storage::StoreFailure& e) {
+  } catch (const Vurn::Store::StoreFailure& e) {
     *error = e.what();
     return false;
   }

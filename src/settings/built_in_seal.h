@@ -9,9 +9,9 @@
 #include "codec/seal_params.h"
 #include "codec/vurn_string.h"
 
-namespace Vurn {
+namespace Vurn::Settings {
 
-SealParams BuiltInSealParams();
+Codec::SealParams BuiltInSealParams();
 
 // SealText and OpenText under the built-in constants (codec/sealed_text.h).
 std::string SealText(const std::string& plaintext, const std::string& key);
@@ -24,6 +24,6 @@ bool BlowfishEncrypt(unsigned char* buffer, std::size_t length, const char* keyT
 bool BlowfishDecrypt(unsigned char* buffer, std::size_t length, const char* keyText);
 
 // The envelope under the built-in constants.
-CVurnString BuiltInEnvelope();
+Codec::CVurnString BuiltInEnvelope();
 
-}  // namespace Vurn
+}  // namespace Vurn::Settings

@@ -11,7 +11,7 @@
 #include "settings/settings.h"
 #include "codec/split_text.h"
 
-namespace Vurn {
+namespace Vurn::Settings {
 
 namespace {
 
@@ -22,7 +22,7 @@ void Wipe(std::string& text) {
 
 // The blob's entries in order; none when it does not decode.
 std::vector<std::string> DecodeEntries(const std::string& blob) {
-  CBase64Buffer base64;
+  Codec::CBase64Buffer base64;
   std::size_t length = blob.size();
   const unsigned char* compressed = base64.Decode(blob.data(), &length);
   if (compressed == nullptr || length > std::numeric_limits<std::size_t>::max() / 2)
@@ -31,14 +31,14 @@ std::vector<std::string> DecodeEntries(const std::string& blob) {
   std::size_t capacity = 2 * length;
   std::unique_ptr<unsigned char[]> text(new (std::nothrow) unsigned char[capacity]());
   if (!text) return {};
-  if (!UncompressBuffer(compressed, length, text.get(), &capacity)) return {};
+  if (!Codec::UncompressBuffer(compressed, length, text.get(), &capacity)) return {};
 
   unsigned char* begin = text.get();
   const std::size_t size =
       static_cast<std::size_t>(std::find(begin, begin + capacity, 0) - begin);
   std::string all(reinterpret_cast<const char*>(begin), size);
   std::fill(begin, begin + capacity, 0);
-  std::vector<std::string> entries = SplitText(all, "\n", false);
+  std::vector<std::string> entries = Codec::SplitText(all, "\n", false);
   Wipe(all);
   return entries;
 }
@@ -76,4 +76,4 @@ const CStringTable& BuiltInTable() {
 
 std::string StringTableEntry(std::uint32_t index) { return BuiltInTable().Get(index); }
 
-}  // namespace Vurn
+}  // namespace Vurn::Settings

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace Vurn {
+namespace Vurn::Settings {
 
 class CStringTable {
  public:
@@ -31,4 +31,4 @@ class CStringTable {
 // An entry of the table built into the library.
 std::string StringTableEntry(std::uint32_t index);
 
-}  // namespace Vurn
+}  // namespace Vurn::Settings

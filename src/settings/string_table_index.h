@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace Vurn::Table {
+namespace Vurn::Settings::Table {
 
 enum : std::uint32_t {
   kEnvelopeKeySuffix = 0,
@@ -39,4 +39,4 @@ enum : std::uint32_t {
   kRequestFieldsPair = 49,
 };
 
-}  // namespace Vurn::Table
+}  // namespace Vurn::Settings::Table

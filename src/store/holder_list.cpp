@@ -1,6 +1,6 @@
 #include "store/holder_list.h"
 
-namespace Vurn::Storage {
+namespace Vurn::Store {
 
 std::optional<std::vector<std::int64_t>> ParseHolderList(std::string_view text) {
   std::vector<std::int64_t> ids;
@@ -32,4 +32,4 @@ std::string FormatHolderList(const std::vector<std::int64_t>& ids) {
   return out;
 }
 
-}  // namespace Vurn::Storage
+}  // namespace Vurn::Store

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Vurn::Storage {
+namespace Vurn::Store {
 
 // Up to this many holders the row keeps their ids; beyond, only the count
 // (station_values still has every pair).
@@ -19,4 +19,4 @@ constexpr std::uint64_t kInlineHolders = 64;
 std::optional<std::vector<std::int64_t>> ParseHolderList(std::string_view text);
 std::string FormatHolderList(const std::vector<std::int64_t>& ids);
 
-}  // namespace Vurn::Storage
+}  // namespace Vurn::Store

@@ -10,7 +10,7 @@
 //                   in the same transaction
 #include "store/schema.h"
 
-namespace Vurn::Storage {
+namespace Vurn::Store {
 namespace {
 
 const char* const kVersion1[] = {
@@ -73,4 +73,4 @@ std::vector<std::string> MigrationStatements(Dialect dialect, int version) {
   return out;
 }
 
-}  // namespace Vurn::Storage
+}  // namespace Vurn::Store

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace Vurn::Storage {
+namespace Vurn::Store {
 
 enum class Dialect { kSqlite, kPostgres };
 
@@ -14,4 +14,4 @@ enum class Dialect { kSqlite, kPostgres };
 std::vector<std::string> MigrationStatements(Dialect dialect, int version);
 int LatestSchemaVersion();
 
-}  // namespace Vurn::Storage
+}  // namespace Vurn::Store

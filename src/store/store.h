@@ -16,7 +16,7 @@
 
 #include "vurn_recognition.h"
 
-namespace Vurn::Storage {
+namespace Vurn::Store {
 
 enum class FailureKind {
   kBusy,   // locked by another writer past the wait; try again
@@ -140,4 +140,4 @@ class Database : public Recognition::Store {
   virtual void InsertIdempotencyKey(std::string_view key, const IdempotencyRecord& record) = 0;
 };
 
-}  // namespace Vurn::Storage
+}  // namespace Vurn::Store

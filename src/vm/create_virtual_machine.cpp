@@ -7,7 +7,7 @@
 #include "vm/vm_ware.h"
 #include "vm/wine.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 std::shared_ptr<IVirtualMachine> CreateVirtualMachine(int kind, Vurn::Request::Call* call) {
   switch (kind) {
@@ -33,4 +33,4 @@ bool DetectVirtualMachine(int kind, Vurn::Request::Call* call) {
   return detector && detector->Detect();
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

@@ -6,7 +6,7 @@
 #include "request/request_context.h"
 #include "vm/virtual_machine.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 // A new detector of the kind; empty for any other code. Within a call (call
 // not null) the detectors share what the call's collectors read.
@@ -15,4 +15,4 @@ std::shared_ptr<IVirtualMachine> CreateVirtualMachine(int kind, Vurn::Request::C
 // Creates the detector, asks it once and releases it; false for any other code.
 bool DetectVirtualMachine(int kind, Vurn::Request::Call* call = nullptr);
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

@@ -1,6 +1,6 @@
 #include "vm/mac_oui_code.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 namespace {
 
 int HexValue(char c) {
@@ -26,4 +26,4 @@ std::uint32_t MacOuiCode(const std::string& macListText) {
   return code << 8;
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

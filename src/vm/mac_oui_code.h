@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 // For a text of exactly 17 characters ("00:0C:29:AA:BB:CC"): its octets at
 // characters 6-7, 3-4 and 0-1 followed by "00", read as one hexadecimal
@@ -22,4 +22,4 @@ constexpr std::uint32_t VmWareLegacy = 0x69050000u;     // 00:05:69
 constexpr std::uint32_t VirtualBox = 0x27000800u;       // 08:00:27
 }  // namespace MacOui
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

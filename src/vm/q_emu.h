@@ -4,7 +4,7 @@
 #include "request/request_context.h"
 #include "vm/virtual_machine.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 class CQEmu : public IVirtualMachine {
  public:
@@ -17,4 +17,4 @@ class CQEmu : public IVirtualMachine {
   Vurn::Request::Call* call_;
 };
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

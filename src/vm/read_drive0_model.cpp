@@ -8,7 +8,7 @@
 #include "platform/win32.h"
 #include "request/call_devices.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 namespace {
 
 constexpr DWORD kIdentifySize = 512;
@@ -61,4 +61,4 @@ bool ReadDrive0Model(char (&model)[kDrive0ModelSize], Vurn::Request::Call* call)
   return true;
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

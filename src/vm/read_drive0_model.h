@@ -4,7 +4,7 @@
 
 #include "request/request_context.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 // The first 38 characters of the 40-character model field of the first
 // physical drive's IDENTIFY block, as the drive stores them (high byte of
@@ -15,4 +15,4 @@ namespace QV::System {
 constexpr unsigned kDrive0ModelSize = 40;
 bool ReadDrive0Model(char (&model)[kDrive0ModelSize], Vurn::Request::Call* call = nullptr);
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

@@ -8,15 +8,15 @@
 #include "platform/win32.h"
 #include "vm/mac_oui_code.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 namespace {
 
 // The firmware's strings as Windows recorded them at start-up; of a
 // multi-string value only the first string is read.
 bool BiosStringContains(Vurn::Request::Call* call, const char* valueName, const char* needle) {
   const std::string text =
-      Vurn::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", valueName, call);
-  return !text.empty() && Util::LowerAscii(text).find(needle) != std::string::npos;
+      Vurn::Options::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", valueName, call);
+  return !text.empty() && Codec::LowerAscii(text).find(needle) != std::string::npos;
 }
 
 }  // namespace
@@ -27,4 +27,4 @@ bool CVirtualBox::Detect() {
          MacOuiCode(Hardware::GetMacListText(false, call_)) == MacOui::VirtualBox;
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

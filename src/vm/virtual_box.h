@@ -5,7 +5,7 @@
 #include "request/request_context.h"
 #include "vm/virtual_machine.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 class CVirtualBox : public IVirtualMachine {
  public:
@@ -17,4 +17,4 @@ class CVirtualBox : public IVirtualMachine {
   Vurn::Request::Call* call_;
 };
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

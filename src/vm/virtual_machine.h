@@ -3,7 +3,7 @@
 // nothing is kept between calls, every answer reads the station afresh.
 #pragma once
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 class IVirtualMachine {
  public:
@@ -23,4 +23,4 @@ constexpr int Wine = 5;
 constexpr int QEmu = 6;
 }  // namespace VmKind
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

@@ -3,7 +3,7 @@
 #include "vm/create_virtual_machine.h"
 #include "vm/virtual_machine.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 namespace {
 
 int DetectKind(Vurn::Request::Call* call) {
@@ -23,4 +23,4 @@ int GetVirtualMachineKind(Vurn::Request::Call* call) { return DetectKind(call); 
 
 bool IsVirtualMachine(Vurn::Request::Call* call) { return GetVirtualMachineKind(call) != VmKind::None; }
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

@@ -3,7 +3,7 @@
 
 #include "request/request_context.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 // The detectors of kinds 1, 2, 3, 5 and 6 in this order, up to the first
 // that recognises its environment (later ones are not run).
@@ -12,4 +12,4 @@ bool IsVirtualMachine(Vurn::Request::Call* call = nullptr);
 // The kind code of that first detector, or 0.
 int GetVirtualMachineKind(Vurn::Request::Call* call = nullptr);
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

@@ -2,7 +2,7 @@
 
 #include "codec/ascii_lower.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 CVirtualPC::CVirtualPC(Vurn::Request::Call* call) : dmi_(std::make_shared<Hardware::CDmiDecode>()) {
   dmi_->Load(call);
@@ -11,8 +11,8 @@ CVirtualPC::CVirtualPC(Vurn::Request::Call* call) : dmi_(std::make_shared<Hardwa
 CVirtualPC::~CVirtualPC() = default;
 
 bool CVirtualPC::Detect() {
-  return Util::LowerAscii(dmi_->GetSystemManufacturer()) == "microsoft corporation" ||
-         Util::LowerAscii(dmi_->GetSystemProductName()) == "virtual machine";
+  return Codec::LowerAscii(dmi_->GetSystemManufacturer()) == "microsoft corporation" ||
+         Codec::LowerAscii(dmi_->GetSystemProductName()) == "virtual machine";
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

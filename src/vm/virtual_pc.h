@@ -7,7 +7,7 @@
 #include "hardware/smbios/dmi_decode.h"
 #include "vm/virtual_machine.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 class CVirtualPC : public IVirtualMachine {
  public:
@@ -22,4 +22,4 @@ class CVirtualPC : public IVirtualMachine {
   std::shared_ptr<Hardware::CDmiDecode> dmi_;
 };
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

@@ -1,7 +1,7 @@
 #include "vm/vm_general.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 bool CVmGeneral::Detect() { return true; }
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

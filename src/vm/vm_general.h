@@ -4,11 +4,11 @@
 
 #include "vm/virtual_machine.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 class CVmGeneral : public IVirtualMachine {
  public:
   bool Detect() override;
 };
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

@@ -4,7 +4,7 @@
 #include "vm/virtual_machine.h"
 #include "vm/vm_ware.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 NamedAnswers VmWareTestResults() { return CVmWare().TestResults(); }
 
@@ -18,4 +18,4 @@ NamedAnswers DetectorResults() {
   return results;
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 using NamedAnswers = std::vector<std::pair<std::string, bool>>;
 
@@ -16,4 +16,4 @@ NamedAnswers VmWareTestResults();
 // Every detector of kinds 1 to 6 in kind order, by class name.
 NamedAnswers DetectorResults();
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

@@ -8,7 +8,7 @@
 #include "request/call_platform.h"
 #include "vm/mac_oui_code.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 namespace {
 
 constexpr std::uint32_t kBackdoorMagic = 0x564D5868u;  // "VMXh"
@@ -122,7 +122,7 @@ bool CVmWare::TaskRegisterIs4000() const {
 }
 
 bool CVmWare::SmbiosManufacturerIsVmWare() const {
-  return Util::LowerAscii(dmi_->GetSystemManufacturer()) == "vmware, inc.";
+  return Codec::LowerAscii(dmi_->GetSystemManufacturer()) == "vmware, inc.";
 }
 
 bool CVmWare::MacVendorIsVmWare() const {
@@ -131,7 +131,7 @@ bool CVmWare::MacVendorIsVmWare() const {
 }
 
 bool CVmWare::SmbiosProductIsVmWare() const {
-  return Util::LowerAscii(dmi_->GetSystemProductName()) == "vmware virtual platform";
+  return Codec::LowerAscii(dmi_->GetSystemProductName()) == "vmware virtual platform";
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

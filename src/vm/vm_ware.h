@@ -10,7 +10,7 @@
 #include "hardware/smbios/dmi_decode.h"
 #include "vm/virtual_machine.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 class CVmWare : public IVirtualMachine {
  public:
@@ -40,4 +40,4 @@ class CVmWare : public IVirtualMachine {
   Vurn::Request::Call* call_;
 };
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

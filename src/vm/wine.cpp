@@ -2,7 +2,7 @@
 
 #include "platform/win32.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 bool CWine::Detect() {
   // Only a library the process already has: nothing is loaded to find out.
@@ -12,4 +12,4 @@ bool CWine::Detect() {
          ::GetProcAddress(ntdll, "wine_nt_to_unix_file_name") != nullptr;
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

@@ -3,11 +3,11 @@
 
 #include "vm/virtual_machine.h"
 
-namespace QV::System {
+namespace Vurn::Vm {
 
 class CWine : public IVirtualMachine {
  public:
   bool Detect() override;
 };
 
-}  // namespace QV::System
+}  // namespace Vurn::Vm

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace QV::Hardware;
+using namespace Vurn::Hardware;
 
 class ContractDevices : public Contract::Test {};
 
@@ -81,10 +81,10 @@ TEST_F(ContractDevices, VolumeSerialIsTheSerialTheSystemReports) {
 // and what it reports passes the serial rule.
 TEST_F(ContractDevices, DiskSerialReleasesItsHandlesAndKeepsTheSerialRule) {
   const int before = world().HandlesOfThisProcess();
-  QV::Hardware::DiskIdentity identity;
+  Vurn::Hardware::DiskIdentity identity;
   std::memset(&identity, 0, sizeof identity);
-  const bool read = QV::Hardware::ReadDiskIdentity(identity);
-  const std::string serial = QV::Hardware::GetDiskSerialNumber();
+  const bool read = Vurn::Hardware::ReadDiskIdentity(identity);
+  const std::string serial = Vurn::Hardware::GetDiskSerialNumber();
   EXPECT_EQ(world().HandlesOfThisProcess(), before);
   EXPECT_EQ(read, !serial.empty());
   EXPECT_EQ(serial, std::string(identity.serial));
@@ -113,7 +113,7 @@ TEST_F(ContractDevices, AdapterListMatchesTheServiceAskedDirectly) {
   }
   const std::string list = GetAdapterMacList();
   EXPECT_EQ(list, GreatestFirst(expected, 23));
-  ASSERT_NE(QV::System::GetOsFamilyCode(), QV::System::OsFamily::WindowsNt4);
+  ASSERT_NE(Vurn::System::GetOsFamilyCode(), Vurn::System::OsFamily::WindowsNt4);
   EXPECT_EQ(GetMacListText(true), list);
   EXPECT_EQ(GetMacListText(false), list);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-using QV::Platform::FileHandle;
+using Vurn::Platform::FileHandle;
 
 class ContractFiles : public Contract::Test {
  protected:
@@ -119,7 +119,7 @@ TEST_F(ContractFiles, AHandleDoesOnlyWhatItWasOpenedFor) {
 // The state file goes beneath the shell's common application-data folder:
 // the registry names it, and it is there.
 TEST_F(ContractFiles, TheCommonApplicationDataFolderExists) {
-  const std::string common = Vurn::ReadRegistryString(
+  const std::string common = Vurn::Options::ReadRegistryString(
       HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Common AppData");
   ASSERT_FALSE(common.empty());
   const DWORD attributes = ::GetFileAttributesA(common.c_str());

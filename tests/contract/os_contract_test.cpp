@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace Sys = QV::System;
+namespace Sys = Vurn::System;
 
 class ContractOs : public Contract::Test {};
 

@@ -19,8 +19,8 @@
 
 namespace {
 
-namespace Sys = QV::System;
-using QV::Util::LowerAscii;
+namespace Sys = Vurn::System;
+using Vurn::Codec::LowerAscii;
 
 class ContractProcesses : public Contract::Test {};
 
@@ -127,7 +127,7 @@ TEST_F(ContractProcesses, ProductVersionIsTheFirstTranslationsValue) {
 
 TEST_F(ContractProcesses, MissingLibraryOrFunctionIsRaised) {
   typedef BOOL(WINAPI * EnumProcessesFunction)(DWORD*, DWORD, DWORD*);
-  namespace W = QV::Wrapper;
+  namespace W = Vurn::System;
   EXPECT_THROW(W::LibraryFunction<EnumProcessesFunction>("vurn-no-such-library.dll", "EnumProcesses", false),
                W::bad_library);
   try {

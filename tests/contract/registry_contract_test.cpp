@@ -14,8 +14,8 @@
 
 namespace {
 
-using Vurn::ReadRegistryString;
-using Vurn::WriteRegistryString;
+using Vurn::Options::ReadRegistryString;
+using Vurn::Options::WriteRegistryString;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -237,16 +237,16 @@ TEST_F(ContractRegistry, WriteCreatesTheKeyAndStoresTheTextAsAStringValue) {
 TEST_F(ContractRegistry, RegistryCacheValueLoadsAgain) {
   const std::string sub = world().UniqueName("vurn-test");
   world().RemoveUserKeyAfterwards("Software\\ZiReveza", true);
-  world().RemoveUserKeyAfterwards(Vurn::MakeCacheKeyPath(sub), false);
-  EXPECT_EQ(Vurn::CRegistryCache(sub, "Mid2").Load(), "");
-  ASSERT_TRUE(Vurn::CRegistryCache(sub, "Mid2").Save("abc"));
-  EXPECT_EQ(::RegCloseKey(Open(Vurn::MakeCacheKeyPath(sub), KEY_QUERY_VALUE)), ERROR_SUCCESS);
-  EXPECT_EQ(Vurn::CRegistryCache(sub, "Mid2").Load(), "abc");
-  EXPECT_EQ(Vurn::CRegistryCache(sub, "Mid2vm").Load(), "");
+  world().RemoveUserKeyAfterwards(Vurn::Options::MakeCacheKeyPath(sub), false);
+  EXPECT_EQ(Vurn::Options::CRegistryCache(sub, "Mid2").Load(), "");
+  ASSERT_TRUE(Vurn::Options::CRegistryCache(sub, "Mid2").Save("abc"));
+  EXPECT_EQ(::RegCloseKey(Open(Vurn::Options::MakeCacheKeyPath(sub), KEY_QUERY_VALUE)), ERROR_SUCCESS);
+  EXPECT_EQ(Vurn::Options::CRegistryCache(sub, "Mid2").Load(), "abc");
+  EXPECT_EQ(Vurn::Options::CRegistryCache(sub, "Mid2vm").Load(), "");
   // A record is cut to its room; what loads is the start of the value.
   const std::string longValue(150, 'v');
-  ASSERT_TRUE(Vurn::CRegistryCache(sub, "Mid2").Save(longValue));
-  const std::string loaded = Vurn::CRegistryCache(sub, "Mid2").Load();
+  ASSERT_TRUE(Vurn::Options::CRegistryCache(sub, "Mid2").Save(longValue));
+  const std::string loaded = Vurn::Options::CRegistryCache(sub, "Mid2").Load();
   EXPECT_LT(loaded.size(), 99u);
   EXPECT_FALSE(loaded.empty());
   EXPECT_EQ(loaded, longValue.substr(0, loaded.size()));
@@ -255,7 +255,7 @@ TEST_F(ContractRegistry, RegistryCacheValueLoadsAgain) {
 TEST_F(ContractRegistry, OptionsSetGetAndRemove) {
   const std::string name = world().UniqueName("VurnTest");
   world().RemoveUserKeyAfterwards("Software\\Vurn", true);
-  std::shared_ptr<Vurn::IVurnOption> options = Vurn::OptionStore();
+  std::shared_ptr<Vurn::Options::IVurnOption> options = Vurn::Options::OptionStore();
   EXPECT_EQ(options->Get(name), "");
   EXPECT_EQ(::RegCloseKey(Open("Software\\Vurn\\", KEY_QUERY_VALUE)), ERROR_SUCCESS);  // made by Get
   options->Set(name, "5");

@@ -20,7 +20,7 @@ TEST_F(ContractServerDate, CasesAgainstALocalServer) {
   for (const HttpTest::DateCase& c : HttpTest::DateCases()) {
     SCOPED_TRACE(c.name);
     LocalHttpServer server(c.response);
-    EXPECT_EQ(Vurn::GetServerDate(HttpTest::WithPort(c.url, server.port())), c.expected);
+    EXPECT_EQ(Vurn::Persist::GetServerDate(HttpTest::WithPort(c.url, server.port())), c.expected);
     ExpectHandlesBackTo(mark);
     EXPECT_EQ(server.Connections(), c.connections);
     for (const std::string& raw : server.Requests()) {
@@ -35,7 +35,7 @@ TEST_F(ContractServerDate, CasesAgainstALocalServer) {
 
 TEST_F(ContractServerDate, RefusedConnectionGivesEmptyText) {
   HttpTest::RefusingPort refusing;
-  EXPECT_EQ(Vurn::GetServerDate("http://127.0.0.1:" + std::to_string(refusing.port()) + "/"), "");
+  EXPECT_EQ(Vurn::Persist::GetServerDate("http://127.0.0.1:" + std::to_string(refusing.port()) + "/"), "");
 }
 
 TEST_F(ContractServerDate, EveryTruncationOfTheAnswer) {
@@ -50,7 +50,7 @@ TEST_F(ContractServerDate, EveryTruncationOfTheAnswer) {
   const std::string url = HttpTest::WithPort("http://127.0.0.1:{port}/", server.port());
   for (std::size_t n = 0; n <= answer.size(); ++n) {
     SCOPED_TRACE(n);
-    EXPECT_EQ(Vurn::GetServerDate(url), n >= dateLineEnd ? std::string(HttpTest::kDate) : std::string());
+    EXPECT_EQ(Vurn::Persist::GetServerDate(url), n >= dateLineEnd ? std::string(HttpTest::kDate) : std::string());
   }
   EXPECT_EQ(server.Connections(), static_cast<int>(prefixes.size()));
 }

@@ -13,8 +13,8 @@
 
 namespace {
 
-using QV::Hardware::CDmiDecode;
-namespace Family = QV::System::OsFamily;
+using Vurn::Hardware::CDmiDecode;
+namespace Family = Vurn::System::OsFamily;
 
 class ContractSmbios : public Contract::Test {};
 
@@ -111,7 +111,7 @@ TEST_F(ContractSmbios, TheFirmwareWayAgreesWithTheTablesOwnBytes) {
 }
 
 TEST_F(ContractSmbios, TheRunningSystemsFamilyLeadsToTheSameAnswers) {
-  CDmiDecode byFamily(QV::System::GetOsFamilyCode());
+  CDmiDecode byFamily(Vurn::System::GetOsFamilyCode());
   CDmiDecode running;
   EXPECT_EQ(byFamily.Load(), running.Load());
   EXPECT_EQ(byFamily.GetSystemUuid(), running.GetSystemUuid());

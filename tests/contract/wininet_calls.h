@@ -86,7 +86,7 @@ struct QueryResult {
 // GET "/" from host:port, then the Date field into a buffer of
 // `bufferLength` bytes.
 inline QueryResult SendAndQueryDate(const char* host, unsigned port, DWORD bufferLength) {
-  using QV::Platform::InternetHandle;
+  using Vurn::Platform::InternetHandle;
   QueryResult r;
   InternetHandle session(::InternetOpenA("Vurn", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   InternetHandle connection(::InternetConnectA(session.Get(), host, static_cast<INTERNET_PORT>(port), nullptr,

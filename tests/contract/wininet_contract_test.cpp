@@ -13,7 +13,7 @@
 namespace {
 
 using HttpTest::LocalHttpServer;
-using QV::Platform::InternetHandle;
+using Vurn::Platform::InternetHandle;
 
 class ContractInet : public Contract::Test {};
 

@@ -59,7 +59,7 @@ int Decoy() {
 // then the report's browser field.
 int Host(const std::string& dll, const std::string& resultFile) {
   std::ofstream out(resultFile);
-  const std::uint32_t first = QV::System::FindProcessIdByImagePath(ChildProcess::ThisProgram());
+  const std::uint32_t first = Vurn::System::FindProcessIdByImagePath(ChildProcess::ThisProgram());
   out << (first != 0 && first != ::GetCurrentProcessId() ? "another-listed-first" : "this-listed-first") << "\n";
   HMODULE module = ::LoadLibraryA(dll.c_str());
   if (module == nullptr) return 1;

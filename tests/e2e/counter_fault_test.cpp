@@ -22,6 +22,8 @@
 #include "sim/station_fixture.h"
 #include "settings/built_in_seal.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 using Sim::Hive;
@@ -31,16 +33,16 @@ using Values = std::map<std::string, RegistryValue>;
 const char kOptionsKey[] = "Software\\Vurn";
 const char kCounter[] = "SequentialNumber";
 
-std::string StationKey() { return Vurn::CurrentStationKey(); }
-std::string SealedCounterName() { return Vurn::SealText(kCounter, StationKey()); }
-RegistryValue SealedText(const std::string& text) { return RegistryValue::Text(Vurn::SealText(text, StationKey())); }
+std::string StationKey() { return Vurn::Options::CurrentStationKey(); }
+std::string SealedCounterName() { return Vurn::Settings::SealText(kCounter, StationKey()); }
+RegistryValue SealedText(const std::string& text) { return RegistryValue::Text(Vurn::Settings::SealText(text, StationKey())); }
 
 std::string Signed(std::uint32_t v) { return std::to_string(static_cast<std::int32_t>(v)); }
 
 // Field I of a record made while the store held text (already "0" for a
 // missing counter); next is the number written back.
 std::string ExpectedI(const std::string& text, std::uint32_t next) {
-  return Signed(Vurn::Crc32OfString(text, 0xFFFFFFFFu) ^ next);
+  return Signed(Vurn::Codec::Crc32OfString(text, 0xFFFFFFFFu) ^ next);
 }
 
 std::string Field(const Vurn::Server::Fields& fields, const std::string& key) {
@@ -89,13 +91,13 @@ std::vector<FaultCase> Cases() {
       {"a value that does not open", plantValue([] { return RegistryValue::Text("5"); }), fromZero, "1", thenOne},
       {"REG_BINARY under the sealed name",
        plantValue([] {
-         const std::string sealed = Vurn::SealText("7", StationKey());
+         const std::string sealed = Vurn::Settings::SealText("7", StationKey());
          return RegistryValue::Binary(std::vector<std::uint8_t>(sealed.begin(), sealed.end()));
        }),
        fromZero, "1", thenOne},
       {"REG_DWORD under the sealed name", plantValue([] { return RegistryValue::Dword(7); }), fromZero, "1", thenOne},
       {"REG_MULTI_SZ under the sealed name",
-       plantValue([] { return RegistryValue::MultiText({Vurn::SealText("7", StationKey())}); }), fromZero, "1",
+       plantValue([] { return RegistryValue::MultiText({Vurn::Settings::SealText("7", StationKey())}); }), fromZero, "1",
        thenOne},
       // The counter stops at the 32-bit limit and stays there: it neither
       // passes 4294967295 nor wraps to 0.
@@ -146,8 +148,8 @@ TEST(CounterFaults, EveryStoredCounterGivesAWholeReportAndASoundNextValue) {
       ASSERT_NE(stored, nullptr);
       EXPECT_EQ(stored->type, REG_SZ);
       const std::string data(stored->data.begin(), stored->data.end());
-      EXPECT_EQ(data, Vurn::SealText(c.storedAfter, StationKey()) + '\0');
-      EXPECT_EQ(Vurn::OpenText(data, StationKey()), c.storedAfter);
+      EXPECT_EQ(data, Vurn::Settings::SealText(c.storedAfter, StationKey()) + '\0');
+      EXPECT_EQ(Vurn::Settings::OpenText(data, StationKey()), c.storedAfter);
     }
 
     EXPECT_EQ(OpenWholeReport(PegaConfirmacao("12345", "678", "9")), c.secondI);

@@ -22,7 +22,7 @@ std::string Field(const OpenedReport& r, const std::string& key) {
 class DllHost : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    library_ = new QV::Platform::ProductLibrary();
+    library_ = new Vurn::Platform::ProductLibrary();
     std::string error;
     loaded_ = library_->Open("", &error);
     if (!loaded_) loadError_ = error;
@@ -39,12 +39,12 @@ class DllHost : public ::testing::Test {
     return opened;
   }
 
-  static QV::Platform::ProductLibrary* library_;
+  static Vurn::Platform::ProductLibrary* library_;
   static bool loaded_;
   static std::string loadError_;
 };
 
-QV::Platform::ProductLibrary* DllHost::library_ = nullptr;
+Vurn::Platform::ProductLibrary* DllHost::library_ = nullptr;
 bool DllHost::loaded_ = false;
 std::string DllHost::loadError_;
 

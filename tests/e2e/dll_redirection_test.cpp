@@ -27,7 +27,7 @@ F Kernel32(const char* name) {
 // One report from a freshly loaded DLL, so that nothing the library keeps
 // for the process is carried from one report to the other.
 OpenedReport ReportOfAFreshLibrary() {
-  QV::Platform::ProductLibrary library;
+  Vurn::Platform::ProductLibrary library;
   std::string error;
   EXPECT_TRUE(library.Open("", &error)) << error;
   if (library.identify == nullptr) return OpenedReport{};

@@ -7,7 +7,7 @@
 #include "options/vurn_option.h"
 
 int main() {
-  const std::string text = Vurn::OptionStore()->Get("SequentialNumber");
+  const std::string text = Vurn::Options::OptionStore()->Get("SequentialNumber");
   std::printf("%s\n", text.c_str());
   return 0;
 }

@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = in.Rest();
   std::vector<unsigned char> out(capacity);
   std::size_t n = capacity;
-  const int status = Vurn::Base64Decode(text.data(), text.size(), out.empty() ? nullptr : out.data(), &n);
+  const int status = Vurn::Codec::Base64Decode(text.data(), text.size(), out.empty() ? nullptr : out.data(), &n);
   if (status == 0 && n > capacity) __builtin_trap();
-  Vurn::CBase64Buffer buffer;
+  Vurn::Codec::CBase64Buffer buffer;
   std::size_t length = text.size();
   unsigned char* decoded = buffer.Decode(text.data(), &length);
   if (decoded != nullptr) {
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A decoded text encodes to a text that decodes to the same bytes.
     const std::string again = buffer.Encode(decoded, length);
     std::size_t length2 = again.size();
-    Vurn::CBase64Buffer second;
+    Vurn::Codec::CBase64Buffer second;
     unsigned char* back = second.Decode(again.data(), &length2);
     if (length > 0 && (back == nullptr || length2 != length)) __builtin_trap();
   }

@@ -14,25 +14,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = in.Byte();
   const int first = in.Byte() % 256, last = in.Byte() % 256;
   std::string rest = in.Rest();
-  std::vector<std::uint8_t> block(QV::Hardware::kIdentifyBlockSize, 0);
+  std::vector<std::uint8_t> block(Vurn::Hardware::kIdentifyBlockSize, 0);
   for (std::size_t i = 0; i < rest.size() && i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(rest[i]);
 
-  const QV::Hardware::IdentifyWords words = QV::Hardware::WidenIdentifyWords(block.data());
-  QV::Hardware::DiskIdentity identity{};
-  QV::Hardware::ParseIdentity(words, identity);
+  const Vurn::Hardware::IdentifyWords words = Vurn::Hardware::WidenIdentifyWords(block.data());
+  Vurn::Hardware::DiskIdentity identity{};
+  Vurn::Hardware::ParseIdentity(words, identity);
   char out[100];
-  if (first <= last && last - first < 49) QV::Hardware::ExtractIdentifyString(words, first, last, out, sizeof out);
+  if (first <= last && last - first < 49) Vurn::Hardware::ExtractIdentifyString(words, first, last, out, sizeof out);
 
   if (mode & 1) {
-    auto station = Sim::MakeDefaultStation();
+    auto station = Vurn::Platform::Sim::MakeDefaultStation();
     station->isAdministrator = true;
     for (auto& drive : station->storage.drives) drive.second.identify = block;
     for (auto& port : station->storage.scsiPorts) {
       for (auto& device : port.second.identify) device.second = block;
     }
-    Sim::ScopedStation scope(station);
-    QV::Platform::ResetProcessCachesForTesting();
-    QV::Hardware::GetDiskSerialNumber();
+    Vurn::Platform::Sim::ScopedStation scope(station);
+    Vurn::Platform::ResetProcessCachesForTesting();
+    Vurn::Hardware::GetDiskSerialNumber();
   }
   return 0;
 }

@@ -13,14 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string key = in.Piece();
   const std::string text = in.Rest();
   if (mode & 1) {
-    Vurn::OpenText(text, key);
-    Vurn::OpenText(text.c_str(), key.c_str());
+    Vurn::Settings::OpenText(text, key);
+    Vurn::Settings::OpenText(text.c_str(), key.c_str());
   } else {
-    Vurn::BuiltInEnvelope().Open(text, key);
+    Vurn::Settings::BuiltInEnvelope().Open(text, key);
   }
   if (mode & 2) {
     // What is sealed opens again to the text up to its first NUL.
-    const std::string opened = Vurn::BuiltInEnvelope().Open(Vurn::BuiltInEnvelope().Seal(text, key, mode), key);
+    const std::string opened = Vurn::Settings::BuiltInEnvelope().Open(Vurn::Settings::BuiltInEnvelope().Seal(text, key, mode), key);
     if (opened != text.substr(0, std::strlen(text.c_str()))) __builtin_trap();
   }
   return 0;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string key = in.Piece();
   const std::string value = in.Piece();
   const std::string text = in.Rest();
-  auto list = std::make_shared<QV::Util::COptionList>(text.c_str(), pairSep, recordSep);
+  auto list = std::make_shared<Vurn::Options::COptionList>(text.c_str(), pairSep, recordSep);
   const int count = list->Count();
   list->GetFirst(key);
   list->KeyOf(value);
@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list->Get(i, key);
   }
   list->Text(pairSep, recordSep);
-  auto other = std::make_shared<QV::Util::COptionList>(value.c_str(), pairSep, recordSep);
+  auto other = std::make_shared<Vurn::Options::COptionList>(value.c_str(), pairSep, recordSep);
   list->Subtract(other);
   list->Equals(other);
-  QV::Util::WildcardMatch(value.c_str(), key.c_str());
-  QV::Util::WildcardMatch(key.c_str(), text.c_str());
+  Vurn::Options::WildcardMatch(value.c_str(), key.c_str());
+  Vurn::Options::WildcardMatch(key.c_str(), text.c_str());
   list->RemoveKey(0, key);
   list->RemoveRecord(count - 1);
   return 0;

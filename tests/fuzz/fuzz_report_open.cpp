@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // A host record inside field 60.
       const std::size_t cut = text.find('\x01');
       if (cut != std::string::npos) {
-        text = text.substr(0, cut) + "60=" + Vurn::SealText(text.substr(cut + 1), Vurn::Settings::HostKey());
+        text = text.substr(0, cut) + "60=" + Vurn::Settings::SealText(text.substr(cut + 1), Vurn::Settings::HostKey());
       }
     }
-    text = Vurn::SealText(text, Vurn::Settings::ReportKey());
+    text = Vurn::Settings::SealText(text, Vurn::Settings::ReportKey());
     std::replace(text.begin(), text.end(), '/', ';');
   }
   const Vurn::Server::OpenedReport opened = opener.Open(text);

@@ -17,19 +17,21 @@
 #include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 void Walk(const std::uint8_t* table, std::size_t size, std::uint16_t version) {
-  const std::size_t count = QV::Hardware::CountSmbiosStructures(table, size);
+  const std::size_t count = Vurn::Hardware::CountSmbiosStructures(table, size);
   for (std::uint8_t type : {0, 1, 2, 3, 127}) {
-    QV::Hardware::DmiHeader header;
-    if (!QV::Hardware::FindSmbiosStructure(table, size, count + 2, type, header)) continue;
+    Vurn::Hardware::DmiHeader header;
+    if (!Vurn::Hardware::FindSmbiosStructure(table, size, count + 2, type, header)) continue;
     char out[1024];
-    for (std::uint8_t n = 0; n < 6; ++n) QV::Hardware::ReadSmbiosString(table, size, header, n, out, sizeof out);
+    for (std::uint8_t n = 0; n < 6; ++n) Vurn::Hardware::ReadSmbiosString(table, size, header, n, out, sizeof out);
     const std::size_t offset = static_cast<std::size_t>(header.data - table);
     if (header.length >= 0x18 && offset + 0x18 <= size) {
       char uuid[37];
-      QV::Hardware::FormatSmbiosUuid(header.data + 8, version, uuid, sizeof uuid);
+      Vurn::Hardware::FormatSmbiosUuid(header.data + 8, version, uuid, sizeof uuid);
     }
   }
 }
@@ -46,16 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   switch (mode % 4) {
     case 0: {  // firmware-table reply: header + table
-      QV::Hardware::RawSmbiosData raw;
-      if (p != nullptr && QV::Hardware::ParseRawSmbiosData(p, bytes.size(), raw)) {
+      Vurn::Hardware::RawSmbiosData raw;
+      if (p != nullptr && Vurn::Hardware::ParseRawSmbiosData(p, bytes.size(), raw)) {
         Walk(raw.table, raw.tableLength, raw.version);
       }
       break;
     }
     case 1: {  // BIOS area with an entry point somewhere in it
       std::size_t offset = 0;
-      QV::Hardware::SmbiosEntryPoint entry;
-      if (p != nullptr && QV::Hardware::FindSmbiosEntryPoint(p, bytes.size(), offset, entry)) {
+      Vurn::Hardware::SmbiosEntryPoint entry;
+      if (p != nullptr && Vurn::Hardware::FindSmbiosEntryPoint(p, bytes.size(), offset, entry)) {
         Walk(p + offset, bytes.size() - offset, entry.version);
       }
       break;
@@ -64,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto station = Sim::MakeDefaultStation();
       station->firmware.rawFirmwareTable = bytes;
       Sim::ScopedStation scope(station);
-      QV::Platform::ResetProcessCachesForTesting();
-      QV::Hardware::CDmiDecode decoder;
+      Vurn::Platform::ResetProcessCachesForTesting();
+      Vurn::Hardware::CDmiDecode decoder;
       decoder.Load();
       decoder.GetSystemUuid();
       decoder.GetSystemManufacturer();
@@ -82,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       station->firmware.writeEntryPoint = false;
       station->firmware.memoryPatches[0xF0000] = bytes;
       Sim::ScopedStation scope(station);
-      QV::Platform::ResetProcessCachesForTesting();
-      QV::Hardware::CDmiDecode decoder;
+      Vurn::Platform::ResetProcessCachesForTesting();
+      Vurn::Hardware::CDmiDecode decoder;
       decoder.Load();
       decoder.GetSystemUuid();
       decoder.GetBoardProduct();

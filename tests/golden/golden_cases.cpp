@@ -18,6 +18,8 @@
 #include "sim/fixed_clock.h"
 #include "sim/station_fixture.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace Golden {
 namespace {
 
@@ -199,7 +201,7 @@ std::string MakeReport(const Case& c, const std::string& sourceDir) {
   if (c.counter) {
     // Written by the library's own store, where it keeps the counter; what
     // the store learnt of the station on the way is forgotten again.
-    Vurn::OptionStore()->Set("SequentialNumber", std::to_string(*c.counter));
+    Vurn::Options::OptionStore()->Set("SequentialNumber", std::to_string(*c.counter));
     StationTest::Forget();
   }
   const auto& a = c.arguments;

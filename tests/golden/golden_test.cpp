@@ -23,6 +23,8 @@
 #include "server/built_in_settings.h"
 #include "settings/built_in_seal.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 using Vurn::Server::Fields;
@@ -54,22 +56,22 @@ std::string RecordedReport(const std::string& name) {
 }
 
 std::string Signed(std::uint32_t v) { return std::to_string(static_cast<std::int32_t>(v)); }
-std::string SignedChecksum(const std::string& text) { return Signed(Vurn::Crc32OfString(text, 0xFFFFFFFFu)); }
+std::string SignedChecksum(const std::string& text) { return Signed(Vurn::Codec::Crc32OfString(text, 0xFFFFFFFFu)); }
 // Field I when the store held the counter n before the report.
-std::string CounterField(std::uint64_t n, std::uint32_t next) { return Signed(Vurn::Crc32OfString(std::to_string(n), 0xFFFFFFFFu) ^ next); }
+std::string CounterField(std::uint64_t n, std::uint32_t next) { return Signed(Vurn::Codec::Crc32OfString(std::to_string(n), 0xFFFFFFFFu) ^ next); }
 
 // The report's plaintext, opened with the codec alone rather than the
 // opener: the opener's own parsing is not what is being checked.
 std::string Plaintext(std::string report) {
   std::replace(report.begin(), report.end(), ';', '/');
-  return Vurn::OpenText(report, Vurn::Settings::ReportKey());
+  return Vurn::Settings::OpenText(report, Vurn::Settings::ReportKey());
 }
 
 // The host record's plaintext: the sealed text after the last "|60=".
 std::string HostRecordPlaintext(const std::string& plaintext) {
   const std::size_t at = plaintext.rfind("|60=");
   if (at == std::string::npos) return std::string();
-  return Vurn::OpenText(plaintext.substr(at + 4), Vurn::Settings::HostKey());
+  return Vurn::Settings::OpenText(plaintext.substr(at + 4), Vurn::Settings::HostKey());
 }
 
 std::string Field(const Fields& fields, const std::string& key) {
@@ -93,7 +95,7 @@ std::shared_ptr<Sim::Station> StationOf(const Golden::Case& c) {
 // the mixing constant.
 std::string StationKeyOf(const Sim::Station& s) {
   const auto serial = s.os.volumeSerials.find("C:\\");
-  return Vurn::FormatHex32(Vurn::Crc32OfString(s.os.computerName.value_or(""), 0xFFFFFFFFu) ^
+  return Vurn::Codec::FormatHex32(Vurn::Codec::Crc32OfString(s.os.computerName.value_or(""), 0xFFFFFFFFu) ^
                            (serial == s.os.volumeSerials.end() ? 0u : serial->second) ^
                            Vurn::Settings::StationMixingConstant());
 }

@@ -35,11 +35,11 @@ std::string ReadText(const std::string& path) {
 
 std::string Plaintext(std::string report) {
   std::replace(report.begin(), report.end(), ';', '/');
-  return Vurn::OpenText(report, Vurn::Settings::ReportKey());
+  return Vurn::Settings::OpenText(report, Vurn::Settings::ReportKey());
 }
 
-std::string Reseal(const std::string& plaintext, const std::string& key, const Vurn::SealParams& params) {
-  std::string report = Vurn::SealText(plaintext, key, params);
+std::string Reseal(const std::string& plaintext, const std::string& key, const Vurn::Codec::SealParams& params) {
+  std::string report = Vurn::Codec::SealText(plaintext, key, params);
   std::replace(report.begin(), report.end(), '/', ';');
   return report;
 }
@@ -116,7 +116,7 @@ std::string ReplaceOnce(const std::string& name, std::string text, const ordered
 // The report of the damage entry d, made from the report of its case.
 std::string Damage(const ordered_json& d, const std::string& report) {
   const std::string name = d.at("name");
-  const Vurn::SealParams own = Vurn::BuiltInSealParams();
+  const Vurn::Codec::SealParams own = Vurn::Settings::BuiltInSealParams();
   if (d.contains("cut")) {
     // Characters kept; a negative number counts from the end.
     const long long cut = d.at("cut").get<long long>();
@@ -136,12 +136,12 @@ std::string Damage(const ordered_json& d, const std::string& report) {
     std::string b64 = report;
     std::replace(b64.begin(), b64.end(), ';', '/');
     std::size_t length = b64.size();
-    Vurn::CBase64Buffer buffer;
+    Vurn::Codec::CBase64Buffer buffer;
     unsigned char* bytes = buffer.Decode(b64.data(), &length);
     const std::size_t bit = d.at("flip_bit");
     if (bytes == nullptr || bit / 8 >= length) Refuse(name, "no such bit");
     bytes[bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
-    Vurn::CBase64Buffer out;
+    Vurn::Codec::CBase64Buffer out;
     std::string flipped = out.Encode(bytes, length);
     std::replace(flipped.begin(), flipped.end(), '/', ';');
     return flipped;
@@ -150,19 +150,19 @@ std::string Damage(const ordered_json& d, const std::string& report) {
   const std::size_t at = plain.rfind("|60=");
   if (plain.empty() || at == std::string::npos) Refuse(name, "the case's report does not open");
   const std::string head = plain.substr(0, at + 4), sealedRecord = plain.substr(at + 4);
-  const std::string record = Vurn::OpenText(sealedRecord, Vurn::Settings::HostKey());
+  const std::string record = Vurn::Settings::OpenText(sealedRecord, Vurn::Settings::HostKey());
   if (d.contains("host_key")) {
     // The host record sealed under another host key.
-    return Reseal(head + Vurn::SealText(record, d.at("host_key").get<std::string>(), own),
+    return Reseal(head + Vurn::Codec::SealText(record, d.at("host_key").get<std::string>(), own),
                   Vurn::Settings::ReportKey(), own);
   }
   if (d.contains("host_record")) {
     // Another host-record plaintext under the right key.
-    return Reseal(head + Vurn::SealText(d.at("host_record").get<std::string>(), Vurn::Settings::HostKey(), own),
+    return Reseal(head + Vurn::Codec::SealText(d.at("host_record").get<std::string>(), Vurn::Settings::HostKey(), own),
                   Vurn::Settings::ReportKey(), own);
   }
   if (d.contains("host_record_replace")) {
-    return Reseal(head + Vurn::SealText(ReplaceOnce(name, record, d.at("host_record_replace")),
+    return Reseal(head + Vurn::Codec::SealText(ReplaceOnce(name, record, d.at("host_record_replace")),
                                         Vurn::Settings::HostKey(), own),
                   Vurn::Settings::ReportKey(), own);
   }
@@ -195,7 +195,7 @@ std::string Damage(const ordered_json& d, const std::string& report) {
     // The same plaintext sealed with the marker, IV and report key of
     // another installation.
     const ordered_json& s = d.at("settings");
-    const Vurn::SealParams other{Unhex(name, s.at("seal_marker")), Unhex(name, s.at("seal_iv"))};
+    const Vurn::Codec::SealParams other{Unhex(name, s.at("seal_marker")), Unhex(name, s.at("seal_iv"))};
     return Reseal(plain, s.at("report_key").get<std::string>(), other);
   }
   Refuse(name, "names no damage");

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace Vurn;
+using namespace Vurn::Codec;
 using CodecTest::Bytes;
 
 std::string Encode(const std::string& bytes) {
@@ -197,7 +197,7 @@ TEST(CBase64Buffer, DecodeFailureKeepsLengthAndReturnsNull) {
 // A buffer's own decoded bytes may be encoded by it: the old buffer is freed
 // only after the new one holds the result.
 TEST(CBase64Buffer, EncodesAndDecodesItsOwnBuffer) {
-  Vurn::CBase64Buffer buffer;
+  Vurn::Codec::CBase64Buffer buffer;
   const char text[] = "QUJD";
   std::size_t length = 4;
   unsigned char* decoded = buffer.Decode(text, &length);

@@ -14,8 +14,10 @@ namespace {
 
 using CodecTest::FromHex;
 using CodecTest::ToHex;
-using Vurn::BlowfishDecrypt;
-using Vurn::BlowfishEncrypt;
+using Vurn::Codec::BlowfishDecrypt;
+using Vurn::Codec::BlowfishEncrypt;
+using Vurn::Settings::BlowfishDecrypt;
+using Vurn::Settings::BlowfishEncrypt;
 
 std::string Encrypt(std::string data, const std::string& key, const std::string& iv) {
   EXPECT_TRUE(BlowfishEncrypt(reinterpret_cast<unsigned char*>(&data[0]), data.size(),
@@ -133,7 +135,7 @@ TEST(Blowfish, RefusalsLeaveTheBufferUntouched) {
 TEST(Blowfish, DefaultFormUsesTheBuiltInVector) {
   const std::string key = "a key";
   std::string data = "plaintext for the built-in vector";
-  const std::string expected = Encrypt(data, key, Vurn::BuiltInSealParams().iv);
+  const std::string expected = Encrypt(data, key, Vurn::Settings::BuiltInSealParams().iv);
   auto* bytes = reinterpret_cast<unsigned char*>(&data[0]);
   ASSERT_TRUE(BlowfishEncrypt(bytes, data.size(), key.c_str()));
   EXPECT_TRUE(data == expected);
@@ -151,11 +153,11 @@ TEST(Blowfish, KeptKeysGiveEachKeyItsOwnStream) {
                                          std::string(72, 'k') + "x", std::string(72, 'k') + "y", std::string(71, 'k') + "j"};
   std::vector<std::string> alone;
   for (const std::string& key : keys) alone.push_back(ToHex(Encrypt(plain, key, iv)));
-  Vurn::SealKeys kept(Vurn::SealParams{"mark", iv});
+  Vurn::Codec::SealKeys kept(Vurn::Codec::SealParams{"mark", iv});
   for (int round = 0; round < 2; ++round) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      std::unique_ptr<Vurn::SealKey> scratch;
-      const Vurn::SealKey* key = kept.For(keys[i], scratch);
+      std::unique_ptr<Vurn::Codec::SealKey> scratch;
+      const Vurn::Codec::SealKey* key = kept.For(keys[i], scratch);
       ASSERT_NE(key, nullptr);
       EXPECT_EQ(scratch, nullptr) << "kept, not made for one use";
       std::string data = plain;
@@ -165,7 +167,7 @@ TEST(Blowfish, KeptKeysGiveEachKeyItsOwnStream) {
       EXPECT_EQ(data, plain) << i;
     }
   }
-  std::unique_ptr<Vurn::SealKey> scratch;
+  std::unique_ptr<Vurn::Codec::SealKey> scratch;
   EXPECT_EQ(kept.For(std::string(72, 'k') + "x", scratch), kept.For(std::string(72, 'k') + "y", scratch));
   EXPECT_EQ(kept.For(std::string("ab\0c", 4), scratch), kept.For("ab", scratch));
   EXPECT_NE(kept.For("a", scratch), kept.For("b", scratch));
@@ -177,13 +179,13 @@ TEST(Blowfish, KeptKeysGiveEachKeyItsOwnStream) {
 
 // Kept keys seal and open as the texts' own keys do, with their marker.
 TEST(Blowfish, KeptKeysSealAsTheKeyTextDoes) {
-  const Vurn::SealParams params{"MARK", "8 bytes!"};
-  Vurn::SealKeys kept(params);
-  const std::string sealed = Vurn::SealText("some text", "the key", params);
+  const Vurn::Codec::SealParams params{"MARK", "8 bytes!"};
+  Vurn::Codec::SealKeys kept(params);
+  const std::string sealed = Vurn::Codec::SealText("some text", "the key", params);
   EXPECT_EQ(kept.Seal("some text", "the key"), sealed);
   EXPECT_EQ(kept.Open(sealed, "the key"), "some text");
   EXPECT_EQ(kept.Open(sealed, "another key"), "");
-  EXPECT_EQ(Vurn::OpenText(sealed, Vurn::SealKey("the key", Vurn::SealParams{"MARX", "8 bytes!"})), "");
+  EXPECT_EQ(Vurn::Codec::OpenText(sealed, Vurn::Codec::SealKey("the key", Vurn::Codec::SealParams{"MARX", "8 bytes!"})), "");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(BrowserNames, BaseNameIsTheLastElementWithoutItsLastExtension) {
       {"C:\\Apps\\.hidden", ""},
       {"", ""},
   };
-  Vurn::BrowserUtil util;
+  Vurn::Genes::BrowserUtil util;
   for (const auto& c : cases) EXPECT_EQ(util.FileBaseName(c.path), c.name) << c.path;
 }
 
@@ -44,7 +44,7 @@ TEST(BrowserNames, CodeOfEachKnownBrowserAndBracketsForTheRest) {
       {"C:\\Apps\\Caf\xC9.exe", "[caf\xC9]"},  // only ASCII letters change case
       {"", "[]"},
   };
-  Vurn::BrowserUtil util;
+  Vurn::Genes::BrowserUtil util;
   for (const auto& c : cases) EXPECT_EQ(util.BrowserCode(c.path), c.code) << c.path;
 }
 

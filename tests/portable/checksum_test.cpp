@@ -8,10 +8,10 @@
 
 namespace {
 
-using Vurn::Crc32Hex;
-using Vurn::Crc32OfString;
-using Vurn::Crc32Update;
-using Vurn::FormatHex32;
+using Vurn::Codec::Crc32Hex;
+using Vurn::Codec::Crc32OfString;
+using Vurn::Codec::Crc32Update;
+using Vurn::Codec::FormatHex32;
 
 struct CrcCase {
   std::string text;

@@ -10,8 +10,8 @@
 namespace {
 
 using CodecTest::Bytes;
-using Vurn::CompressBuffer;
-using Vurn::UncompressBuffer;
+using Vurn::Codec::CompressBuffer;
+using Vurn::Codec::UncompressBuffer;
 
 std::size_t Bound(std::size_t length) {
   std::size_t bound = 0;

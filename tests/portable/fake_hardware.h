@@ -7,7 +7,7 @@
 
 #include "hardware/vurn_hardware.h"
 
-class FakeHardware : public Vurn::IVurnHardware {
+class FakeHardware : public Vurn::Hardware::IVurnHardware {
  public:
   std::string volume = "0";
   std::string disk;

@@ -12,11 +12,11 @@
 
 namespace {
 
-using QV::Hardware::DiskIdentity;
-using QV::Hardware::ExtractIdentifyString;
-using QV::Hardware::IdentifyWords;
-using QV::Hardware::ParseIdentity;
-using QV::Hardware::WidenIdentifyWords;
+using Vurn::Hardware::DiskIdentity;
+using Vurn::Hardware::ExtractIdentifyString;
+using Vurn::Hardware::IdentifyWords;
+using Vurn::Hardware::ParseIdentity;
+using Vurn::Hardware::WidenIdentifyWords;
 
 const std::string kModel = "WDC WD10EZEX-08WN4A0";
 const std::string kRevision = "01.01A01";
@@ -156,7 +156,7 @@ TEST(ChooseIdentifyCommand, TakesThePacketCommandForAnAtapiPosition) {
     GETVERSIONINPARAMS version;
     std::memset(&version, 0, sizeof version);
     version.bIDEDeviceMap = c.map;
-    EXPECT_EQ(QV::Hardware::ChooseIdentifyCommand(c.drive, version), c.command) << c.drive << " " << int(c.map);
+    EXPECT_EQ(Vurn::Hardware::ChooseIdentifyCommand(c.drive, version), c.command) << c.drive << " " << int(c.map);
   }
 }
 

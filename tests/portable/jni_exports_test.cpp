@@ -14,10 +14,10 @@
 #include "platform/clock.h"
 #include "server/built_in_settings.h"
 
-using Vurn::Jni::jboolean;
-using Vurn::Jni::jclass;
-using Vurn::Jni::jstring;
-using Vurn::Jni::JniEnv;
+using Vurn::Entry::Jni::jboolean;
+using Vurn::Entry::Jni::jclass;
+using Vurn::Entry::Jni::jstring;
+using Vurn::Entry::Jni::JniEnv;
 
 extern "C" {
 jstring VURN_JNICALL Java_qvo_vurn_VURNMSB_IdentificaEstacao(JniEnv*, jclass);
@@ -48,9 +48,9 @@ struct FakeVm {
   bool throwOnNextNew = false;
 
   FakeVm() {
-    table[Vurn::Jni::kNewStringUtf] = reinterpret_cast<void*>(&NewStringUtf);
-    table[Vurn::Jni::kGetStringUtfChars] = reinterpret_cast<void*>(&GetStringUtfChars);
-    table[Vurn::Jni::kReleaseStringUtfChars] = reinterpret_cast<void*>(&ReleaseStringUtfChars);
+    table[Vurn::Entry::Jni::kNewStringUtf] = reinterpret_cast<void*>(&NewStringUtf);
+    table[Vurn::Entry::Jni::kGetStringUtfChars] = reinterpret_cast<void*>(&GetStringUtfChars);
+    table[Vurn::Entry::Jni::kReleaseStringUtfChars] = reinterpret_cast<void*>(&ReleaseStringUtfChars);
     env.functions = table.data();
     made.reserve(16);
   }
@@ -139,7 +139,7 @@ TEST(JniExports, CharactersTheVmCannotGiveEndTheCallAtOnce) {
       {"5", {"get 9", "get 678", "get ", "get 5", "release ", "release 678", "release 9"}},
       {"1234", {"get 9", "get 678", "get ", "get 5", "get 1234", "release 5", "release ", "release 678", "release 9"}},
   };
-  auto counter = [] { return Vurn::OptionStore()->Get("SequentialNumber"); };
+  auto counter = [] { return Vurn::Options::OptionStore()->Get("SequentialNumber"); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
     FakeVm vm;
@@ -190,12 +190,12 @@ TEST(JniExports, AFailureUnwindingThroughTheWrapperGivesTheEmptyString) {
 
 TEST(JniExports, APipelineFailureGivesTheEmptyTextAndStillReleases) {
   // A clock that cannot be converted to local time fails the pipeline.
-  QV::Platform::SetClockForTesting([] { return static_cast<std::time_t>(0x7FFFFFFFFFFFFFFFLL); });
+  Vurn::Platform::SetClockForTesting([] { return static_cast<std::time_t>(0x7FFFFFFFFFFFFFFFLL); });
   FakeVm vm;
   FakeString s1{"x"}, s2{"y"}, s3{"z"};
   jstring result = Java_qvo_vurn_VURNMSB_PegaConfirmacao(&vm.env, nullptr, J(s1), J(s2), J(s3));
   const char* plain = IdentificaEstacao();
-  QV::Platform::SetClockForTesting(nullptr);
+  Vurn::Platform::SetClockForTesting(nullptr);
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(vm.lastMade, "");
   EXPECT_EQ(vm.calls.back(), "release z");

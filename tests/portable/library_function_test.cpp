@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace W = QV::Wrapper;
+namespace W = Vurn::System;
 
 TEST(LibraryFunction, ErrorMessagesJoinTheirPiecesWithoutSeparators) {
   EXPECT_STREQ(W::bad_library("psapi.dll").what(), "psapi.dll nao encontrada");
@@ -36,12 +36,12 @@ TEST(StripNtPathPrefix, CutsTheNativePrefixAndBoundsTheCopy) {
   for (const auto& c : cases) {
     char out[300];
     std::memset(out, 'Z', sizeof out);
-    QV::System::StripNtPathPrefix(c.text, out, c.size);
+    Vurn::System::StripNtPathPrefix(c.text, out, c.size);
     EXPECT_STREQ(out, c.result) << c.text << " / " << c.size;
     EXPECT_EQ(out[c.size], 'Z') << "wrote past " << c.size;
   }
   char inPlace[32] = "\\??\\C:\\in\\place.exe";
-  QV::System::StripNtPathPrefix(inPlace, inPlace, sizeof inPlace);
+  Vurn::System::StripNtPathPrefix(inPlace, inPlace, sizeof inPlace);
   EXPECT_STREQ(inPlace, "C:\\in\\place.exe");
 }
 

@@ -35,8 +35,8 @@ TEST(LocalTime, BothFormsArePaddedAndUseEnglishMonths) {
   };
   for (const Case& c : cases) {
     std::time_t t = LocalCalendarTime(c.y, c.mo, c.d, c.h, c.mi, c.s);
-    EXPECT_EQ(Vurn::RunTimeText(t), c.run);
-    EXPECT_EQ(Vurn::LocalTimeText(t), c.host);
+    EXPECT_EQ(Vurn::Entry::RunTimeText(t), c.run);
+    EXPECT_EQ(Vurn::Entry::LocalTimeText(t), c.host);
   }
 }
 
@@ -44,12 +44,12 @@ TEST(LocalTime, ATimeWithoutLocalFormFailsEachInItsOwnWay) {
   // Far beyond any year the conversion can express.
   const std::time_t hopeless = static_cast<std::time_t>(0x7FFFFFFFFFFFFFFFLL);
   try {
-    Vurn::RunTimeText(hopeless);
+    Vurn::Entry::RunTimeText(hopeless);
     ADD_FAILURE() << "no error raised";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "could not convert calendar time to local time");
   }
-  EXPECT_EQ(Vurn::LocalTimeText(hopeless), "");
+  EXPECT_EQ(Vurn::Entry::LocalTimeText(hopeless), "");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace QV::Hardware;
+using namespace Vurn::Hardware;
 
 struct AddressCase {
   const char* label;

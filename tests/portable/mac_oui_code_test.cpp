@@ -7,7 +7,7 @@
 
 namespace {
 
-using QV::System::MacOuiCode;
+using Vurn::Vm::MacOuiCode;
 
 TEST(MacOuiCode, ThirdSecondFirstOctetThenZero) {
   struct Case {

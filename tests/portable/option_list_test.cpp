@@ -12,8 +12,8 @@
 
 namespace {
 
-using QV::Util::COptionList;
-using QV::Util::IOptionStore;
+using Vurn::Options::COptionList;
+using Vurn::Options::IOptionStore;
 
 std::string Dump(const COptionList& list) { return list.Text(";", "\n"); }
 

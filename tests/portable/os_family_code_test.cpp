@@ -16,7 +16,7 @@ class OsFamilyTable : public testing::TestWithParam<FamilyCase> {};
 
 TEST_P(OsFamilyTable, MapsTheVersionNumbers) {
   const FamilyCase c = GetParam();
-  EXPECT_EQ(QV::System::OsFamilyFromVersion(c.platform, c.major, c.minor, c.build), c.code)
+  EXPECT_EQ(Vurn::System::OsFamilyFromVersion(c.platform, c.major, c.minor, c.build), c.code)
       << c.release << ": " << c.platform << "." << c.major << "." << c.minor << "." << c.build;
 }
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-using QV::Hardware::ParseRawSmbiosData;
-using QV::Hardware::RawSmbiosData;
+using Vurn::Hardware::ParseRawSmbiosData;
+using Vurn::Hardware::RawSmbiosData;
 
 std::vector<std::uint8_t> Reply(std::uint32_t claimedLength, std::size_t tableBytes) {
   std::vector<std::uint8_t> reply = {0, 2, 7, 0};

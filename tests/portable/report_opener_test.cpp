@@ -23,7 +23,7 @@ using Vurn::Server::ReportOpener;
 
 // A report as an operation returns it: sealed, "/" written as ";".
 std::string Sealed(const std::string& text) {
-  std::string s = Vurn::SealText(text, Vurn::Settings::ReportKey());
+  std::string s = Vurn::Settings::SealText(text, Vurn::Settings::ReportKey());
   std::replace(s.begin(), s.end(), '/', ';');
   return s;
 }
@@ -45,7 +45,7 @@ std::string HostRecordText(const std::string& time, const std::string& path) {
 
 std::string HostRecord(const std::string& time = "03/04/2009 23:04:09",
                        const std::string& path = "C:\\Program Files\\Java\\jre6\\bin\\java.exe") {
-  return Vurn::SealText(HostRecordText(time, path), Vurn::Settings::HostKey());
+  return Vurn::Settings::SealText(HostRecordText(time, path), Vurn::Settings::HostKey());
 }
 
 // The tail every report ends with, after field 50 (or field 3).
@@ -119,8 +119,8 @@ TEST(ReportOpener, EveryStatus) {
   const std::string good = Sealed(Report(nullptr));
   std::string flippedMarker = good;
   flippedMarker[0] = flippedMarker[0] == 'A' ? 'B' : 'A';
-  std::string hostWithOtherKey = Vurn::SealText(HostRecordText("", "p"), "ab;d");
-  const std::string badChecks = Vurn::SealText("A=1A2B3C4D;B=FFFFFFFF;C=00000000;D=0123ABCD;E=9ABCDEF0;F=FFFFFFFF;"
+  std::string hostWithOtherKey = Vurn::Settings::SealText(HostRecordText("", "p"), "ab;d");
+  const std::string badChecks = Vurn::Settings::SealText("A=1A2B3C4D;B=FFFFFFFF;C=00000000;D=0123ABCD;E=9ABCDEF0;F=FFFFFFFF;"
                                                "G=03/04/2009 23:04:09;H=1;I=1;J=;K=p;L=2;M=;",
                                                Vurn::Settings::HostKey());
   struct Case {
@@ -264,7 +264,7 @@ TEST(HostRecordText, FieldsInTheirFormsReadKFromTheEnd) {
     EXPECT_FALSE(Vurn::Server::ParseHostRecordText(good.substr(0, n), &f, &bad)) << n;
   }
   // A host record out of its form gives the report fields and names the letter.
-  const auto r = Opener().Open(Sealed(Report(nullptr, Vurn::SealText("A=;", Vurn::Settings::HostKey()))));
+  const auto r = Opener().Open(Sealed(Report(nullptr, Vurn::Settings::SealText("A=;", Vurn::Settings::HostKey()))));
   EXPECT_EQ(r.status, OpenStatus::kFieldNotInForm);
   EXPECT_EQ(r.field, "host_record.A");
   EXPECT_EQ(r.Message(), "host record field A is not in its form");
@@ -305,7 +305,7 @@ TEST(ReportJson, TextsInTheStationsCodePageOrAsBytes) {
 
   // A batch writes the same objects without making results first.
   for (const std::string& text : {Sealed(Report(&first)), Sealed(Report(&first)).substr(0, 12), std::string("x"),
-                                  Sealed(Report(nullptr, Vurn::SealText("A=;", Vurn::Settings::HostKey())))}) {
+                                  Sealed(Report(nullptr, Vurn::Settings::SealText("A=;", Vurn::Settings::HostKey())))}) {
     std::string appended = "[";
     const OpenStatus status = Opener().AppendJson(text, {1251, false}, &appended);
     const auto opened = Opener().Open(text);
@@ -434,7 +434,7 @@ TEST(ReportOpener, OnlyTheTextTheStationWritesOpens) {
   // The host record keeps '/': there ';' is no digit, nor bits after its end.
   std::string record;
   for (std::size_t n = 0; n < 64 && (record.find('/') == std::string::npos || record.back() != '='); ++n) {
-    record = Vurn::SealText(HostRecordText("", std::string(n, 'p')), Vurn::Settings::HostKey());
+    record = Vurn::Settings::SealText(HostRecordText("", std::string(n, 'p')), Vurn::Settings::HostKey());
   }
   ASSERT_TRUE(Opener().Open(Sealed(Report(nullptr, record))).ok());
   std::string semicolon = record;
@@ -525,7 +525,7 @@ TEST(ReportOpener, DiagnosticsQuoteTheReportsBytesAndKeepHostFieldsApart) {
     const std::string json = Vurn::Server::ReportToJson(r, {1252, true});
     EXPECT_NE(json.find("\"field\":\"" + hex + "\""), std::string::npos) << json;
   }
-  const auto host = Opener().Open(Sealed(Report(nullptr, Vurn::SealText("A=;", Vurn::Settings::HostKey()))));
+  const auto host = Opener().Open(Sealed(Report(nullptr, Vurn::Settings::SealText("A=;", Vurn::Settings::HostKey()))));
   EXPECT_EQ(host.field, "host_record.A");
   // "the report does not start with its prefix 3|" as hex of its bytes.
   const auto prefix = Opener().Open(Sealed("4|"));
@@ -553,7 +553,7 @@ TEST(ReportOpener, TakesKeysOfOneTo56Bytes) {
   // A 56-byte key opens what it sealed.
   s.reportKey.assign(56, 'k');
   s.hostKey = BuiltInSettings().hostKey;
-  std::string report = Vurn::SealText(Report(nullptr), s.reportKey);
+  std::string report = Vurn::Settings::SealText(Report(nullptr), s.reportKey);
   std::replace(report.begin(), report.end(), '/', ';');
   EXPECT_TRUE(ReportOpener(s).Open(report).ok());
 }

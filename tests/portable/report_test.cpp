@@ -21,9 +21,9 @@ const char kPassword[] = "dnapassword";
 // Any second: the salt is taken as it stands when a report is opened.
 constexpr std::uint32_t kSealSecond = 1236236649;
 
-std::string SealedDna(const std::string& text) { return Vurn::BuiltInEnvelope().Seal(text, kPassword, kSealSecond); }
+std::string SealedDna(const std::string& text) { return Vurn::Settings::BuiltInEnvelope().Seal(text, kPassword, kSealSecond); }
 
-std::string Request(const std::string& fields) { return Vurn::BuiltInEnvelope().Seal(fields, "", kSealSecond); }
+std::string Request(const std::string& fields) { return Vurn::Settings::BuiltInEnvelope().Seal(fields, "", kSealSecond); }
 
 // The plain report with its host record (which opens under the host key to a
 // record of thirteen fields) shown as "60=<record>".
@@ -31,7 +31,7 @@ std::string Plain(const std::string& dnaText) {
   std::string r = Support::AssembleReport(kPassword, SealedDna(dnaText), "", 2, "", false);
   const std::size_t at = r.rfind("|60=");
   if (at == std::string::npos) return r;
-  const std::string record = Vurn::OpenText(r.substr(at + 4), Vurn::Settings::HostKey());
+  const std::string record = Vurn::Settings::OpenText(r.substr(at + 4), Vurn::Settings::HostKey());
   if (std::count(record.begin(), record.end(), ';') < 13 || record.rfind("A=", 0) != 0) return r;
   return r.substr(0, at) + "|60=<record>";
 }
@@ -57,7 +57,7 @@ TEST(ReportFragment, PairDigestsNeedBothValues) {
 TEST(Report, MissingValuesLeaveFieldsOutOrFragmentsBare) {
   EXPECT_EQ(Plain("VURN17=|VURN15=" + Request("") + "|"), "3|3=30|2=E|41=00|42=01|43=02|44=03|45=04|46=05|47=06|60=<record>");
   // A request envelope that does not open leaves field 50 out.
-  EXPECT_EQ(Plain("VURN15=" + Vurn::BuiltInEnvelope().Seal("6=1|", "x", kSealSecond) + "|"),
+  EXPECT_EQ(Plain("VURN15=" + Vurn::Settings::BuiltInEnvelope().Seal("6=1|", "x", kSealSecond) + "|"),
             "3|3=30|2=E|41=00|42=01|43=02|44=03|45=04|46=05|47=06|60=<record>");
 }
 
@@ -77,7 +77,7 @@ TEST(Report, SealedReportOpensUnderTheReportKeyAndHasNoSlash) {
   sealed.erase(sealed.size() - 4);
   EXPECT_EQ(sealed.find('/'), std::string::npos);
   std::replace(sealed.begin(), sealed.end(), ';', '/');
-  const std::string opened = Vurn::OpenText(sealed, Vurn::Settings::ReportKey());
+  const std::string opened = Vurn::Settings::OpenText(sealed, Vurn::Settings::ReportKey());
   EXPECT_EQ(opened.substr(0, opened.find("|60=")), Plain(dna).substr(0, Plain(dna).find("|60=")));
 }
 
@@ -108,8 +108,8 @@ TEST(ReportFragment, CombinedDigestNeedsBothHalves) {
 // same facts sealed as a DNA, opened and read back as an option list.
 std::string WithoutHostRecord(const std::string& report) { return report.substr(0, report.rfind("|60=")); }
 
-Vurn::StationFacts SomeFacts() {
-  Vurn::StationFacts f;
+Vurn::Genes::StationFacts SomeFacts() {
+  Vurn::Genes::StationFacts f;
   f.optionMode = "duz";
   f.runTime = "2009-Mar-05 07:04:09";
   f.dnaPassword = kPassword;
@@ -135,25 +135,25 @@ Vurn::StationFacts SomeFacts() {
 TEST(Report, TheFactsGiveTheReportOfTheirSealedDna) {
   struct Case {
     const char* name;
-    std::function<void(Vurn::StationFacts&)> edit;
+    std::function<void(Vurn::Genes::StationFacts&)> edit;
   };
   const Case cases[] = {
-      {"request fields", [](Vurn::StationFacts&) {}},
-      {"no request fields", [](Vurn::StationFacts& f) { f.requestFields.clear(); }},
-      {"request fields cut at a NUL", [](Vurn::StationFacts& f) { f.requestFields = std::string("6=1|8=fi\0rst|", 14); }},
-      {"a version that would add fields", [](Vurn::StationFacts& f) { f.browserVersion = "8.0|VURN01=X\nVURN02=1"; }},
-      {"a NUL in a value", [](Vurn::StationFacts& f) { f.stationKey = std::string("AB\0CD", 5); }},
-      {"no mode", [](Vurn::StationFacts& f) { f.optionMode.clear(); }},
-      {"no network key", [](Vurn::StationFacts& f) { f.networkKey.clear(); }},
+      {"request fields", [](Vurn::Genes::StationFacts&) {}},
+      {"no request fields", [](Vurn::Genes::StationFacts& f) { f.requestFields.clear(); }},
+      {"request fields cut at a NUL", [](Vurn::Genes::StationFacts& f) { f.requestFields = std::string("6=1|8=fi\0rst|", 14); }},
+      {"a version that would add fields", [](Vurn::Genes::StationFacts& f) { f.browserVersion = "8.0|VURN01=X\nVURN02=1"; }},
+      {"a NUL in a value", [](Vurn::Genes::StationFacts& f) { f.stationKey = std::string("AB\0CD", 5); }},
+      {"no mode", [](Vurn::Genes::StationFacts& f) { f.optionMode.clear(); }},
+      {"no network key", [](Vurn::Genes::StationFacts& f) { f.networkKey.clear(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Vurn::StationFacts facts = SomeFacts();
+    Vurn::Genes::StationFacts facts = SomeFacts();
     c.edit(facts);
-    Vurn::StationCall call;
-    const std::string direct = WithoutHostRecord(Vurn::ReportText(call, facts, "", 2, "", false));
+    Vurn::Genes::StationCall call;
+    const std::string direct = WithoutHostRecord(Vurn::Entry::ReportText(call, facts, "", 2, "", false));
     const std::string read = WithoutHostRecord(
-        Support::AssembleReport(kPassword, Vurn::SealedDna(facts, kSealSecond), "", 2, "", false));
+        Support::AssembleReport(kPassword, Vurn::Genes::SealedDna(facts, kSealSecond), "", 2, "", false));
     EXPECT_EQ(direct, read);
     EXPECT_NE(direct.find("|2=E"), std::string::npos);
   }
@@ -161,10 +161,10 @@ TEST(Report, TheFactsGiveTheReportOfTheirSealedDna) {
 
 // Without a DNA password the digests are left out.
 TEST(Report, NoPasswordNoDigests) {
-  Vurn::StationFacts facts = SomeFacts();
+  Vurn::Genes::StationFacts facts = SomeFacts();
   facts.dnaPassword.clear();
-  Vurn::StationCall call;
-  const std::string r = WithoutHostRecord(Vurn::ReportText(call, facts, "", 2, "", false));
+  Vurn::Genes::StationCall call;
+  const std::string r = WithoutHostRecord(Vurn::Entry::ReportText(call, facts, "", 2, "", false));
   EXPECT_EQ(r.find("|41="), std::string::npos);
   EXPECT_EQ(r.find("|47="), std::string::npos);
   EXPECT_NE(r.find("|35=2.5.1"), std::string::npos);

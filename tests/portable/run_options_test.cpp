@@ -16,21 +16,21 @@ namespace {
 class FixedClock : public ::testing::Test {
  protected:
   void SetUp() override {
-    QV::Platform::SetClockForTesting([this] {
+    Vurn::Platform::SetClockForTesting([this] {
       ++reads_;
       return now_;
     });
   }
-  void TearDown() override { QV::Platform::SetClockForTesting(nullptr); }
+  void TearDown() override { Vurn::Platform::SetClockForTesting(nullptr); }
   std::string Opened(const std::string& sealed) {
-    return Vurn::BuiltInEnvelope().Open(sealed, Vurn::StringTableEntry(0));
+    return Vurn::Settings::BuiltInEnvelope().Open(sealed, Vurn::Settings::StringTableEntry(0));
   }
   std::time_t now_ = 1236236649;
   int reads_ = 0;
 };
 
 TEST_F(FixedClock, RunOptionsHoldTheirPairsInOrder) {
-  const std::string time = Vurn::RunTimeText(now_);
+  const std::string time = Vurn::Entry::RunTimeText(now_);
   EXPECT_EQ(Opened(Support::BuildRunOptions("pw", "duz", nullptr, nullptr, 0)),
             "VURN17=duz|VURN10=" + time + "|VURN11=pw|QVSTR_VURN23=0|");
   EXPECT_EQ(Opened(Support::BuildRunOptions("pw", "m", "t16", "t18", -5)),
@@ -39,21 +39,21 @@ TEST_F(FixedClock, RunOptionsHoldTheirPairsInOrder) {
 
 TEST_F(FixedClock, AnAbsentPasswordIsTheEnvelopeKeySuffix) {
   const std::string sealed = Support::BuildRunOptions(nullptr, "duz", nullptr, nullptr, 0);
-  EXPECT_TRUE(Support::ReadSealedOption(sealed, "VURN11") == Vurn::StringTableEntry(0));
+  EXPECT_TRUE(Support::ReadSealedOption(sealed, "VURN11") == Vurn::Settings::StringTableEntry(0));
 }
 
 TEST_F(FixedClock, NoModeGivesNothingAndLeavesTheClockAlone) {
-  EXPECT_EQ(Vurn::RunOptionsText(Vurn::MakeRunOptions("pw", nullptr, nullptr, nullptr, 0)), "");
-  EXPECT_EQ(Vurn::RunOptionsText(Vurn::MakeRunOptions("pw", "", "t16", nullptr, 0)), "");
-  EXPECT_EQ(Vurn::MakeRunOptions("pw", nullptr, nullptr, nullptr, 0).time, "");
+  EXPECT_EQ(Vurn::Entry::RunOptionsText(Vurn::Entry::MakeRunOptions("pw", nullptr, nullptr, nullptr, 0)), "");
+  EXPECT_EQ(Vurn::Entry::RunOptionsText(Vurn::Entry::MakeRunOptions("pw", "", "t16", nullptr, 0)), "");
+  EXPECT_EQ(Vurn::Entry::MakeRunOptions("pw", nullptr, nullptr, nullptr, 0).time, "");
   EXPECT_EQ(reads_, 0);
 }
 
 TEST_F(FixedClock, RunOptionsAreTheValuesGiven) {
-  const Vurn::RunOptions options = Vurn::MakeRunOptions("pw", "m", "t16", "t18", -5);
+  const Vurn::Entry::RunOptions options = Vurn::Entry::MakeRunOptions("pw", "m", "t16", "t18", -5);
   EXPECT_EQ(options.mode, "m");
   EXPECT_EQ(options.dateQueryAddress, "t16");
-  EXPECT_EQ(options.time, Vurn::RunTimeText(now_));
+  EXPECT_EQ(options.time, Vurn::Entry::RunTimeText(now_));
   EXPECT_EQ(options.dnaPassword, "pw");
   EXPECT_EQ(options.extraText, "t18");
   EXPECT_EQ(options.flags, -5);
@@ -75,7 +75,7 @@ TEST_F(FixedClock, ReadSealedOptionFindsValuesAndAnswersEmptyOtherwise) {
   EXPECT_EQ(Support::ReadSealedOption(sealed, "QVSTR_VURN23"), "7");
   EXPECT_EQ(Support::ReadSealedOption(sealed, "VURN18"), "");
   EXPECT_EQ(Support::ReadSealedOption("not an envelope", "VURN17"), "");
-  EXPECT_EQ(Support::ReadSealedOption(Vurn::BuiltInEnvelope().Seal("VURN17=x|", "other", 1236236649), "VURN17"), "");
+  EXPECT_EQ(Support::ReadSealedOption(Vurn::Settings::BuiltInEnvelope().Seal("VURN17=x|", "other", 1236236649), "VURN17"), "");
 }
 
 TEST(RequestFields, ChecksumIsSignedAndTheFirstTextIsLeftOutWhenEmpty) {
@@ -92,7 +92,7 @@ TEST(RequestFields, ChecksumIsSignedAndTheFirstTextIsLeftOutWhenEmpty) {
       {"", "a", "6=-1615819051|7=0|32=0|"},
       {"a|b=c", "a", "6=-1615819051|7=0|8=a|b=c|32=0|"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Vurn::BuildRequestFields(c.first, c.joined), c.expected) << c.joined;
+  for (const Case& c : cases) EXPECT_EQ(Vurn::Entry::BuildRequestFields(c.first, c.joined), c.expected) << c.joined;
 }
 
 }  // namespace

@@ -15,10 +15,12 @@ namespace {
 
 using CodecTest::FromHex;
 using CodecTest::ToHex;
-using Vurn::MakeSalt;
-using Vurn::OpenText;
-using Vurn::SealParams;
-using Vurn::SealText;
+using Vurn::Codec::MakeSalt;
+using Vurn::Codec::OpenText;
+using Vurn::Codec::SealParams;
+using Vurn::Codec::SealText;
+using Vurn::Settings::OpenText;
+using Vurn::Settings::SealText;
 
 const SealParams kParams{"MRK1", "IVIVIVIV"};
 const std::string kKey = "a sealing key";
@@ -61,7 +63,7 @@ TEST(SealText, BlockLayoutUnderAnIndependentDecode) {
   const std::string plain = "layout";
   std::string block = CodecTest::ReferenceBase64Decode(SealText(plain, kKey, kParams));
   ASSERT_EQ(block.size(), plain.size() + 5);
-  ASSERT_TRUE(Vurn::BlowfishDecrypt(reinterpret_cast<unsigned char*>(&block[0]), block.size(),
+  ASSERT_TRUE(Vurn::Codec::BlowfishDecrypt(reinterpret_cast<unsigned char*>(&block[0]), block.size(),
                                     kKey.c_str(), kParams.iv));
   EXPECT_EQ(block, kParams.marker + plain + std::string(1, '\0'));
 }
@@ -123,7 +125,7 @@ TEST(OpenText, EveryTruncation) {
 
 TEST(OpenText, BlockWithoutZeroByteEndsAtItsLength) {
   std::string block = kParams.marker + "abcdef";  // no zero byte at all
-  ASSERT_TRUE(Vurn::BlowfishEncrypt(reinterpret_cast<unsigned char*>(&block[0]), block.size(),
+  ASSERT_TRUE(Vurn::Codec::BlowfishEncrypt(reinterpret_cast<unsigned char*>(&block[0]), block.size(),
                                     kKey.c_str(), kParams.iv));
   EXPECT_EQ(OpenText(CodecTest::ReferenceBase64Encode(block), kKey, kParams), "abcdef");
 }
@@ -140,7 +142,7 @@ TEST(OpenText, PointerForm) {
 }
 
 TEST(SealText, DefaultFormsUseTheBuiltInParams) {
-  const Vurn::SealParams builtIn = Vurn::BuiltInSealParams();
+  const Vurn::Codec::SealParams builtIn = Vurn::Settings::BuiltInSealParams();
   EXPECT_EQ(builtIn.marker.size(), 4u);
   EXPECT_EQ(builtIn.iv.size(), 8u);
   const std::string sealed = SealText("built in", kKey);
@@ -171,7 +173,7 @@ TEST(MakeSalt, FirstOutputOfMt19937) {
   EXPECT_EQ(ReferenceFirstOutput(5489u), 3499211612u);
   EXPECT_EQ(MakeSalt(5489u), "D091BB5C");
   for (std::uint32_t seconds : {0u, 1u, 1700000000u, 0x7FFFFFFFu, 0xFFFFFFFFu})
-    EXPECT_EQ(MakeSalt(seconds), Vurn::FormatHex32(ReferenceFirstOutput(seconds))) << seconds;
+    EXPECT_EQ(MakeSalt(seconds), Vurn::Codec::FormatHex32(ReferenceFirstOutput(seconds))) << seconds;
 }
 
 TEST(MakeSalt, SaltSecondsAreTheLow32BitsOfTheTime) {
@@ -185,7 +187,7 @@ TEST(MakeSalt, SaltSecondsAreTheLow32BitsOfTheTime) {
                {static_cast<std::time_t>(0x100000001LL), 1u},
                {static_cast<std::time_t>(0x7FFFFFFFFFFFFFFFLL), 0xFFFFFFFFu},
                {-1, 0xFFFFFFFFu}};
-  for (const auto& c : cases) EXPECT_EQ(Vurn::SaltSeconds(c.time), c.seconds) << c.time;
+  for (const auto& c : cases) EXPECT_EQ(Vurn::Codec::SaltSeconds(c.time), c.seconds) << c.time;
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 namespace {
 
-using QV::Hardware::CheckSmbiosEntryPoint;
-using QV::Hardware::FindSmbiosEntryPoint;
-using QV::Hardware::SmbiosEntryPoint;
+using Vurn::Hardware::CheckSmbiosEntryPoint;
+using Vurn::Hardware::FindSmbiosEntryPoint;
+using Vurn::Hardware::SmbiosEntryPoint;
 
 constexpr std::size_t kArea = 0x10000;
 

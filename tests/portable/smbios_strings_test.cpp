@@ -10,8 +10,8 @@
 
 namespace {
 
-using QV::Hardware::DmiHeader;
-using QV::Hardware::ReadSmbiosString;
+using Vurn::Hardware::DmiHeader;
+using Vurn::Hardware::ReadSmbiosString;
 
 DmiHeader HeaderAt(const std::uint8_t* table, std::size_t start) {
   DmiHeader h;

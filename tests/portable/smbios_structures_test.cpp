@@ -10,9 +10,9 @@
 
 namespace {
 
-using QV::Hardware::CountSmbiosStructures;
-using QV::Hardware::DmiHeader;
-using QV::Hardware::FindSmbiosStructure;
+using Vurn::Hardware::CountSmbiosStructures;
+using Vurn::Hardware::DmiHeader;
+using Vurn::Hardware::FindSmbiosStructure;
 
 // A heap copy of exactly n bytes, so that a read beyond them is a fault
 // under the sanitizers.

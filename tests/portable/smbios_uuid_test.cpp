@@ -9,7 +9,7 @@
 
 namespace {
 
-using QV::Hardware::FormatSmbiosUuid;
+using Vurn::Hardware::FormatSmbiosUuid;
 
 struct Result {
   bool found;

@@ -16,9 +16,9 @@
 namespace {
 
 // The key of hardware with keys of its own, as a call has them.
-std::string StationKey(Vurn::IVurnHardware& hardware, std::int32_t flags) {
-  Vurn::SealKeys keys(Vurn::BuiltInSealParams());
-  return Vurn::StationKey(hardware, keys, flags);
+std::string StationKey(Vurn::Hardware::IVurnHardware& hardware, std::int32_t flags) {
+  Vurn::Codec::SealKeys keys(Vurn::Settings::BuiltInSealParams());
+  return Vurn::Options::StationKey(hardware, keys, flags);
 }
 
 // The shared fake facade, built from a computer name and a volume serial.
@@ -38,7 +38,7 @@ bool IsStationKeyShaped(const std::string& key) {
 TEST(StationKey, NoNameAndSerialZeroGiveTheComplementOfTheMixingConstant) {
   StationHardware hardware("", "0");
   const std::string key = StationKey(hardware, 0);
-  EXPECT_TRUE(key == Vurn::FormatHex32(~Vurn::Settings::StationMixingConstant())) << "(value withheld)";
+  EXPECT_TRUE(key == Vurn::Codec::FormatHex32(~Vurn::Settings::StationMixingConstant())) << "(value withheld)";
   EXPECT_EQ(hardware.Asked("name"), 1);
   EXPECT_EQ(hardware.Asked("volume"), 1);
 }
@@ -61,7 +61,7 @@ TEST(StationKey, NameEntersByItsChecksumAndTheSerialAsANumber) {
     StationHardware hardware(c.name, c.serial);
     const std::string key = StationKey(hardware, 0);
     EXPECT_TRUE(IsStationKeyShaped(key)) << key;
-    EXPECT_EQ(HexValue(key) ^ base, ~(Vurn::Crc32OfString(c.name, 0xFFFFFFFFu) ^ c.serialValue))
+    EXPECT_EQ(HexValue(key) ^ base, ~(Vurn::Codec::Crc32OfString(c.name, 0xFFFFFFFFu) ^ c.serialValue))
         << c.name << " / " << c.serial;
   }
 }

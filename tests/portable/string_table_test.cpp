@@ -10,8 +10,8 @@
 
 namespace {
 
-using Vurn::CStringTable;
-using Vurn::StringTableEntry;
+using Vurn::Settings::CStringTable;
+using Vurn::Settings::StringTableEntry;
 
 // Entries 1 to 59 as the server and every caller number them.
 const char* const kFixedEntries[] = {
@@ -76,7 +76,7 @@ TEST(CStringTable, NamedEntries) {
 
 // The named indices that callers look entries up by.
 TEST(CStringTable, NamedIndicesGiveTheirEntries) {
-  namespace T = Vurn::Table;
+  namespace T = Vurn::Settings::Table;
   const std::pair<std::uint32_t, const char*> cases[] = {
       {T::kExtraTextPair, "VURN18"},         {T::kDnaPasswordPair, "VURN11"},           {T::kRunTimePair, "VURN10"},
       {T::kProductVersion, "ProductVersion"}, {T::kIexplore, "iexplore"}, {T::kFirefox, "firefox"},

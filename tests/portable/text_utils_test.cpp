@@ -10,9 +10,9 @@
 
 namespace {
 
-using Vurn::ParseUnsigned;
-using Vurn::RemoveSeventhField;
-using Vurn::SplitText;
+using Vurn::Codec::ParseUnsigned;
+using Vurn::Codec::RemoveSeventhField;
+using Vurn::Codec::SplitText;
 using Pieces = std::vector<std::string>;
 
 TEST(ParseUnsigned, Cases) {
@@ -82,7 +82,7 @@ TEST(LeadingDecimal, SignDigitsAndTheLimit) {
       {"18446744073709551616", false, UINT64_MAX, false, UINT64_MAX},
   };
   for (const Case& c : cases) {
-    const Vurn::LeadingDecimal n = Vurn::ReadLeadingDecimal(c.text, c.skipSpace, c.limit);
+    const Vurn::Codec::LeadingDecimal n = Vurn::Codec::ReadLeadingDecimal(c.text, c.skipSpace, c.limit);
     EXPECT_EQ(n.negative, c.negative) << c.text;
     EXPECT_EQ(n.magnitude, c.magnitude) << c.text;
   }

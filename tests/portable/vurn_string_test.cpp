@@ -11,9 +11,9 @@
 
 namespace {
 
-using Vurn::BuiltInEnvelope;
-using Vurn::CVurnString;
-using Vurn::SealParams;
+using Vurn::Settings::BuiltInEnvelope;
+using Vurn::Codec::CVurnString;
+using Vurn::Codec::SealParams;
 
 const SealParams kParams{"MRK1", "IVIVIVIV"};
 const std::string kSuffix = "suffix7";
@@ -24,7 +24,7 @@ std::string Envelope(const std::string& middle) {
 }
 
 TEST(CVurnString, RoundTrips) {
-  const CVurnString envelope = Vurn::BuiltInEnvelope();
+  const CVurnString envelope = Vurn::Settings::BuiltInEnvelope();
   const std::pair<std::string, std::string> cases[] = {
       {"x", "x"},
       {"duz|2026-12-22 10:00:00|password", "duz|2026-12-22 10:00:00|password"},
@@ -43,8 +43,8 @@ TEST(CVurnString, RoundTrips) {
 // The envelope assembled by hand with zlib and libcrypto: salt, then the
 // sealed text under salt + suffix, deflated at level 9, in base64.
 TEST(CVurnString, LayoutMatchesAnIndependentAssembly) {
-  const std::string salt = Vurn::MakeSalt(kSecond);
-  const std::string middle = salt + Vurn::SealText("layout", salt + kSuffix, kParams);
+  const std::string salt = Vurn::Codec::MakeSalt(kSecond);
+  const std::string middle = salt + Vurn::Codec::SealText("layout", salt + kSuffix, kParams);
   EXPECT_EQ(BuiltInEnvelope().Seal("layout", kSuffix, kSecond, kParams), Envelope(middle));
   EXPECT_EQ(CodecTest::ReferenceInflate(CodecTest::ReferenceBase64Decode(
                 BuiltInEnvelope().Seal("layout", kSuffix, kSecond, kParams))),
@@ -60,7 +60,7 @@ TEST(CVurnString, EmptyPlaintextSealsButOpensEmpty) {
 }
 
 TEST(CVurnString, SaltFollowsTheSecond) {
-  const CVurnString envelope = Vurn::BuiltInEnvelope();
+  const CVurnString envelope = Vurn::Settings::BuiltInEnvelope();
   const std::string a = envelope.Seal("same text", kSuffix, kSecond, kParams);
   EXPECT_EQ(a, envelope.Seal("same text", kSuffix, kSecond, kParams));
   const std::string b = envelope.Seal("same text", kSuffix, kSecond + 1, kParams);
@@ -69,7 +69,7 @@ TEST(CVurnString, SaltFollowsTheSecond) {
 }
 
 TEST(CVurnString, OpensOnlyWithItsSuffixAndParams) {
-  const CVurnString envelope = Vurn::BuiltInEnvelope();
+  const CVurnString envelope = Vurn::Settings::BuiltInEnvelope();
   const std::string sealed = envelope.Seal("guarded", kSuffix, kSecond, kParams);
   EXPECT_EQ(envelope.Open(sealed, "suffix8", kParams), "");
   EXPECT_EQ(envelope.Open(sealed, "", kParams), "");
@@ -90,7 +90,7 @@ TEST(CVurnString, BlanksAndLineBreaksAreSkipped) {
 
 TEST(CVurnString, ForgedMiddleTexts) {
   const std::string salt = "any salt";  // the salt need not be hexadecimal
-  const std::string sealed = Vurn::SealText("forged", salt + kSuffix, kParams);
+  const std::string sealed = Vurn::Codec::SealText("forged", salt + kSuffix, kParams);
   const std::string big(5000, '\0');
   const struct {
     const char* name;
@@ -119,8 +119,8 @@ TEST(CVurnString, ForgedMiddleTexts) {
 // envelope cannot make it allocate beyond that, and one whose middle text
 // is larger does not open.
 TEST(CVurnString, InflatesIntoTwiceTheCompressedSizeExactly) {
-  const std::string salt = Vurn::MakeSalt(kSecond);
-  const std::string middle = salt + Vurn::SealText("bounded", salt + kSuffix, kParams) + std::string(1, '\0');
+  const std::string salt = Vurn::Codec::MakeSalt(kSecond);
+  const std::string middle = salt + Vurn::Codec::SealText("bounded", salt + kSuffix, kParams) + std::string(1, '\0');
   int opened = 0, refused = 0;
   for (std::size_t padding = 0; padding < 400; ++padding) {
     const std::string text = middle + std::string(padding, '\0');
@@ -150,17 +150,17 @@ TEST(CVurnString, RandomInputNeverOpens) {
 }
 
 TEST(CVurnString, TheShortFormUsesTheBuiltInParamsAndTheGivenSecond) {
-  const CVurnString envelope = Vurn::BuiltInEnvelope();
+  const CVurnString envelope = Vurn::Settings::BuiltInEnvelope();
   const std::string suffix = Vurn::Settings::EnvelopeKeySuffix();
   const std::string sealed = envelope.Seal("built in", suffix, kSecond);
-  EXPECT_EQ(sealed, envelope.Seal("built in", suffix, kSecond, Vurn::BuiltInSealParams()));
+  EXPECT_EQ(sealed, envelope.Seal("built in", suffix, kSecond, Vurn::Settings::BuiltInSealParams()));
   EXPECT_EQ(envelope.Open(sealed, suffix), "built in");
-  EXPECT_EQ(envelope.Open(sealed, suffix, Vurn::BuiltInSealParams()), "built in");
+  EXPECT_EQ(envelope.Open(sealed, suffix, Vurn::Settings::BuiltInSealParams()), "built in");
   EXPECT_EQ(envelope.Open(sealed, suffix, kParams), "");
   EXPECT_EQ(envelope.Open(envelope.Seal("params", kSuffix, kSecond, kParams), kSuffix, kParams), "params");
   // No clock is read: the salt is that of the second passed, whenever it runs.
   const std::string salt = CodecTest::ReferenceInflate(CodecTest::ReferenceBase64Decode(sealed)).substr(0, 8);
-  EXPECT_EQ(salt, Vurn::MakeSalt(kSecond));
+  EXPECT_EQ(salt, Vurn::Codec::MakeSalt(kSecond));
   EXPECT_NE(envelope.Seal("built in", suffix, kSecond + 1), sealed);
 }
 

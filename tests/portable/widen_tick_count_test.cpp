@@ -7,8 +7,8 @@
 
 namespace {
 
-using QV::Platform::kNoTickYet;
-using QV::Platform::WidenTickCount;
+using Vurn::Platform::kNoTickYet;
+using Vurn::Platform::WidenTickCount;
 
 TEST(WidenTickCount, CountsWrapsAndNeverRunsBackwards) {
   struct Case {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using QV::Util::WildcardMatch;
+using Vurn::Options::WildcardMatch;
 
 // Heap copy of exactly the string and its NUL, so that a read past the end
 // is a heap overflow the sanitizer build reports.

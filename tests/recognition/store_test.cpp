@@ -11,8 +11,8 @@
 namespace RecognitionTest {
 namespace {
 
-using Vurn::Storage::Database;
-using Vurn::Storage::kInlineHolders;
+using Vurn::Store::Database;
+using Vurn::Store::kInlineHolders;
 
 class StoreInterfaceTest : public StoreTest {
  protected:
@@ -71,12 +71,12 @@ TEST_P(StoreInterfaceTest, HoldersStayRightAcrossTheInlineLimit) {
 }
 
 TEST(HolderListTest, ReadsOnlyItsOwnForm) {
-  EXPECT_EQ(Vurn::Storage::ParseHolderList("12,5,78"), (std::vector<std::int64_t>{12, 5, 78}));
-  EXPECT_EQ(Vurn::Storage::ParseHolderList(""), std::vector<std::int64_t>{});
+  EXPECT_EQ(Vurn::Store::ParseHolderList("12,5,78"), (std::vector<std::int64_t>{12, 5, 78}));
+  EXPECT_EQ(Vurn::Store::ParseHolderList(""), std::vector<std::int64_t>{});
   for (const char* bad : {",", "1,", ",1", "1,,2", "-1", "1 2", "1234567890123456789"}) {
-    EXPECT_FALSE(Vurn::Storage::ParseHolderList(bad)) << bad;
+    EXPECT_FALSE(Vurn::Store::ParseHolderList(bad)) << bad;
   }
-  EXPECT_EQ(Vurn::Storage::FormatHolderList({3, 1}), "3,1");
+  EXPECT_EQ(Vurn::Store::FormatHolderList({3, 1}), "3,1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreInterfaceTest, ::testing::Values("sqlite", "postgresql"), StoreName);

@@ -15,6 +15,8 @@
 #include "station_fixture.h"
 #include "system/processes/host_module_path.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 Sim::SimProcess Process(std::uint32_t id, std::uint32_t parent, const std::string& image) {
@@ -40,7 +42,7 @@ class BrowserWalk : public StationFixture {
   int Snapshots() const { return Calls("CreateToolhelp32Snapshot"); }
   void ExpectReleased() const { EXPECT_EQ(OpenHandles(), 0); }
 
-  Vurn::BrowserUtil util_;
+  Vurn::Genes::BrowserUtil util_;
 };
 
 TEST_F(BrowserWalk, HostThatIsABrowserNeedsNoWalk) {
@@ -121,14 +123,14 @@ TEST_F(BrowserWalk, AParentThatCannotBeReadEndsTheWalkEmpty) {
   EXPECT_EQ(util_.FileBaseName(path), "");
   EXPECT_EQ(Snapshots(), 1);  // the empty path is looked up no further
 
-  QV::System::ResetHostModulePath();
+  Vurn::System::ResetHostModulePath();
   station().processes.hostExecutable = "";  // the host path cannot be read
   EXPECT_EQ(util_.BrowserPath(), "");
   EXPECT_EQ(Snapshots(), 1);
 }
 
 TEST_F(BrowserWalk, TheWalkAsksBrowserCodeThroughTheInterface) {
-  struct EverythingIsABrowser : Vurn::BrowserUtil {
+  struct EverythingIsABrowser : Vurn::Genes::BrowserUtil {
     std::string BrowserCode(const std::string&) const override { return "XX"; }
   };
   Chain({"C:\\Apps\\host.exe", "C:\\Program Files\\Google\\Chrome\\chrome.exe"});

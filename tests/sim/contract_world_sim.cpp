@@ -10,6 +10,8 @@
 #include "platform/win32.h"
 #include "station_fixture.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace Contract {
 namespace {
 

@@ -8,10 +8,12 @@
 #include "platform/sim/station.h"
 #include "station_fixture.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
-using QV::Hardware::CCpuid;
-using QV::Hardware::ReadCpuIdText;
+using Vurn::Hardware::CCpuid;
+using Vurn::Hardware::ReadCpuIdText;
 
 // An Intel desktop: vendor "GenuineIntel", brand "Intel(R) Core(TM) i5-3470 CPU @ 3.20GHz".
 std::shared_ptr<Sim::Station> IntelStation() {

@@ -10,6 +10,8 @@
 #include "server/built_in_settings.h"
 #include "station_fixture.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 using Vurn::Server::OpenStatus;

@@ -9,8 +9,8 @@
 #include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
 
-inline void UseDataFolder(Sim::Station& s, const std::string& folder = "C:\\Data") {
-  s.registry.SetValue(Sim::Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                      "Common AppData", Sim::RegistryValue::Text(folder));
-  s.files.entries[Sim::FileKey(folder)].directory = true;
+inline void UseDataFolder(Vurn::Platform::Sim::Station& s, const std::string& folder = "C:\\Data") {
+  s.registry.SetValue(Vurn::Platform::Sim::Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                      "Common AppData", Vurn::Platform::Sim::RegistryValue::Text(folder));
+  s.files.entries[Vurn::Platform::Sim::FileKey(folder)].directory = true;
 }

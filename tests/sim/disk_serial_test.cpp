@@ -12,11 +12,13 @@
 #include "portable/identify_test_support.h"
 #include "station_fixture.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
-using QV::Hardware::DiskIdentity;
-using QV::Hardware::GetDiskSerialNumber;
-using QV::Hardware::ReadDiskIdentity;
+using Vurn::Hardware::DiskIdentity;
+using Vurn::Hardware::GetDiskSerialNumber;
+using Vurn::Hardware::ReadDiskIdentity;
 
 const std::string kDriveSerial = "    WD1234567890ABCD";
 const std::string kPortSerial = "PORT0000000000000001";
@@ -161,8 +163,8 @@ TEST_F(DiskSerial, WithoutAdministratorRightsNothingOpens) {
 }
 
 TEST_F(DiskSerial, EachMethodUsesItsOwnDevice) {
-  using QV::Hardware::DriveDevicePath;
-  using QV::Hardware::DriveReadMethod;
+  using Vurn::Hardware::DriveDevicePath;
+  using Vurn::Hardware::DriveReadMethod;
   EXPECT_EQ(DriveDevicePath(DriveReadMethod::kSmart, 3), "\\\\.\\PhysicalDrive3");
   EXPECT_EQ(DriveDevicePath(DriveReadMethod::kSmartMinimal, 0), "\\\\.\\PhysicalDrive0");
   EXPECT_EQ(DriveDevicePath(DriveReadMethod::kScsiMiniport, 12), "\\\\.\\Scsi12:");
@@ -171,17 +173,17 @@ TEST_F(DiskSerial, EachMethodUsesItsOwnDevice) {
 // Each method reads the block the drive gives at the time; the identity is
 // what ParseIdentity takes of it.
 TEST_F(DiskSerial, TheMinimalMethodReadsTheBlockTheDriveGives) {
-  using QV::Hardware::DriveReadMethod;
-  QV::Hardware::IdentifyWords words{};
-  ASSERT_TRUE(QV::Hardware::ReadIdentifyBlock(DriveReadMethod::kSmartMinimal, 0, words));
+  using Vurn::Hardware::DriveReadMethod;
+  Vurn::Hardware::IdentifyWords words{};
+  ASSERT_TRUE(Vurn::Hardware::ReadIdentifyBlock(DriveReadMethod::kSmartMinimal, 0, words));
   DiskIdentity identity;
-  ASSERT_TRUE(QV::Hardware::ParseIdentity(words, identity));
+  ASSERT_TRUE(Vurn::Hardware::ParseIdentity(words, identity));
   EXPECT_EQ(std::string(identity.serial), kDriveSerial);
   EXPECT_EQ(std::string(identity.model), "DRIVE MODEL");
   EXPECT_EQ(std::string(identity.revision), "1.0");
   drive().identify = IdentifyTest::Block("OTHER000000000000000", "9.9", "OTHER MODEL");
-  ASSERT_TRUE(QV::Hardware::ReadIdentifyBlock(DriveReadMethod::kSmartMinimal, 0, words));
-  ASSERT_TRUE(QV::Hardware::ParseIdentity(words, identity));
+  ASSERT_TRUE(Vurn::Hardware::ReadIdentifyBlock(DriveReadMethod::kSmartMinimal, 0, words));
+  ASSERT_TRUE(Vurn::Hardware::ParseIdentity(words, identity));
   EXPECT_EQ(std::string(identity.serial), "OTHER000000000000000");
 }
 
@@ -189,10 +191,10 @@ TEST_F(DiskSerial, TheMinimalMethodReadsTheBlockTheDriveGives) {
 // identity by any method.
 TEST_F(DiskSerial, ABlockIsReadAlthoughItsIdentityIsRejected) {
   drive().identify = IdentifyTest::Block(std::string(20, ' '), "1.0", "DRIVE MODEL");
-  QV::Hardware::IdentifyWords words{};
-  EXPECT_TRUE(QV::Hardware::ReadIdentifyBlock(QV::Hardware::DriveReadMethod::kSmart, 0, words));
+  Vurn::Hardware::IdentifyWords words{};
+  EXPECT_TRUE(Vurn::Hardware::ReadIdentifyBlock(Vurn::Hardware::DriveReadMethod::kSmart, 0, words));
   DiskIdentity rejected;
-  EXPECT_FALSE(QV::Hardware::ParseIdentity(words, rejected));
+  EXPECT_FALSE(Vurn::Hardware::ParseIdentity(words, rejected));
   DiskIdentity identity;
   std::memset(&identity, 0, sizeof identity);
   port().answersMiniport = false;

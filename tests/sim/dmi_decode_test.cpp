@@ -16,10 +16,12 @@
 #include "station_fixture.h"
 #include "system/os/os_family_code.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
-using QV::Hardware::CDmiDecode;
-namespace Family = QV::System::OsFamily;
+using Vurn::Hardware::CDmiDecode;
+namespace Family = Vurn::System::OsFamily;
 
 // What the default station's table says (its description, typed by hand).
 const char kUuid[] = "5D2C4A1E-8B3F-4E07-9C61-2A7D4F0E8B13";

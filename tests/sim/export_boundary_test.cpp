@@ -25,7 +25,7 @@ std::string Field(const Vurn::Server::Fields& fields, const std::string& key) {
 }
 
 TEST(ExportBoundary, ArgumentsOfAMebibyteEachGiveAReport) {
-  StationTest t(Sim::MakeDefaultStation());
+  StationTest t(Vurn::Platform::Sim::MakeDefaultStation());
   const std::string big(1 << 20, 'x');
   const std::string other(1 << 20, 'y');
   auto request = Open(PegaSolicitacao(big.c_str(), other.c_str(), big.c_str(), other.c_str(), big.c_str()));
@@ -37,7 +37,7 @@ TEST(ExportBoundary, ArgumentsOfAMebibyteEachGiveAReport) {
 }
 
 TEST(ExportBoundary, ConcurrentHostsEachGetAWholeReport) {
-  StationTest t(Sim::MakeDefaultStation());
+  StationTest t(Vurn::Platform::Sim::MakeDefaultStation());
   constexpr int kThreads = 8;
   constexpr int kCalls = 50;
   std::vector<int> bad(kThreads, 0);

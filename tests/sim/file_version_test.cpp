@@ -17,9 +17,11 @@
 #include "station_fixture.h"
 #include "system/processes/file_version_string.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
-using QV::System::GetFileVersionString;
+using Vurn::System::GetFileVersionString;
 
 constexpr const char* kApp = "C:\\Program Files\\App\\app.exe";
 

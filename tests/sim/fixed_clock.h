@@ -10,8 +10,8 @@
 
 class FixedClock {
  public:
-  explicit FixedClock(std::time_t t) { QV::Platform::SetClockForTesting([t] { return t; }); }
-  ~FixedClock() { QV::Platform::SetClockForTesting(nullptr); }
+  explicit FixedClock(std::time_t t) { Vurn::Platform::SetClockForTesting([t] { return t; }); }
+  ~FixedClock() { Vurn::Platform::SetClockForTesting(nullptr); }
   FixedClock(const FixedClock&) = delete;
   FixedClock& operator=(const FixedClock&) = delete;
 };

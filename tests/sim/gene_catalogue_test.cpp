@@ -34,9 +34,11 @@
 #include "support/text_routes.h"
 #include "settings/built_in_seal.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
-using Vurn::Crc32Hex;
+using Vurn::Codec::Crc32Hex;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 constexpr std::time_t kClock = 1236236649;  // 2009-03-05 07:04:09 UTC
@@ -74,9 +76,9 @@ FakeHardware ChosenHardware() {
 // The plaintext of the DNA that the pipeline's catalogue writes.
 Pairs DnaPairs(FakeHardware& hardware, std::int32_t flags, const std::string& requestFields) {
   const std::string options = Support::BuildRunOptions(kPassword, "duz", nullptr, nullptr, flags);
-  Vurn::StationCall call(hardware);
+  Vurn::Genes::StationCall call(hardware);
   const std::string sealed = Support::BuildDnaText(&call, options, "dna-mode", requestFields);
-  return SplitPairs(Vurn::BuiltInEnvelope().Open(sealed, kPassword));
+  return SplitPairs(Vurn::Settings::BuiltInEnvelope().Open(sealed, kPassword));
 }
 
 TEST(GeneCatalogue, TheDnaHoldsTheHeaderAndEveryGeneInOrder) {
@@ -86,7 +88,7 @@ TEST(GeneCatalogue, TheDnaHoldsTheHeaderAndEveryGeneInOrder) {
   FakeHardware hardware = ChosenHardware();
   Pairs pairs = DnaPairs(hardware, 0, "6=1|7=0|32=0|");
   ASSERT_GE(pairs.size(), 5u);
-  EXPECT_EQ(Vurn::BuiltInEnvelope().Open(pairs[4].second, ""), "6=1|7=0|32=0|");
+  EXPECT_EQ(Vurn::Settings::BuiltInEnvelope().Open(pairs[4].second, ""), "6=1|7=0|32=0|");
   pairs[4].second = "<sealed>";
 
   // The seventh CPUID field goes; no virtual machine on the desktop: "0".
@@ -97,7 +99,7 @@ TEST(GeneCatalogue, TheDnaHoldsTheHeaderAndEveryGeneInOrder) {
       {"VURN11", kPassword},
       {"VURN14", "dna-mode"},
       {"VURN15", "<sealed>"},
-      {"VURN01", Vurn::FormatHex32(0x3E543DF2u ^ Vurn::Settings::StationMixingConstant())},
+      {"VURN01", Vurn::Codec::FormatHex32(0x3E543DF2u ^ Vurn::Settings::StationMixingConstant())},
       {"VURN02", "9FB08ED5"},
       {"VURN04", "3E543DF2"},
       {"VURN05", "5AFA2A22"},
@@ -136,22 +138,22 @@ TEST(GeneCatalogue, TheRunFlagsReachTheDigestGeneAndEmptyRequestFieldsAreStillSe
 }
 
 // The genes of a call on the station installed, with the option mode.
-Vurn::StationFacts GenesOf(Vurn::StationCall& call, const std::string& mode) {
-  Vurn::StationFacts facts;
+Vurn::Genes::StationFacts GenesOf(Vurn::Genes::StationCall& call, const std::string& mode) {
+  Vurn::Genes::StationFacts facts;
   facts.optionMode = mode;
-  Vurn::FillGenes(call, facts);
+  Vurn::Genes::FillGenes(call, facts);
   return facts;
 }
 
 TEST(GeneCatalogue, AGeneWithoutValueWritesNothing) {
   StationTest t(Sim::MakeDefaultStation());
   FakeHardware hardware;
-  Vurn::StationCall call(hardware);
+  Vurn::Genes::StationCall call(hardware);
   // No process list: no browser path, so no file name and no version, only
   // the bracketed code of the empty name; no version text.
   t.station().processes.hostExecutable.clear();
   t.station().os.version.fails = true;
-  const Vurn::StationFacts facts = GenesOf(call, "duz");
+  const Vurn::Genes::StationFacts facts = GenesOf(call, "duz");
   EXPECT_EQ(facts.browserFileName, "");
   EXPECT_EQ(facts.browserVersion, "");
   EXPECT_EQ(facts.browserCode, "[]");
@@ -159,7 +161,7 @@ TEST(GeneCatalogue, AGeneWithoutValueWritesNothing) {
   // An empty identifier still gives the checksum of the empty text.
   EXPECT_EQ(facts.diskSerialChecksum, "FFFFFFFF");
   EXPECT_EQ(facts.networkKey, "0");
-  const std::string dna = Vurn::DnaPlaintext(facts, 0);
+  const std::string dna = Vurn::Genes::DnaPlaintext(facts, 0);
   EXPECT_NE(dna.find("|VURN21=[]|"), std::string::npos);
   EXPECT_EQ(dna.find("VURN13="), std::string::npos);
   EXPECT_EQ(dna.find("VURN20="), std::string::npos);
@@ -198,8 +200,8 @@ TEST_P(StationNumberGene, ReportsTheNumberOfTheStateFileOnly) {
     ASSERT_TRUE(Support::WriteStateFile(c.writtenSub, "0A1B2C3D", &error)) << error;
   }
   // The file opens under the key of the station the call is made on.
-  Vurn::StationCall call;
-  const Vurn::StationFacts facts = GenesOf(call, c.mode);
+  Vurn::Genes::StationCall call;
+  const Vurn::Genes::StationFacts facts = GenesOf(call, c.mode);
   EXPECT_EQ(facts.stationNumber, c.number);
 }
 
@@ -241,7 +243,7 @@ TEST_P(EnvironmentCode, TheFirstTraitThatHoldsDecides) {
   GetParam().edit(*station);
   StationTest t(station);
   FakeHardware hardware;
-  Vurn::StationCall call(hardware);
+  Vurn::Genes::StationCall call(hardware);
   EXPECT_EQ(GenesOf(call, "duz").environmentCode, std::to_string(GetParam().code));
 }
 

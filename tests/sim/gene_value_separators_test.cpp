@@ -35,6 +35,8 @@
 #include "support/text_routes.h"
 #include "settings/built_in_seal.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -137,10 +139,10 @@ std::string DnaPlaintext(const SourceCase& c, bool forged) {
   StationTest t(Sim::MakeDefaultStation());
   c.prepare(t.station());
   if (forged) c.forge(t.station());
-  Vurn::CVurnHardware hardware;
-  Vurn::StationCall call(hardware);
+  Vurn::Hardware::CVurnHardware hardware;
+  Vurn::Genes::StationCall call(hardware);
   const std::string options = Support::BuildRunOptions(kPassword, "duz", nullptr, nullptr, 0);
-  return Vurn::BuiltInEnvelope().Open(Support::BuildDnaText(&call, options, "duz", ""), kPassword);
+  return Vurn::Settings::BuiltInEnvelope().Open(Support::BuildDnaText(&call, options, "duz", ""), kPassword);
 }
 
 class GeneValueSeparators : public ::testing::TestWithParam<SourceCase> {};

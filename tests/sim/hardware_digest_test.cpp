@@ -17,9 +17,11 @@
 #include "station_fixture.h"
 #include "vm_station_edits.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
-using Vurn::Crc32Hex;
+using Vurn::Codec::Crc32Hex;
 
 FakeHardware Parts() {
   FakeHardware h;
@@ -58,7 +60,7 @@ class HardwareDigestOfParts : public ::testing::TestWithParam<DigestCase> {};
 TEST_P(HardwareDigestOfParts, ConcatenatesTheChosenPartsInOrder) {
   StationTest t(Sim::MakeDefaultStation());
   FakeHardware hardware = Parts();
-  EXPECT_EQ(Vurn::HardwareDigest(hardware, 0, GetParam().flags), GetParam().expected);
+  EXPECT_EQ(Vurn::Genes::HardwareDigest(hardware, 0, GetParam().flags), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, HardwareDigestOfParts, ::testing::ValuesIn(kDigestCases));
@@ -66,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(Flags, HardwareDigestOfParts, ::testing::ValuesIn(kDige
 TEST(HardwareDigest, AsksTheFacadeOnlyForTheChosenParts) {
   StationTest t(Sim::MakeDefaultStation());
   FakeHardware hardware = Parts();
-  Vurn::HardwareDigest(hardware, 0, 0);
+  Vurn::Genes::HardwareDigest(hardware, 0, 0);
   EXPECT_EQ(hardware.AskedInAll(), 0);
-  Vurn::HardwareDigest(hardware, 0, 0x0C);
+  Vurn::Genes::HardwareDigest(hardware, 0, 0x0C);
   EXPECT_EQ(hardware.AskedInAll(), 2);
   EXPECT_EQ(hardware.Asked("uuid"), 1);
   EXPECT_EQ(hardware.Asked("board"), 1);
@@ -99,8 +101,8 @@ TEST_P(HardwareDigestOfVmKind, IsTheKindCodeAsText) {
   GetParam().edit(*station);
   StationTest t(station);
   FakeHardware hardware;
-  Vurn::StationCall call(hardware);
-  EXPECT_EQ(Vurn::HardwareDigest(hardware, call.VirtualMachineKind(), 0x20), Crc32Hex(GetParam().kind));
+  Vurn::Genes::StationCall call(hardware);
+  EXPECT_EQ(Vurn::Genes::HardwareDigest(hardware, call.VirtualMachineKind(), 0x20), Crc32Hex(GetParam().kind));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stations, HardwareDigestOfVmKind, ::testing::ValuesIn(kVmCases),
@@ -108,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(Stations, HardwareDigestOfVmKind, ::testing::ValuesIn(k
 
 TEST(HardwareDigest, OfAFacadeOnTheStation) {
   StationTest t(Sim::MakeDefaultStation());
-  Vurn::CVurnHardware facade;
+  Vurn::Hardware::CVurnHardware facade;
   // The default station's SMBIOS system UUID and baseboard product.
-  EXPECT_EQ(Vurn::HardwareDigest(facade, 0, 0x04), Crc32Hex("5D2C4A1E-8B3F-4E07-9C61-2A7D4F0E8B13"));
-  EXPECT_EQ(Vurn::HardwareDigest(facade, 0, 0x08), Crc32Hex("0KRC95"));
+  EXPECT_EQ(Vurn::Genes::HardwareDigest(facade, 0, 0x04), Crc32Hex("5D2C4A1E-8B3F-4E07-9C61-2A7D4F0E8B13"));
+  EXPECT_EQ(Vurn::Genes::HardwareDigest(facade, 0, 0x08), Crc32Hex("0KRC95"));
 }
 
 }  // namespace

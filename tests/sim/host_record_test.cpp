@@ -17,12 +17,14 @@
 #include "vurn_report_opener.h"
 #include "station_fixture.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 // The record of one call on the station installed.
 std::string RecordText(const std::string& hostText, std::int64_t number, const std::string& url) {
-  Vurn::StationCall call;
-  return Vurn::HostRecordText(call, hostText, number, url);
+  Vurn::Genes::StationCall call;
+  return Vurn::Entry::HostRecordText(call, hostText, number, url);
 }
 
 const char kCounter[] = "SequentialNumber";
@@ -36,7 +38,7 @@ struct CounterCase {
 };
 void PrintTo(const CounterCase& c, std::ostream* os) { *os << c.name; }
 
-std::uint32_t Sum(const char* text) { return Vurn::Crc32OfString(text, 0xFFFFFFFFu); }
+std::uint32_t Sum(const char* text) { return Vurn::Codec::Crc32OfString(text, 0xFFFFFFFFu); }
 
 const CounterCase kCounterCases[] = {
     {"NeverWritten", nullptr, "1", Sum("0"), 1},
@@ -57,9 +59,9 @@ class SequenceCounter : public ::testing::TestWithParam<CounterCase> {};
 TEST_P(SequenceCounter, AdvancesTheStoredCounter) {
   const CounterCase& c = GetParam();
   StationTest t(Sim::MakeDefaultStation());
-  if (c.stored != nullptr) Vurn::OptionStore()->Set(kCounter, c.stored);
-  EXPECT_EQ(Vurn::NextSequenceValue(*Vurn::OptionStore()), static_cast<std::int32_t>(c.sum ^ c.operand));
-  EXPECT_EQ(Vurn::OptionStore()->Get(kCounter), c.next);
+  if (c.stored != nullptr) Vurn::Options::OptionStore()->Set(kCounter, c.stored);
+  EXPECT_EQ(Vurn::Entry::NextSequenceValue(*Vurn::Options::OptionStore()), static_cast<std::int32_t>(c.sum ^ c.operand));
+  EXPECT_EQ(Vurn::Options::OptionStore()->Get(kCounter), c.next);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counters, SequenceCounter, ::testing::ValuesIn(kCounterCases),
@@ -67,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Counters, SequenceCounter, ::testing::ValuesIn(kCounter
 
 TEST(SequenceCounter, TwoRecordsOnAFreshRegistry) {
   StationTest t(Sim::MakeDefaultStation());
-  EXPECT_EQ(Vurn::NextSequenceValue(*Vurn::OptionStore()), static_cast<std::int32_t>(Sum("0") ^ 1u));
-  EXPECT_EQ(Vurn::NextSequenceValue(*Vurn::OptionStore()), static_cast<std::int32_t>(Sum("1") ^ 2u));
-  EXPECT_EQ(Vurn::OptionStore()->Get(kCounter), "2");
+  EXPECT_EQ(Vurn::Entry::NextSequenceValue(*Vurn::Options::OptionStore()), static_cast<std::int32_t>(Sum("0") ^ 1u));
+  EXPECT_EQ(Vurn::Entry::NextSequenceValue(*Vurn::Options::OptionStore()), static_cast<std::int32_t>(Sum("1") ^ 2u));
+  EXPECT_EQ(Vurn::Options::OptionStore()->Get(kCounter), "2");
 }
 
 std::string Field(const std::string& recordText, const char* letter) {
@@ -112,9 +114,9 @@ TEST(HostRecord, CarriesTheCallersTextInFieldJ) {
 
 TEST(HostRecord, AClockThatCannotBeConvertedGivesAnEmptyTimeAndItsChecksum) {
   StationTest t(Sim::MakeDefaultStation());
-  QV::Platform::SetClockForTesting([] { return static_cast<std::time_t>(0x7FFFFFFFFFFFFFFFLL); });
+  Vurn::Platform::SetClockForTesting([] { return static_cast<std::time_t>(0x7FFFFFFFFFFFFFFFLL); });
   const std::string record = RecordText("", 0, "");
-  QV::Platform::SetClockForTesting(nullptr);
+  Vurn::Platform::SetClockForTesting(nullptr);
   EXPECT_EQ(Field(record, "G"), "");
   EXPECT_EQ(Field(record, "H"), "-1");
 }

@@ -20,9 +20,11 @@
 #include "system/os/os_family_code.h"
 #include "system/os/os_probe_caches.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
-using namespace QV::Hardware;
+using namespace Vurn::Hardware;
 
 constexpr int kNt4 = 128;
 constexpr int kWindows7 = 4096;
@@ -168,8 +170,8 @@ TEST_F(MacLists, PlainFormAsksTheRunningSystem) {
   station().os.version.major = 4;
   station().os.version.minor = 0;
   station().os.version.build = 1381;
-  QV::System::ResetOsProbeCaches();
-  ASSERT_EQ(QV::System::GetOsFamilyCode(), kNt4);
+  Vurn::System::ResetOsProbeCaches();
+  ASSERT_EQ(Vurn::System::GetOsFamilyCode(), kNt4);
   EXPECT_EQ(GetMacListText(true), "00:1A:2B:3C:4D:60");
 }
 
@@ -313,7 +315,7 @@ TEST_F(MacLists, AdapterRecordsAndThePermanentAddressQuery) {
   network().adapters = {Adapter("{" + std::string(120, 'N') + "}", "00:50:56:C0:00:08"),
                         Adapter("{B}", "00:1A:2B:3C:4D:5E")};
   network().adapters[0].description = std::string(131, 'D');
-  CAdaptersInfo unfiltered(QV::Hardware::AdapterChoice::kEvery);
+  CAdaptersInfo unfiltered(Vurn::Hardware::AdapterChoice::kEvery);
   const std::vector<AdapterRecord>* records = unfiltered.Adapters();
   ASSERT_NE(records, nullptr);
   ASSERT_EQ(records->size(), 2u);

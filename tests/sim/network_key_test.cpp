@@ -18,16 +18,18 @@
 #include "vm_station_edits.h"
 #include "settings/built_in_seal.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 // The network key of hardware with keys of its own, as a call has them.
-std::string KeyOf(Vurn::IVurnHardware& hardware, const std::string& mode, std::int32_t flags) {
-  Vurn::SealKeys keys(Vurn::BuiltInSealParams());
-  return Vurn::NetworkKey(hardware, QV::System::IsVirtualMachine(), keys, mode, flags);
+std::string KeyOf(Vurn::Hardware::IVurnHardware& hardware, const std::string& mode, std::int32_t flags) {
+  Vurn::Codec::SealKeys keys(Vurn::Settings::BuiltInSealParams());
+  return Vurn::Genes::NetworkKey(hardware, Vurn::Vm::IsVirtualMachine(), keys, mode, flags);
 }
 
-using Vurn::Crc32Hex;
-using Vurn::NetworkKey;
+using Vurn::Codec::Crc32Hex;
+using Vurn::Genes::NetworkKey;
 
 std::shared_ptr<Sim::Station> VmWareGuest() {
   auto s = Sim::MakeDefaultStation();
@@ -83,19 +85,19 @@ TEST(NetworkKey, WithoutCachingFlagsIsComputedOnEveryCallAndWritesNothing) {
   EXPECT_EQ(KeyOf(hardware, "duz", 0), "3E543DF2");
   EXPECT_EQ(hardware.Asked("macs"), 2);
   EXPECT_EQ(t.station().calls.Count("RegSetValueExA"), 0);
-  EXPECT_EQ(Vurn::CRegistryCache("duz", "Mid2").Load(), "");
+  EXPECT_EQ(Vurn::Options::CRegistryCache("duz", "Mid2").Load(), "");
 }
 
 TEST(NetworkKey, CachingFlagsKeepTheKeyForTheProcessAndInTheModesRegistryCache) {
   StationTest t(Sim::MakeDefaultStation());
   FakeHardware hardware;
   // The registry cache is bound to the volume serial the call's facade reads.
-  hardware.volume = QV::Hardware::GetVolumeSerialNumber();
+  hardware.volume = Vurn::Hardware::GetVolumeSerialNumber();
   hardware.macs = "a";
   EXPECT_EQ(KeyOf(hardware, "duz", 0x08), "9FB08ED5");
-  EXPECT_EQ(Vurn::CRegistryCache("duz", "Mid2").Load(), "9FB08ED5");
-  EXPECT_EQ(Vurn::CRegistryCache("duz", "Mid2vm").Load(), "");
-  EXPECT_EQ(Vurn::CRegistryCache("other", "Mid2").Load(), "");
+  EXPECT_EQ(Vurn::Options::CRegistryCache("duz", "Mid2").Load(), "9FB08ED5");
+  EXPECT_EQ(Vurn::Options::CRegistryCache("duz", "Mid2vm").Load(), "");
+  EXPECT_EQ(Vurn::Options::CRegistryCache("other", "Mid2").Load(), "");
 
   // Same flags: the kept key, without a question to the facade.
   hardware.macs = "123456789";
@@ -119,11 +121,11 @@ TEST(NetworkKey, InsideAVmTheRegistryCacheHoldsTheRawListUnderItsOwnName) {
   StationTest t(VmWareGuest());
   FakeHardware hardware;
   // The registry cache is bound to the volume serial the call's facade reads.
-  hardware.volume = QV::Hardware::GetVolumeSerialNumber();
+  hardware.volume = Vurn::Hardware::GetVolumeSerialNumber();
   hardware.macs = "a";
   EXPECT_EQ(KeyOf(hardware, "duz", 0x28), Crc32Hex("avm"));
-  EXPECT_EQ(Vurn::CRegistryCache("duz", "Mid2vm").Load(), "a");
-  EXPECT_EQ(Vurn::CRegistryCache("duz", "Mid2").Load(), "");
+  EXPECT_EQ(Vurn::Options::CRegistryCache("duz", "Mid2vm").Load(), "a");
+  EXPECT_EQ(Vurn::Options::CRegistryCache("duz", "Mid2").Load(), "");
   StationTest::Forget();
   hardware.macs = "123456789";
   EXPECT_EQ(KeyOf(hardware, "duz", 0x08), "9FB08ED5");
@@ -145,7 +147,7 @@ TEST(NetworkKey, ARefusalInsideAVmLeavesTheKeptKeyAlone) {
 
 TEST(NetworkKey, OfAFacadeOnTheStation) {
   StationTest t(Sim::MakeDefaultStation());
-  Vurn::CVurnHardware facade;
+  Vurn::Hardware::CVurnHardware facade;
   // The default station's only adapter.
   EXPECT_EQ(KeyOf(facade, "duz", 0), Crc32Hex("00:1B:21:3A:5C:7E"));
 }

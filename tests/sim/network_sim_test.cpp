@@ -13,6 +13,8 @@
 #include "platform/win32.h"
 #include "station_fixture.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 typedef DWORD(WINAPI* GetAdaptersInfoFunction)(PIP_ADAPTER_INFO, PULONG);
@@ -41,7 +43,7 @@ TEST_F(NetworkSim, GetAdaptersInfoAsksForTheSizeFirst) {
   Sim::NetworkAdapter multi = Adapter("{M}", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
   multi.ipAddresses = {{"10.0.0.2", "255.0.0.0"}, {"10.0.0.3", "255.0.0.0"}, {"10.0.0.4", "255.0.0.0"}};
   network().adapters = {multi, Adapter("{S}", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x6F, 0x01, 0x02})};
-  QV::Platform::ModuleHandle lib(::LoadLibraryA("iphlpapi.dll"));
+  Vurn::Platform::ModuleHandle lib(::LoadLibraryA("iphlpapi.dll"));
   auto getAdaptersInfo = Bind<GetAdaptersInfoFunction>(lib.Get(), "GetAdaptersInfo");
   ASSERT_NE(getAdaptersInfo, nullptr);
 
@@ -82,7 +84,7 @@ TEST_F(NetworkSim, GetAdaptersInfoAsksForTheSizeFirst) {
 
 struct NetbiosFixture : NetworkSim {
   void SetUp() override {
-    lib = QV::Platform::ModuleHandle(::LoadLibraryA("netapi32.dll"));
+    lib = Vurn::Platform::ModuleHandle(::LoadLibraryA("netapi32.dll"));
     netbios = Bind<NetbiosFunction>(lib.Get(), "Netbios");
     ASSERT_NE(netbios, nullptr);
   }
@@ -95,7 +97,7 @@ struct NetbiosFixture : NetworkSim {
     std::memcpy(ncb.ncb_callname, callname, NCBNAMSZ);
     return netbios(&ncb);
   }
-  QV::Platform::ModuleHandle lib;
+  Vurn::Platform::ModuleHandle lib;
   NetbiosFunction netbios = nullptr;
   NCB ncb{};
 };
@@ -151,7 +153,7 @@ class NdisDevice : public NetworkSim {
 };
 
 TEST_F(NdisDevice, AnswersOnlyWellFormedStatisticsQueries) {
-  QV::Platform::FileHandle device(
+  Vurn::Platform::FileHandle device(
       ::CreateFileA("\\\\.\\{6b29fc40-ca47-1067-b31d-00dd010662da}", 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(device.Valid());
   unsigned char out[16] = {};
@@ -181,7 +183,7 @@ TEST_F(NdisDevice, AnswersOnlyWellFormedStatisticsQueries) {
 TEST_F(NdisDevice, OtherMediaAndMissingDevices) {
   network().adapters[0].ndis.medium = Sim::kMediumNative802_11;
   {
-    QV::Platform::FileHandle device(
+    Vurn::Platform::FileHandle device(
         ::CreateFileA("\\\\.\\{6B29FC40-CA47-1067-B31D-00DD010662DA}", 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(device.Valid());
     unsigned char out[8];

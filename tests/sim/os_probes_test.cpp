@@ -16,9 +16,11 @@
 #include "system/os/os_version_text.h"
 #include "system/os/windows_folder.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
-namespace Sys = QV::System;
+namespace Sys = Vurn::System;
 
 // Each test starts from a fresh default station and from empty caches.
 class OsProbes : public StationFixture {

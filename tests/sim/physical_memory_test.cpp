@@ -12,7 +12,7 @@
 
 namespace {
 
-using QV::System::CPhysicalMemory;
+using Vurn::Hardware::CPhysicalMemory;
 
 class PhysicalMemory : public StationFixture {
  protected:

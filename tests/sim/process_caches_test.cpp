@@ -23,6 +23,8 @@
 #include "support/outside_a_call.h"
 #include "settings/built_in_seal.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 // What each process-wide cache holds. Writing a state file computes the
@@ -36,18 +38,18 @@ struct Answers {
 Answers Ask() {
   Answers a;
   a.stationKey = Support::StationKey(0x04);  // 0x04: the kept key is reused
-  Vurn::SealKeys keys(Vurn::BuiltInSealParams());
-  a.stationNumber = Vurn::GetStationNumber("", a.stationKey, keys);
+  Vurn::Codec::SealKeys keys(Vurn::Settings::BuiltInSealParams());
+  a.stationNumber = Vurn::Persist::GetStationNumber("", a.stationKey, keys);
   {
-    Vurn::CVurnHardware hardware;
-    Vurn::SealKeys keys(Vurn::BuiltInSealParams());
-    a.networkKey = Vurn::NetworkKey(hardware, QV::System::IsVirtualMachine(), keys, "duz", 0x08);
+    Vurn::Hardware::CVurnHardware hardware;
+    Vurn::Codec::SealKeys keys(Vurn::Settings::BuiltInSealParams());
+    a.networkKey = Vurn::Genes::NetworkKey(hardware, Vurn::Vm::IsVirtualMachine(), keys, "duz", 0x08);
   }
-  a.adapterMacs = QV::Hardware::GetAdapterMacList();
-  a.netbiosMacs = QV::Hardware::GetNetBiosMacList(false);
-  a.hostPath = QV::System::GetHostModulePath();
-  a.windowsFolder = QV::System::GetWindowsDirectoryPath();
-  a.family = QV::System::GetOsFamilyCode();
+  a.adapterMacs = Vurn::Hardware::GetAdapterMacList();
+  a.netbiosMacs = Vurn::Hardware::GetNetBiosMacList(false);
+  a.hostPath = Vurn::System::GetHostModulePath();
+  a.windowsFolder = Vurn::System::GetWindowsDirectoryPath();
+  a.family = Vurn::System::GetOsFamilyCode();
   return a;
 }
 
@@ -66,14 +68,14 @@ std::shared_ptr<Sim::Station> OtherStation() {
 }
 
 TEST(ProcessCaches, OneResetForgetsEveryCache) {
-  QV::Platform::ResetProcessCachesForTesting();
+  Vurn::Platform::ResetProcessCachesForTesting();
   const auto first = Sim::MakeDefaultStation();
   const auto second = OtherStation();
   {
     Sim::ScopedStation on(second);
     ASSERT_TRUE(Support::WriteStateFile("", "222", nullptr));
   }
-  QV::Platform::ResetProcessCachesForTesting();
+  Vurn::Platform::ResetProcessCachesForTesting();
   Answers before, kept, after;
   {
     Sim::ScopedStation on(first);
@@ -84,9 +86,9 @@ TEST(ProcessCaches, OneResetForgetsEveryCache) {
   {
     Sim::ScopedStation on(second);
     kept = Ask();
-    QV::Platform::ResetProcessCachesForTesting();
+    Vurn::Platform::ResetProcessCachesForTesting();
     after = Ask();
-    QV::Platform::ResetProcessCachesForTesting();
+    Vurn::Platform::ResetProcessCachesForTesting();
   }
   EXPECT_EQ(before.stationNumber, "111");
   EXPECT_EQ(after.stationNumber, "222");

@@ -23,10 +23,10 @@
 
 namespace {
 
-namespace Sys = QV::System;
+namespace Sys = Vurn::System;
 
-Sim::SimProcess Process(std::uint32_t id, std::uint32_t parent, const std::string& image, bool openable = true) {
-  Sim::SimProcess p;
+Vurn::Platform::Sim::SimProcess Process(std::uint32_t id, std::uint32_t parent, const std::string& image, bool openable = true) {
+  Vurn::Platform::Sim::SimProcess p;
   p.id = id;
   p.parentId = parent;
   p.imagePath = image;
@@ -186,12 +186,12 @@ TEST_F(ProcessProbes, MissingPsapiOrOneOfItsFunctionsGivesNoAnswer) {
 
 TEST_F(ProcessProbes, LibraryFunctionNamesWhatIsMissingAndReleasesTheLibrary) {
   typedef DWORD(WINAPI * GetModuleFileNameExAFunction)(HANDLE, HMODULE, LPSTR, DWORD);
-  using Binding = QV::Wrapper::LibraryFunction<GetModuleFileNameExAFunction>;
+  using Binding = Sys::LibraryFunction<GetModuleFileNameExAFunction>;
   station().libraries.missingFunctions.insert("psapi.dll!GetModuleFileNameExA");
   try {
     Binding bound("psapi.dll", "GetModuleFileNameEx", true);
     ADD_FAILURE() << "bound a missing function";
-  } catch (const QV::Wrapper::bad_function& e) {
+  } catch (const Sys::bad_function& e) {
     EXPECT_STREQ(e.what(), "Funcao GetModuleFileNameExAnao faz parte da biblioteca psapi.dll");
   }
   EXPECT_EQ(Calls("FreeLibrary"), 1);
@@ -200,7 +200,7 @@ TEST_F(ProcessProbes, LibraryFunctionNamesWhatIsMissingAndReleasesTheLibrary) {
   try {
     Binding bound("psapi.dll", "GetModuleFileNameEx", true);
     ADD_FAILURE() << "loaded a missing library";
-  } catch (const QV::Wrapper::bad_library& e) {
+  } catch (const Sys::bad_library& e) {
     EXPECT_STREQ(e.what(), "psapi.dll nao encontrada");
   }
 }
@@ -248,9 +248,9 @@ TEST_F(ProcessProbes, ParentWalkGivesNothingWithoutASnapshot) {
 TEST_F(ProcessProbes, SnapshotWantsThe8BitEntryLayout) {
   typedef HANDLE(WINAPI * CreateSnapshotFunction)(DWORD, DWORD);
   typedef BOOL(WINAPI * Process32Function)(HANDLE, LPPROCESSENTRY32);
-  QV::Wrapper::LibraryFunction<CreateSnapshotFunction> createSnapshot("kernel32.dll", "CreateToolhelp32Snapshot", false);
-  QV::Wrapper::LibraryFunction<Process32Function> first("kernel32.dll", "Process32First", false);
-  QV::Wrapper::LibraryFunction<Process32Function> next("kernel32.dll", "Process32Next", false);
+  Sys::LibraryFunction<CreateSnapshotFunction> createSnapshot("kernel32.dll", "CreateToolhelp32Snapshot", false);
+  Sys::LibraryFunction<Process32Function> first("kernel32.dll", "Process32First", false);
+  Sys::LibraryFunction<Process32Function> next("kernel32.dll", "Process32Next", false);
   HANDLE snapshot = createSnapshot(TH32CS_SNAPPROCESS, 0);
   ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
   PROCESSENTRY32 entry = {};

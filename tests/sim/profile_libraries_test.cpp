@@ -8,6 +8,8 @@
 #include "vm/create_virtual_machine.h"
 #include "vm/virtual_machine.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 TEST(LibrariesProfile, MissingLibrariesAndFunctionsAndWine) {
@@ -18,13 +20,13 @@ TEST(LibrariesProfile, MissingLibrariesAndFunctionsAndWine) {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
   ASSERT_NE(kernel, nullptr);
   EXPECT_EQ(GetProcAddress(kernel, "GetSystemFirmwareTable"), nullptr);
-  EXPECT_TRUE(QV::System::DetectVirtualMachine(QV::System::VmKind::Wine));
+  EXPECT_TRUE(Vurn::Vm::DetectVirtualMachine(Vurn::Vm::VmKind::Wine));
 }
 
 TEST(LibrariesProfile, TheDefaultStationIsNoWineAndBadNamesAreRefused) {
   {
     StationTest t(Sim::MakeDefaultStation());
-    EXPECT_FALSE(QV::System::DetectVirtualMachine(QV::System::VmKind::Wine));
+    EXPECT_FALSE(Vurn::Vm::DetectVirtualMachine(Vurn::Vm::VmKind::Wine));
   }
   EXPECT_THROW(Sim::LoadStationProfile(nlohmann::json::parse(R"({"libraries": {"missingFunctions": ["nobang"]}})")),
                std::runtime_error);

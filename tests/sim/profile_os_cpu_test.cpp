@@ -14,6 +14,8 @@
 #include "system/os/os_version_text.h"
 #include "system/os/windows_folder.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 using nlohmann::json;
@@ -32,10 +34,10 @@ TEST(StationProfileOs, ReadsVersionNamesPowerAndMetrics) {
   EXPECT_EQ(station->os.volumeSerials.at("D:\\"), 0x12345678u);
 
   StationTest scope(station);
-  EXPECT_EQ(QV::System::GetOsVersionText(), "1.4.10.67766446.0.0.32.0");
-  EXPECT_EQ(QV::System::GetComputerNameText(), "OFFICE-PC");
-  EXPECT_TRUE(QV::System::HasSystemBattery());
-  EXPECT_TRUE(QV::System::IsRemoteSession());
+  EXPECT_EQ(Vurn::System::GetOsVersionText(), "1.4.10.67766446.0.0.32.0");
+  EXPECT_EQ(Vurn::System::GetComputerNameText(), "OFFICE-PC");
+  EXPECT_TRUE(Vurn::System::HasSystemBattery());
+  EXPECT_TRUE(Vurn::System::IsRemoteSession());
 }
 
 TEST(StationProfileOs, NullComputerNameMakesTheCallFail) {
@@ -49,13 +51,13 @@ TEST(StationProfileOs, MovesTheWindowsFolderWithItsTime) {
   })"));
   EXPECT_EQ(station->files.entries.count("c:\\windows"), 0u);
   StationTest scope(station);
-  EXPECT_EQ(QV::System::GetWindowsFolderWriteTime(), 1262304000);
+  EXPECT_EQ(Vurn::System::GetWindowsFolderWriteTime(), 1262304000);
 }
 
 TEST(StationProfileOs, UnopenableWindowsFolder) {
   auto station = Sim::LoadStationProfile(json::parse(R"({"os": {"windowsFolderOpenable": false}})"));
   StationTest scope(station);
-  EXPECT_EQ(QV::System::GetWindowsFolderWriteTime(), -1);
+  EXPECT_EQ(Vurn::System::GetWindowsFolderWriteTime(), -1);
 }
 
 TEST(StationProfileCpu, LeavesReplaceTheDefaultsAndVendorAndBrandApplyAfter) {
@@ -64,7 +66,7 @@ TEST(StationProfileCpu, LeavesReplaceTheDefaultsAndVendorAndBrandApplyAfter) {
             "vendor": "AuthenticAMD", "brand": "AMD Ryzen 5 3600 6-Core Processor"}
   })"));
   StationTest scope(station);
-  using QV::Platform::CpuId;
+  using Vurn::Platform::CpuId;
   EXPECT_EQ(CpuId(0).eax, 1u);
   EXPECT_EQ(CpuId(0).ebx, 0x68747541u);  // "Auth"
   EXPECT_EQ(CpuId(0).edx, 0x69746E65u);  // "enti"

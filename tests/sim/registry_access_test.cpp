@@ -11,12 +11,14 @@
 #include "request/request_context.h"
 #include "station_fixture.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 using Sim::Hive;
 using Sim::RegistryValue;
-using Vurn::ReadRegistryString;
-using Vurn::WriteRegistryString;
+using Vurn::Options::ReadRegistryString;
+using Vurn::Options::WriteRegistryString;
 
 class RegistryAccess : public StationFixture {
  protected:
@@ -98,8 +100,8 @@ TEST_F(RegistryAccess, WriteToAKeyThatRefusesChangesIsFalse) {
 }
 
 TEST(MakeCacheKeyPath, PutsTheNameUnderTheCacheKey) {
-  EXPECT_EQ(Vurn::MakeCacheKeyPath("duz"), "Software\\ZiReveza\\duz");
-  EXPECT_EQ(Vurn::MakeCacheKeyPath(""), "Software\\ZiReveza\\");
+  EXPECT_EQ(Vurn::Options::MakeCacheKeyPath("duz"), "Software\\ZiReveza\\duz");
+  EXPECT_EQ(Vurn::Options::MakeCacheKeyPath(""), "Software\\ZiReveza\\");
 }
 
 }  // namespace

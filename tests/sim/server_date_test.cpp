@@ -21,7 +21,7 @@ class ServerDate : public StationFixture {};
 
 TEST_F(ServerDate, OneQueryOpensThreeHandlesCracksTwiceAndClosesAll) {
   LocalHttpServer server(HttpTest::DateAnswer("HTTP/1.1 200 OK", HttpTest::kDate));
-  EXPECT_EQ(Vurn::GetServerDate(HttpTest::WithPort("http://127.0.0.1:{port}/", server.port())), HttpTest::kDate);
+  EXPECT_EQ(Vurn::Persist::GetServerDate(HttpTest::WithPort("http://127.0.0.1:{port}/", server.port())), HttpTest::kDate);
   EXPECT_EQ(Calls("InternetOpenA"), 1);
   EXPECT_EQ(Calls("InternetCrackUrlA"), 2);
   EXPECT_EQ(Calls("InternetConnectA"), 1);
@@ -34,7 +34,7 @@ TEST_F(ServerDate, OneQueryOpensThreeHandlesCracksTwiceAndClosesAll) {
 
 TEST_F(ServerDate, RefusedConnectionGivesEmptyTextAndReleasesEverything) {
   HttpTest::RefusingPort refusing;
-  EXPECT_EQ(Vurn::GetServerDate("http://127.0.0.1:" + std::to_string(refusing.port()) + "/"), "");
+  EXPECT_EQ(Vurn::Persist::GetServerDate("http://127.0.0.1:" + std::to_string(refusing.port()) + "/"), "");
   EXPECT_EQ(station().lastError, static_cast<DWORD>(ERROR_INTERNET_CANNOT_CONNECT));
   EXPECT_EQ(Calls("HttpQueryInfoA"), 0);
   EXPECT_EQ(Calls("InternetCloseHandle"), 3);
@@ -42,14 +42,14 @@ TEST_F(ServerDate, RefusedConnectionGivesEmptyTextAndReleasesEverything) {
 }
 
 TEST_F(ServerDate, AnEmptyAddressAsksNothing) {
-  EXPECT_EQ(Vurn::GetServerDate(""), "");
+  EXPECT_EQ(Vurn::Persist::GetServerDate(""), "");
   EXPECT_EQ(Calls("InternetOpenA"), 0);
   EXPECT_EQ(Calls("InternetCrackUrlA"), 0);
   EXPECT_EQ(OpenHandles(), 0);
 }
 
 TEST_F(ServerDate, FailedConnectionClosesTheSessionOnly) {
-  EXPECT_EQ(Vurn::GetServerDate("not a url"), "");
+  EXPECT_EQ(Vurn::Persist::GetServerDate("not a url"), "");
   EXPECT_EQ(Calls("InternetOpenA"), 1);
   EXPECT_EQ(Calls("HttpOpenRequestA"), 0);
   EXPECT_EQ(Calls("InternetCloseHandle"), 1);
@@ -59,7 +59,7 @@ TEST_F(ServerDate, FailedConnectionClosesTheSessionOnly) {
 TEST_F(ServerDate, WithoutWinInetNothingIsAsked) {
   station().libraries.missingLibraries.insert("wininet.dll");
   LocalHttpServer server(HttpTest::DateAnswer("HTTP/1.1 200 OK", HttpTest::kDate));
-  EXPECT_EQ(Vurn::GetServerDate(HttpTest::WithPort("http://127.0.0.1:{port}/", server.port())), "");
+  EXPECT_EQ(Vurn::Persist::GetServerDate(HttpTest::WithPort("http://127.0.0.1:{port}/", server.port())), "");
   EXPECT_EQ(Calls("InternetOpenA"), 1);
   EXPECT_EQ(Calls("InternetCrackUrlA"), 0);  // no session: the query stops there
   EXPECT_EQ(server.Connections(), 0);
@@ -69,17 +69,17 @@ TEST_F(ServerDate, WithoutWinInetNothingIsAsked) {
 TEST_F(ServerDate, FailedQueryStillClosesEveryHandle) {
   station().libraries.missingFunctions.insert("wininet.dll!HttpQueryInfoA");
   LocalHttpServer server(HttpTest::DateAnswer("HTTP/1.1 200 OK", HttpTest::kDate));
-  EXPECT_EQ(Vurn::GetServerDate(HttpTest::WithPort("http://127.0.0.1:{port}/", server.port())), "");
+  EXPECT_EQ(Vurn::Persist::GetServerDate(HttpTest::WithPort("http://127.0.0.1:{port}/", server.port())), "");
   EXPECT_EQ(server.Connections(), 1);
   EXPECT_EQ(Calls("InternetCloseHandle"), 3);
   EXPECT_EQ(OpenHandles(), 0);
 }
 
 TEST_F(ServerDate, SilentServerIsGivenUpWithinTheTimeOut) {
-  Sim::ScopedInetTimeouts timeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(300)});
+  Vurn::Platform::Sim::ScopedInetTimeouts timeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(300)});
   LocalHttpServer server("", LocalHttpServer::Behaviour::Silent);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Vurn::GetServerDate(HttpTest::WithPort("http://127.0.0.1:{port}/", server.port())), "");
+  EXPECT_EQ(Vurn::Persist::GetServerDate(HttpTest::WithPort("http://127.0.0.1:{port}/", server.port())), "");
   const auto elapsed = std::chrono::steady_clock::now() - start;
   // The time-out's error shows that the query gave up by itself. The times
   // only bound it: never before the time-out, and well before the silent

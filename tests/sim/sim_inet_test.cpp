@@ -16,10 +16,12 @@
 #include "platform/win32.h"
 #include "station_fixture.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 using HttpTest::LocalHttpServer;
-using QV::Platform::InternetHandle;
+using Vurn::Platform::InternetHandle;
 
 class SimInet : public StationFixture {};
 

@@ -14,6 +14,8 @@
 #include "platform/win32.h"
 #include "station_fixture.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 using Sim::Hive;

@@ -87,7 +87,7 @@ TEST_F(SimSystemApi, DefaultWindowsFolderIsAFolderOfTheStation) {
 
 TEST_F(SimSystemApi, CreateFileAHoldsAFileToTheSharingOfItsOpenHandles) {
   const char* path = "C:\\Windows\\shared.dat";
-  station().files.entries[Sim::FileKey(path)].contents = {'a', 'b'};
+  station().files.entries[Vurn::Platform::Sim::FileKey(path)].contents = {'a', 'b'};
   const DWORD kRead = GENERIC_READ, kWrite = GENERIC_WRITE, kReadWrite = GENERIC_READ | GENERIC_WRITE;
   const DWORD kShareRead = FILE_SHARE_READ, kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   struct Case {
@@ -121,7 +121,7 @@ TEST_F(SimSystemApi, CreateFileAHoldsAFileToTheSharingOfItsOpenHandles) {
     if (c.heldAccess != 0) {
       // A refused replacement leaves the contents alone.
       EXPECT_EQ(CreateFileA(path, kWrite, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
-      EXPECT_EQ(station().files.entries[Sim::FileKey(path)].contents.size(), 2u);
+      EXPECT_EQ(station().files.entries[Vurn::Platform::Sim::FileKey(path)].contents.size(), 2u);
     }
     CloseHandle(held);
   }

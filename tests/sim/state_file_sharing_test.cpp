@@ -33,12 +33,12 @@ class StateFileSharing : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(StateFileSharing, TheNumberIsReadWhileItsWriterHoldsTheFile) {
   const WriterCase& c = GetParam();
-  StationTest t(Sim::MakeDefaultStation());
-  Sim::Station& s = t.station();
+  StationTest t(Vurn::Platform::Sim::MakeDefaultStation());
+  Vurn::Platform::Sim::Station& s = t.station();
   UseDataFolder(s);
   std::string error;
   ASSERT_TRUE(Support::WriteStateFile("duz", "0A1B2C3D", &error)) << error;
-  const std::string path = Vurn::GetStateFilePath("duz");
+  const std::string path = Vurn::Persist::GetStateFilePath("duz");
 
   HANDLE writer = CreateFileA(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);

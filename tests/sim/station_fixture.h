@@ -25,7 +25,7 @@
 
 class StationTest {
  public:
-  explicit StationTest(std::shared_ptr<Sim::Station> station)
+  explicit StationTest(std::shared_ptr<Vurn::Platform::Sim::Station> station)
       : station_(std::move(station)), scope_(station_), handlesAtStart_(station_->openHandles) {
     Forget();
   }
@@ -40,8 +40,8 @@ class StationTest {
   StationTest(const StationTest&) = delete;
   StationTest& operator=(const StationTest&) = delete;
 
-  Sim::Station& station() { return *station_; }
-  const std::shared_ptr<Sim::Station>& shared() const { return station_; }
+  Vurn::Platform::Sim::Station& station() { return *station_; }
+  const std::shared_ptr<Vurn::Platform::Sim::Station>& shared() const { return station_; }
 
   // Handles handed out since the station was installed and not closed yet.
   int OpenHandles() const { return station_->openHandles - handlesAtStart_; }
@@ -54,7 +54,7 @@ class StationTest {
   }
 
   // Empties every process-wide cache of the library.
-  static void Forget() { QV::Platform::ResetProcessCachesForTesting(); }
+  static void Forget() { Vurn::Platform::ResetProcessCachesForTesting(); }
 
  private:
   // Inside a test, a failure of that test; elsewhere (a tool making
@@ -68,8 +68,8 @@ class StationTest {
     std::abort();
   }
 
-  std::shared_ptr<Sim::Station> station_;
-  Sim::ScopedStation scope_;
+  std::shared_ptr<Vurn::Platform::Sim::Station> station_;
+  Vurn::Platform::Sim::ScopedStation scope_;
   int handlesAtStart_;
   int leftOnPurpose_ = 0;
   std::string why_;
@@ -79,8 +79,8 @@ class StationTest {
 // unless the derived fixture passes its own.
 class StationFixture : public testing::Test, public StationTest {
  protected:
-  StationFixture() : StationTest(Sim::MakeDefaultStation()) {}
-  explicit StationFixture(std::shared_ptr<Sim::Station> station) : StationTest(std::move(station)) {}
+  StationFixture() : StationTest(Vurn::Platform::Sim::MakeDefaultStation()) {}
+  explicit StationFixture(std::shared_ptr<Vurn::Platform::Sim::Station> station) : StationTest(std::move(station)) {}
 
   int Calls(const char* function) const { return shared()->calls.Count(function); }
 };

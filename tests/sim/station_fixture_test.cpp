@@ -7,6 +7,8 @@
 #include "platform/win32.h"
 #include "station_fixture.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 HKEY OpenSoftwareKey() {

@@ -28,7 +28,7 @@
 
 namespace {
 
-using Vurn::Crc32Hex;
+using Vurn::Codec::Crc32Hex;
 using Vurn::Server::Fields;
 
 // 2009-03-05 07:04:09 UTC, read eight hours behind UTC: the evening before.
@@ -118,11 +118,11 @@ const std::vector<Operation>& Operations() {
 }
 
 std::string Signed(std::uint32_t value) { return std::to_string(static_cast<std::int32_t>(value)); }
-std::string SignedChecksum(const std::string& text) { return Signed(Vurn::Crc32OfString(text, 0xFFFFFFFFu)); }
+std::string SignedChecksum(const std::string& text) { return Signed(Vurn::Codec::Crc32OfString(text, 0xFFFFFFFFu)); }
 
 // The processor's 25 numbers as the CPUID reader lists them, without the
 // seventh (leaf 1 EBX, which names the executing processor).
-std::string CpuIdWithoutSeventh(const Sim::CpuState& cpu) {
+std::string CpuIdWithoutSeventh(const Vurn::Platform::Sim::CpuState& cpu) {
   auto leaf = [&cpu](std::uint32_t n) {
     auto it = cpu.leaves.find(n);
     return it == cpu.leaves.end() ? std::array<std::uint32_t, 4>{} : it->second;
@@ -148,7 +148,7 @@ std::string CpuIdWithoutSeventh(const Sim::CpuState& cpu) {
 
 // Every field of the report but "60", in report order.
 Fields ExpectedFields(const StationCase& c, const std::string& cpuid, const char* requestFields) {
-  const std::string stationKey = Vurn::FormatHex32(Vurn::Crc32OfString(c.computerName, 0xFFFFFFFFu) ^
+  const std::string stationKey = Vurn::Codec::FormatHex32(Vurn::Codec::Crc32OfString(c.computerName, 0xFFFFFFFFu) ^
                                                    c.volumeSerial ^ Vurn::Settings::StationMixingConstant());
   const std::string networkKey = *c.macList != '\0' ? Crc32Hex(c.macList) : "0";
   const std::string disk = Crc32Hex(c.diskSerial);
@@ -183,7 +183,7 @@ Fields ExpectedFields(const StationCase& c, const std::string& cpuid, const char
 // The host record of the k-th report (0-based) on a fresh registry.
 Fields ExpectedHostRecord(const StationCase& c, const std::string& cpuid, int k) {
   const std::string time = kLocalTime;
-  const std::uint32_t sequence = Vurn::Crc32OfString(std::to_string(k), 0xFFFFFFFFu) ^ static_cast<std::uint32_t>(k + 1);
+  const std::uint32_t sequence = Vurn::Codec::Crc32OfString(std::to_string(k), 0xFFFFFFFFu) ^ static_cast<std::uint32_t>(k + 1);
   return {{"A", Crc32Hex(cpuid)},
           {"B", Crc32Hex(c.diskSerial)},
           {"C", Crc32Hex(c.uuid)},
@@ -212,7 +212,7 @@ class StationReports : public ::testing::TestWithParam<StationCase> {};
 
 TEST_P(StationReports, EveryFieldAndTheHostRecordFollowFromTheStation) {
   const StationCase& c = GetParam();
-  StationTest t(Sim::LoadStationProfileFile(std::string(VURN_SOURCE_DIR) + "/tests/profiles/" + c.profile + ".json"));
+  StationTest t(Vurn::Platform::Sim::LoadStationProfileFile(std::string(VURN_SOURCE_DIR) + "/tests/profiles/" + c.profile + ".json"));
   FixedClock clock(kClock);
   FixedTimeZone zone(kZone);
   const std::string cpuid = CpuIdWithoutSeventh(t.station().cpu);
@@ -250,7 +250,7 @@ TEST_P(StationReports, EveryFieldAndTheHostRecordFollowFromTheStation) {
     EXPECT_EQ(r.hostRecord, ExpectedHostRecord(c, cpuid, k));
     ++k;
   }
-  EXPECT_EQ(Vurn::OptionStore()->Get("SequentialNumber"), std::to_string(k));
+  EXPECT_EQ(Vurn::Options::OptionStore()->Get("SequentialNumber"), std::to_string(k));
   // Each export has a buffer of its own.
   EXPECT_EQ(std::string(firstBuffer), firstText);
 }

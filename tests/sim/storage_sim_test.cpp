@@ -18,9 +18,11 @@
 #include "portable/identify_test_support.h"
 #include "station_fixture.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
-using QV::Platform::FileHandle;
+using Vurn::Platform::FileHandle;
 
 class StorageSim : public StationFixture {
  protected:
@@ -179,12 +181,12 @@ TEST_F(StorageSim, TheVolumeSerialInDecimal) {
   };
   for (const Case& c : cases) {
     station().os.volumeSerials = c.serials;
-    EXPECT_EQ(QV::Hardware::GetVolumeSerialNumber(), c.expected);
+    EXPECT_EQ(Vurn::Hardware::GetVolumeSerialNumber(), c.expected);
   }
   // Without administrator rights too.
   station().isAdministrator = false;
   station().os.volumeSerials = {{"C:\\", 0xA1B2C3D4u}};
-  EXPECT_EQ(QV::Hardware::GetVolumeSerialNumber(), "2712847316");
+  EXPECT_EQ(Vurn::Hardware::GetVolumeSerialNumber(), "2712847316");
 }
 
 TEST_F(StorageSim, GetVolumeInformationNeedsARootWithItsBackslash) {

@@ -23,10 +23,12 @@
 #include "vm/vm_test_results.h"
 #include "vm_station_edits.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 using namespace VmStations;
-using QV::System::VmKind::None;
+using Vurn::Vm::VmKind::None;
 using Edit = std::function<void(Sim::Station&)>;
 using Sim::RegistryValue;
 
@@ -140,13 +142,13 @@ TEST_P(VirtualMachineKinds, FirstDetectorInOrderNamesTheKind) {
   GetParam().edit(*s);
   StationTest t(s);
   const int handles = t.station().openHandles;
-  EXPECT_EQ(QV::System::GetVirtualMachineKind(), GetParam().kind);
-  EXPECT_EQ(QV::System::IsVirtualMachine(), GetParam().kind != None);
+  EXPECT_EQ(Vurn::Vm::GetVirtualMachineKind(), GetParam().kind);
+  EXPECT_EQ(Vurn::Vm::IsVirtualMachine(), GetParam().kind != None);
   if (GetParam().kind != None) {
-    EXPECT_TRUE(QV::System::DetectVirtualMachine(GetParam().kind));
+    EXPECT_TRUE(Vurn::Vm::DetectVirtualMachine(GetParam().kind));
   }
   // The catch-all answers everywhere, and is never what the aggregates name.
-  EXPECT_TRUE(QV::System::DetectVirtualMachine(4));
+  EXPECT_TRUE(Vurn::Vm::DetectVirtualMachine(4));
   EXPECT_EQ(t.station().openHandles, handles);
 }
 
@@ -155,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(Stations, VirtualMachineKinds, ::testing::ValuesIn(kCas
 
 TEST(VirtualMachine, TheFactoryKnowsKindsOneToSixOnly) {
   StationTest t(Sim::MakeDefaultStation());
-  for (int kind = 1; kind <= 6; ++kind) EXPECT_NE(QV::System::CreateVirtualMachine(kind), nullptr) << kind;
+  for (int kind = 1; kind <= 6; ++kind) EXPECT_NE(Vurn::Vm::CreateVirtualMachine(kind), nullptr) << kind;
   for (int kind : {-1, 0, 7, 256}) {
-    EXPECT_EQ(QV::System::CreateVirtualMachine(kind), nullptr) << kind;
-    EXPECT_FALSE(QV::System::DetectVirtualMachine(kind)) << kind;
+    EXPECT_EQ(Vurn::Vm::CreateVirtualMachine(kind), nullptr) << kind;
+    EXPECT_FALSE(Vurn::Vm::DetectVirtualMachine(kind)) << kind;
   }
 }
 
@@ -167,9 +169,9 @@ TEST(VirtualMachine, DetectorResultsNameEveryClassInKindOrder) {
   RunUnderWine(*s);
   VirtualBoxBios(*s);
   StationTest t(s);
-  const QV::System::NamedAnswers expected = {{"CVmWare", false}, {"CVirtualPC", false}, {"CVirtualBox", true},
+  const Vurn::Vm::NamedAnswers expected = {{"CVmWare", false}, {"CVirtualPC", false}, {"CVirtualBox", true},
                                              {"CVmGeneral", true}, {"CWine", true},       {"CQEmu", false}};
-  EXPECT_EQ(QV::System::DetectorResults(), expected);
+  EXPECT_EQ(Vurn::Vm::DetectorResults(), expected);
 }
 
 // A full negative answer: two table loads, two registry reads, one drive
@@ -178,7 +180,7 @@ TEST(VirtualMachine, ANegativeAnswerAsksEachSourceOnceOrTwice) {
   auto s = Sim::MakeDefaultStation();
   s->isAdministrator = true;
   StationTest t(s);
-  EXPECT_EQ(QV::System::GetVirtualMachineKind(), None);
+  EXPECT_EQ(Vurn::Vm::GetVirtualMachineKind(), None);
   EXPECT_EQ(t.station().calls.Count("GetSystemFirmwareTable"), 4);  // size, then data, per table load
   EXPECT_EQ(t.station().calls.Count("RegOpenKeyExA"), 2);
   EXPECT_EQ(t.station().calls.Count("CreateFileA"), 1);
@@ -193,10 +195,10 @@ TEST(VirtualMachine, OneCallDetectsOnceAndLoadsTheTableOnce) {
   s->isAdministrator = true;
   StationTest t(s);
   for (int round = 1; round <= 2; ++round) {
-    Vurn::StationCall call;
+    Vurn::Genes::StationCall call;
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(call.VirtualMachineKind(), None);
-      QV::Hardware::CDmiDecode decoder;
+      Vurn::Hardware::CDmiDecode decoder;
       decoder.Load(call.Shared());
       EXPECT_EQ(decoder.GetSystemManufacturer(), "Northwind Systems");
     }
@@ -213,7 +215,7 @@ TEST(VirtualMachine, LaterDetectorsAreNotRunOnceOneAnswers) {
   VmWareVendor(*s);
   s->isAdministrator = true;
   StationTest t(s);
-  EXPECT_TRUE(QV::System::IsVirtualMachine());
+  EXPECT_TRUE(Vurn::Vm::IsVirtualMachine());
   EXPECT_EQ(t.station().calls.Count("RegOpenKeyExA"), 0);
   EXPECT_EQ(t.station().calls.Count("CreateFileA"), 0);
 }
@@ -222,18 +224,18 @@ TEST(VirtualMachine, LaterDetectorsAreNotRunOnceOneAnswers) {
 TEST(VirtualMachine, EveryAnswerReadsTheStationAfresh) {
   auto s = Sim::MakeDefaultStation();
   StationTest t(s);
-  EXPECT_EQ(QV::System::GetVirtualMachineKind(), None);
+  EXPECT_EQ(Vurn::Vm::GetVirtualMachineKind(), None);
   RunUnderWine(*s);
-  EXPECT_EQ(QV::System::GetVirtualMachineKind(), kWine);
+  EXPECT_EQ(Vurn::Vm::GetVirtualMachineKind(), kWine);
   VirtualBoxBios(*s);
-  EXPECT_EQ(QV::System::GetVirtualMachineKind(), kVirtualBox);
+  EXPECT_EQ(Vurn::Vm::GetVirtualMachineKind(), kVirtualBox);
   VmWareVendor(*s);
-  EXPECT_EQ(QV::System::GetVirtualMachineKind(), kVmWare);
+  EXPECT_EQ(Vurn::Vm::GetVirtualMachineKind(), kVmWare);
 }
 
 // --- the drive's model ------------------------------------------------------
 
-std::string ModelText(const char (&model)[QV::System::kDrive0ModelSize]) {
+std::string ModelText(const char (&model)[Vurn::Vm::kDrive0ModelSize]) {
   return std::string(model, sizeof model);
 }
 
@@ -253,8 +255,8 @@ TEST(ReadDrive0Model, TakesThirtyEightCharactersAndKeepsTheBlanks) {
     auto s = Sim::MakeDefaultStation();
     Drive0Model(*s, c.model);
     StationTest t(s);
-    char model[QV::System::kDrive0ModelSize];
-    ASSERT_TRUE(QV::System::ReadDrive0Model(model)) << c.model;
+    char model[Vurn::Vm::kDrive0ModelSize];
+    ASSERT_TRUE(Vurn::Vm::ReadDrive0Model(model)) << c.model;
     EXPECT_EQ(ModelText(model), c.expected) << c.model;
   }
 }
@@ -283,9 +285,9 @@ TEST(ReadDrive0Model, FailsWithoutADriveThatAnswers) {
     c.edit(*s);
     StationTest t(s);
     const int handles = t.station().openHandles;
-    char model[QV::System::kDrive0ModelSize];
+    char model[Vurn::Vm::kDrive0ModelSize];
     std::memset(model, 'x', sizeof model);
-    EXPECT_EQ(QV::System::ReadDrive0Model(model), c.answers) << c.name;
+    EXPECT_EQ(Vurn::Vm::ReadDrive0Model(model), c.answers) << c.name;
     if (!c.answers) {
       EXPECT_EQ(ModelText(model), std::string(40, '\0')) << c.name;
     }
@@ -302,8 +304,8 @@ TEST(ReadDrive0Model, EveryTruncationOfTheBlock) {
     s->isAdministrator = true;
     s->storage.drives.at(0).identify.assign(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(size));
     StationTest t(s);
-    char model[QV::System::kDrive0ModelSize];
-    ASSERT_TRUE(QV::System::ReadDrive0Model(model)) << size;
+    char model[Vurn::Vm::kDrive0ModelSize];
+    ASSERT_TRUE(Vurn::Vm::ReadDrive0Model(model)) << size;
     // Word 27 starts at byte 54; each whole word sent gives two characters.
     const std::size_t words = size <= 54 ? 0 : std::min<std::size_t>((size - 54) / 2, 19);
     EXPECT_EQ(std::string(model, strnlen(model, sizeof model)), name.substr(0, 2 * words)) << size;

@@ -17,17 +17,17 @@
 namespace VmStations {
 
 // A station whose SMBIOS system structure names this vendor and product.
-inline void SetSystem(Sim::Station& s, const std::string& manufacturer, const std::string& product) {
-  Sim::SmbiosDescription d;
+inline void SetSystem(Vurn::Platform::Sim::Station& s, const std::string& manufacturer, const std::string& product) {
+  Vurn::Platform::Sim::SmbiosDescription d;
   d.manufacturer = manufacturer;
   d.product = product;
-  s.firmware.smbiosTable = Sim::BuildSmbiosTable(Sim::MakeSmbiosStructures(d));
+  s.firmware.smbiosTable = Vurn::Platform::Sim::BuildSmbiosTable(Vurn::Platform::Sim::MakeSmbiosStructures(d));
 }
 
 // Windows NT 4.0, where the MAC list comes from NetBIOS unfiltered: the
 // adapter-information route everywhere else always drops the blocks that
 // virtual-machine software hands out, so only here can a MAC test hold.
-inline void Nt4WithAdapters(Sim::Station& s, const std::vector<std::string>& macs) {
+inline void Nt4WithAdapters(Vurn::Platform::Sim::Station& s, const std::vector<std::string>& macs) {
   s.os.version.platformId = 2;
   s.os.version.major = 4;
   s.os.version.minor = 0;
@@ -35,34 +35,34 @@ inline void Nt4WithAdapters(Sim::Station& s, const std::vector<std::string>& mac
   s.os.version.csdVersion = "Service Pack 6";
   s.network.netbios.clear();
   for (const std::string& mac : macs) {
-    Sim::NetBiosLana lana;
+    Vurn::Platform::Sim::NetBiosLana lana;
     lana.lana = static_cast<std::uint8_t>(s.network.netbios.size());
-    lana.address = Sim::ParseHardwareAddress(mac);
+    lana.address = Vurn::Platform::Sim::ParseHardwareAddress(mac);
     lana.names = {"WS-SIM-0042", "WORKGROUP"};
     s.network.netbios.push_back(lana);
   }
 }
 
 // A desktop whose only adapter has this address, seen through GetAdaptersInfo.
-inline void AdapterAddress(Sim::Station& s, const std::string& mac) {
-  s.network.adapters.at(0).address = Sim::ParseHardwareAddress(mac);
+inline void AdapterAddress(Vurn::Platform::Sim::Station& s, const std::string& mac) {
+  s.network.adapters.at(0).address = Vurn::Platform::Sim::ParseHardwareAddress(mac);
   s.network.netbios.at(0).address = s.network.adapters.at(0).address;
 }
 
-inline void SetBiosValue(Sim::Station& s, const char* name, Sim::RegistryValue value) {
-  s.registry.SetValue(Sim::Hive::LocalMachine, "HARDWARE\\DESCRIPTION\\System", name, std::move(value));
+inline void SetBiosValue(Vurn::Platform::Sim::Station& s, const char* name, Vurn::Platform::Sim::RegistryValue value) {
+  s.registry.SetValue(Vurn::Platform::Sim::Hive::LocalMachine, "HARDWARE\\DESCRIPTION\\System", name, std::move(value));
 }
 
 // Wine's ntdll.dll exports what Windows' never has; which of the two.
-inline void RunUnderWine(Sim::Station& s, bool getVersion = true, bool ntToUnix = true) {
+inline void RunUnderWine(Vurn::Platform::Sim::Station& s, bool getVersion = true, bool ntToUnix = true) {
   if (getVersion) s.libraries.missingFunctions.erase("ntdll.dll!wine_get_version");
   if (ntToUnix) s.libraries.missingFunctions.erase("ntdll.dll!wine_nt_to_unix_file_name");
 }
 
 // The first drive reports this model; an administrator may ask it.
-inline void Drive0Model(Sim::Station& s, const std::string& model) {
+inline void Drive0Model(Vurn::Platform::Sim::Station& s, const std::string& model) {
   s.isAdministrator = true;
-  s.storage.drives.at(0).identify = Sim::MakeIdentifyBlock("QM00001", "2.5+", model);
+  s.storage.drives.at(0).identify = Vurn::Platform::Sim::MakeIdentifyBlock("QM00001", "2.5+", model);
 }
 
 }  // namespace VmStations

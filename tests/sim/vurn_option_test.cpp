@@ -18,17 +18,19 @@
 #include "support/outside_a_call.h"
 #include "settings/built_in_seal.h"
 
+namespace Sim = Vurn::Platform::Sim;
+
 namespace {
 
 using Sim::Hive;
 using Sim::RegistryValue;
-using Vurn::RegistryVurnOption;
+using Vurn::Options::RegistryVurnOption;
 
 // Answers slots 1 and 3 as a real facade on the same station does.
-class CopiedHardware : public Vurn::IVurnHardware {
+class CopiedHardware : public Vurn::Hardware::IVurnHardware {
  public:
   CopiedHardware() {
-    Vurn::CVurnHardware real;
+    Vurn::Hardware::CVurnHardware real;
     name_ = real.GetStationName();
     serial_ = real.GetVolumeSerial();
   }
@@ -51,9 +53,9 @@ class VurnOption : public StationFixture {
  protected:
   Sim::RegistryState& registry() { return station().registry; }
   const Sim::RegistryKeyData* OptionsKey() { return registry().FindKey(Hive::CurrentUser, "Software\\Vurn"); }
-  static std::string Key() { return Vurn::CurrentStationKey(); }
+  static std::string Key() { return Vurn::Options::CurrentStationKey(); }
   void StoreRaw(const std::string& name, RegistryValue value) {
-    registry().SetValue(Hive::CurrentUser, "Software\\Vurn", Vurn::SealText(name, Key()), std::move(value));
+    registry().SetValue(Hive::CurrentUser, "Software\\Vurn", Vurn::Settings::SealText(name, Key()), std::move(value));
   }
 
   RegistryVurnOption options_;
@@ -61,15 +63,15 @@ class VurnOption : public StationFixture {
 
 TEST_F(VurnOption, CurrentStationKeyIsThatOfAFacadeOnTheStation) {
   CopiedHardware copied;
-  Vurn::SealKeys keys(Vurn::BuiltInSealParams());
-  EXPECT_EQ(Vurn::CurrentStationKey(), Vurn::StationKey(copied, keys, 0));
+  Vurn::Codec::SealKeys keys(Vurn::Settings::BuiltInSealParams());
+  EXPECT_EQ(Vurn::Options::CurrentStationKey(), Vurn::Options::StationKey(copied, keys, 0));
   EXPECT_GE(station().calls.Count("GetVolumeInformationA"), 2);
 }
 
 // A call's options are sealed under the key it was given: the same options
 // as outside a call under the station's own key, and none under another.
 TEST_F(VurnOption, ACallsOptionsAreSealedUnderItsStationKey) {
-  Vurn::SealKeys keys(Vurn::BuiltInSealParams());
+  Vurn::Codec::SealKeys keys(Vurn::Settings::BuiltInSealParams());
   RegistryVurnOption call(Key(), keys);
   call.Set("name", "value");
   EXPECT_EQ(options_.Get("name"), "value");
@@ -97,11 +99,11 @@ TEST_F(VurnOption, SetThenGetGivesTheValueBackAndStoresOneSealedStringValue) {
   ASSERT_EQ(OptionsKey()->values.size(), 1u);
   const std::string& name = OptionsKey()->values.begin()->first;
   const RegistryValue& value = OptionsKey()->values.begin()->second;
-  EXPECT_EQ(name, Vurn::SealText("SequentialNumber", Key()));
+  EXPECT_EQ(name, Vurn::Settings::SealText("SequentialNumber", Key()));
   EXPECT_EQ(name.find("SequentialNumber"), std::string::npos);
   EXPECT_EQ(value.type, REG_SZ);
   const std::string data(value.data.begin(), value.data.end());
-  EXPECT_EQ(data, Vurn::SealText("5", Key()) + '\0');  // a usual string value, NUL included
+  EXPECT_EQ(data, Vurn::Settings::SealText("5", Key()) + '\0');  // a usual string value, NUL included
   EXPECT_NE(data.substr(0, data.size() - 1), "5");
 
   options_.Set("SequentialNumber", "6");  // replaces
@@ -122,7 +124,7 @@ TEST_F(VurnOption, RemoveDeletesTheOptionAndIgnoresAMissingOne) {
 }
 
 TEST_F(VurnOption, GetReadsStringValuesOfEitherKindOnly) {
-  const std::string sealed = Vurn::SealText("5", Key());
+  const std::string sealed = Vurn::Settings::SealText("5", Key());
   struct Case {
     const char* what;
     RegistryValue value;
@@ -137,7 +139,7 @@ TEST_F(VurnOption, GetReadsStringValuesOfEitherKindOnly) {
       {"REG_DWORD", RegistryValue::Dword(0x35), ""},
       {"empty", RegistryValue::Text("", false), ""},
       {"plain text", RegistryValue::Text("5"), ""},
-      {"sealed under another key", RegistryValue::Text(Vurn::SealText("5", Key() + "X")), ""},
+      {"sealed under another key", RegistryValue::Text(Vurn::Settings::SealText("5", Key() + "X")), ""},
   };
   for (const Case& c : cases) {
     StoreRaw("SequentialNumber", c.value);
@@ -187,9 +189,9 @@ TEST_F(VurnOption, EveryOperationClosesTheKeyItOpened) {
 }
 
 TEST_F(VurnOption, TheOptionStoreIsOneSharedRegistryOptionObject) {
-  std::shared_ptr<Vurn::IVurnOption> store = Vurn::OptionStore();
+  std::shared_ptr<Vurn::Options::IVurnOption> store = Vurn::Options::OptionStore();
   ASSERT_NE(store, nullptr);
-  EXPECT_EQ(store, Vurn::OptionStore());
+  EXPECT_EQ(store, Vurn::Options::OptionStore());
   EXPECT_NE(dynamic_cast<RegistryVurnOption*>(store.get()), nullptr);
   store->Set("SequentialNumber", "41");
   EXPECT_EQ(options_.Get("SequentialNumber"), "41");

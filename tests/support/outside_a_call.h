@@ -13,24 +13,24 @@
 namespace Support {
 
 inline std::string StationNumber(const std::string& sub) {
-  Vurn::SealKeys keys(Vurn::BuiltInSealParams());
-  return Vurn::GetStationNumber(sub, Vurn::CurrentStationKey(), keys);
+  Vurn::Codec::SealKeys keys(Vurn::Settings::BuiltInSealParams());
+  return Vurn::Persist::GetStationNumber(sub, Vurn::Options::CurrentStationKey(), keys);
 }
 
 inline std::string ReadStateFile(const std::string& path) {
-  Vurn::SealKeys keys(Vurn::BuiltInSealParams());
-  return Vurn::ReadStateFile(path, Vurn::CurrentStationKey(), keys);
+  Vurn::Codec::SealKeys keys(Vurn::Settings::BuiltInSealParams());
+  return Vurn::Persist::ReadStateFile(path, Vurn::Options::CurrentStationKey(), keys);
 }
 
 inline bool WriteStateFile(const std::string& sub, const std::string& number, std::string* error) {
-  return Vurn::WriteStateFile(sub, number, Vurn::CurrentStationKey(), error);
+  return Vurn::Persist::WriteStateFile(sub, number, Vurn::Options::CurrentStationKey(), error);
 }
 
 // The station key kept for the process when flags ask for it.
 inline std::string StationKey(std::int32_t flags) {
-  Vurn::CVurnHardware hardware;
-  Vurn::SealKeys keys(Vurn::BuiltInSealParams());
-  return Vurn::StationKey(hardware, keys, flags);
+  Vurn::Hardware::CVurnHardware hardware;
+  Vurn::Codec::SealKeys keys(Vurn::Settings::BuiltInSealParams());
+  return Vurn::Options::StationKey(hardware, keys, flags);
 }
 
 }  // namespace Support

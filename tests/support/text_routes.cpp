@@ -16,16 +16,16 @@
 namespace Support {
 namespace {
 
-std::string EnvelopeKeySuffix() { return Vurn::StringTableEntry(Vurn::Table::kEnvelopeKeySuffix); }
+std::string EnvelopeKeySuffix() { return Vurn::Settings::StringTableEntry(Vurn::Settings::Table::kEnvelopeKeySuffix); }
 
-QV::Util::COptionList OptionsOf(const std::string& plainText) {
-  return QV::Util::COptionList(plainText.c_str(), "|", "\n");
+Vurn::Options::COptionList OptionsOf(const std::string& plainText) {
+  return Vurn::Options::COptionList(plainText.c_str(), "|", "\n");
 }
 
 }  // namespace
 
 std::int32_t ParseFlags(const std::string& text) {
-  const Vurn::LeadingDecimal number = Vurn::ReadLeadingDecimal(text, true, 0x80000000ull);
+  const Vurn::Codec::LeadingDecimal number = Vurn::Codec::ReadLeadingDecimal(text, true, 0x80000000ull);
   const auto magnitude = static_cast<std::int64_t>(number.magnitude);
   if (number.negative) return static_cast<std::int32_t>(-magnitude);
   return static_cast<std::int32_t>(magnitude > 0x7FFFFFFF ? 0x7FFFFFFF : magnitude);
@@ -34,62 +34,62 @@ std::int32_t ParseFlags(const std::string& text) {
 std::string BuildRunOptions(const char* password, const char* mode, const char* dateQueryAddress, const char* extraText,
                             std::int32_t number) {
   if (mode == nullptr || *mode == '\0') return std::string();
-  std::string text = Vurn::RunOptionsText(Vurn::MakeRunOptions(password, mode, dateQueryAddress, extraText, number));
+  std::string text = Vurn::Entry::RunOptionsText(Vurn::Entry::MakeRunOptions(password, mode, dateQueryAddress, extraText, number));
   const std::string sealed =
-      Vurn::BuiltInEnvelope().Seal(text, EnvelopeKeySuffix(), Vurn::SaltSeconds(QV::Platform::Now()));
+      Vurn::Settings::BuiltInEnvelope().Seal(text, EnvelopeKeySuffix(), Vurn::Codec::SaltSeconds(Vurn::Platform::Now()));
   text.assign(text.size(), '\0');
   return sealed;
 }
 
 std::string ReadSealedOption(const std::string& sealed, const std::string& key) {
-  return OptionsOf(Vurn::BuiltInEnvelope().Open(sealed, EnvelopeKeySuffix())).GetFirst(key);
+  return OptionsOf(Vurn::Settings::BuiltInEnvelope().Open(sealed, EnvelopeKeySuffix())).GetFirst(key);
 }
 
-Vurn::StationFacts HeaderOfRunOptions(const std::string& sealedRunOptions, const std::string& callMode,
+Vurn::Genes::StationFacts HeaderOfRunOptions(const std::string& sealedRunOptions, const std::string& callMode,
                                       const std::string& requestFields) {
-  const QV::Util::COptionList options = OptionsOf(Vurn::BuiltInEnvelope().Open(sealedRunOptions, EnvelopeKeySuffix()));
-  Vurn::StationFacts facts;
-  facts.optionMode = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kOptionModePair));
-  facts.runTime = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kRunTimePair));
-  facts.dnaPassword = options.GetFirst(Vurn::StringTableEntry(Vurn::Table::kDnaPasswordPair));
+  const Vurn::Options::COptionList options = OptionsOf(Vurn::Settings::BuiltInEnvelope().Open(sealedRunOptions, EnvelopeKeySuffix()));
+  Vurn::Genes::StationFacts facts;
+  facts.optionMode = options.GetFirst(Vurn::Settings::StringTableEntry(Vurn::Settings::Table::kOptionModePair));
+  facts.runTime = options.GetFirst(Vurn::Settings::StringTableEntry(Vurn::Settings::Table::kRunTimePair));
+  facts.dnaPassword = options.GetFirst(Vurn::Settings::StringTableEntry(Vurn::Settings::Table::kDnaPasswordPair));
   facts.flags = ParseFlags(options.GetFirst("QVSTR_VURN23"));
   facts.callMode = callMode;
   facts.requestFields = requestFields;
   return facts;
 }
 
-std::string BuildDnaText(Vurn::StationCall* call, const std::string& sealedRunOptions, const std::string& callMode,
+std::string BuildDnaText(Vurn::Genes::StationCall* call, const std::string& sealedRunOptions, const std::string& callMode,
                          const std::string& requestFields) {
   if (call == nullptr) return std::string();
-  Vurn::StationFacts facts = HeaderOfRunOptions(sealedRunOptions, callMode, requestFields);
-  Vurn::FillGenes(*call, facts);
-  return Vurn::SealedDna(facts, Vurn::SaltSeconds(QV::Platform::Now()));
+  Vurn::Genes::StationFacts facts = HeaderOfRunOptions(sealedRunOptions, callMode, requestFields);
+  Vurn::Genes::FillGenes(*call, facts);
+  return Vurn::Genes::SealedDna(facts, Vurn::Codec::SaltSeconds(Vurn::Platform::Now()));
 }
 
-Vurn::StationFacts FactsOfDna(const std::string& plainText) {
-  const QV::Util::COptionList dna = OptionsOf(plainText);
-  Vurn::StationFacts facts;
-  for (const Vurn::DnaPair& pair : Vurn::DnaHeaderPairs()) facts.*pair.value = dna.GetFirst(pair.key);
-  for (const Vurn::DnaPair& pair : Vurn::DnaGenePairs()) facts.*pair.value = dna.GetFirst(pair.key);
-  facts.requestFields = Vurn::BuiltInEnvelope().Open(dna.GetFirst(Vurn::DnaRequestFieldsKey()), std::string());
+Vurn::Genes::StationFacts FactsOfDna(const std::string& plainText) {
+  const Vurn::Options::COptionList dna = OptionsOf(plainText);
+  Vurn::Genes::StationFacts facts;
+  for (const Vurn::Genes::DnaPair& pair : Vurn::Genes::DnaHeaderPairs()) facts.*pair.value = dna.GetFirst(pair.key);
+  for (const Vurn::Genes::DnaPair& pair : Vurn::Genes::DnaGenePairs()) facts.*pair.value = dna.GetFirst(pair.key);
+  facts.requestFields = Vurn::Settings::BuiltInEnvelope().Open(dna.GetFirst(Vurn::Genes::DnaRequestFieldsKey()), std::string());
   return facts;
 }
 
 std::string AssembleReport(const std::string& password, const std::string& sealedDna, const std::string& hostText,
                            std::int64_t number, const std::string& urlText, bool sealResult) {
-  const std::string plain = Vurn::BuiltInEnvelope().Open(sealedDna, password);
+  const std::string plain = Vurn::Settings::BuiltInEnvelope().Open(sealedDna, password);
   if (plain.empty()) return std::string();
-  Vurn::StationFacts facts = FactsOfDna(plain);
+  Vurn::Genes::StationFacts facts = FactsOfDna(plain);
   facts.dnaPassword = password;
-  Vurn::StationCall call;
-  return Vurn::ReportText(call, facts, hostText, number, urlText, sealResult);
+  Vurn::Genes::StationCall call;
+  return Vurn::Entry::ReportText(call, facts, hostText, number, urlText, sealResult);
 }
 
 std::string ReportFragment(const std::string& sealedDna, unsigned index, const std::string& password) {
   if (password.empty() || sealedDna.empty()) return std::string();
-  const std::string plain = Vurn::BuiltInEnvelope().Open(sealedDna, password);
+  const std::string plain = Vurn::Settings::BuiltInEnvelope().Open(sealedDna, password);
   if (plain.empty()) return std::string();
-  return Vurn::DigestField(FactsOfDna(plain), index);
+  return Vurn::Entry::DigestField(FactsOfDna(plain), index);
 }
 
 }  // namespace Support

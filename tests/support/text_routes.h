@@ -10,7 +10,7 @@
 
 #include "genes/station_facts.h"
 
-namespace Vurn {
+namespace Vurn::Genes {
 class StationCall;
 }
 
@@ -30,17 +30,17 @@ std::int32_t ParseFlags(const std::string& text);
 
 // The DNA's header as a DNA reads it from sealed run options: their mode,
 // time, password and flags, with the call's mode and request fields.
-Vurn::StationFacts HeaderOfRunOptions(const std::string& sealedRunOptions, const std::string& callMode,
+Vurn::Genes::StationFacts HeaderOfRunOptions(const std::string& sealedRunOptions, const std::string& callMode,
                                       const std::string& requestFields);
 
 // The sealed DNA of a call made with sealed run options: the header, then
 // the genes filled for the call; empty without a call.
-std::string BuildDnaText(Vurn::StationCall* call, const std::string& sealedRunOptions, const std::string& callMode,
+std::string BuildDnaText(Vurn::Genes::StationCall* call, const std::string& sealedRunOptions, const std::string& callMode,
                          const std::string& requestFields);
 
 // The facts a DNA's plaintext holds, read back as an option list; the
 // request fields are opened from their envelope.
-Vurn::StationFacts FactsOfDna(const std::string& plainText);
+Vurn::Genes::StationFacts FactsOfDna(const std::string& plainText);
 
 // The report of a sealed DNA opened under password (which the report's
 // digests then need), with a call of its own for the host record; empty

@@ -15,7 +15,7 @@ import re
 import sys
 
 SOURCE_SUFFIXES = ('.h', '.cpp')
-LOCK_TYPES = re.compile(r'^((std::)?(mutex|recursive_mutex|shared_mutex|once_flag)|(QV::Platform::)?ProcessLock)$')
+LOCK_TYPES = re.compile(r'^((std::)?(mutex|recursive_mutex|shared_mutex|once_flag)|((Vurn::)?Platform::)?ProcessLock)$')
 NOT_A_VARIABLE = re.compile(
     r'^(using|typedef|template|struct|class|union|enum|extern|friend|return|namespace|'
     r'static_assert|public|private|protected|if|for|while|switch|case|default|break|continue|goto|delete|throw)\b')

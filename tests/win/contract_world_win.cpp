@@ -50,9 +50,9 @@ bool KeyIsEmpty(const std::string& path) {
 class SystemWorld : public World {
  public:
   // Each case asks the system afresh, as on the host.
-  SystemWorld() { QV::Platform::ResetProcessCachesForTesting(); }
+  SystemWorld() { Vurn::Platform::ResetProcessCachesForTesting(); }
   ~SystemWorld() override {
-    QV::Platform::ResetProcessCachesForTesting();
+    Vurn::Platform::ResetProcessCachesForTesting();
     for (PROCESS_INFORMATION& p : children_) {
       ::TerminateProcess(p.hProcess, 0);
       ::WaitForSingleObject(p.hProcess, 10000);

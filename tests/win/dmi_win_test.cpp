@@ -13,8 +13,8 @@
 
 namespace {
 
-using QV::Hardware::CDmiDecode;
-namespace Family = QV::System::OsFamily;
+using Vurn::Hardware::CDmiDecode;
+namespace Family = Vurn::System::OsFamily;
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace QV::Hardware;
+using namespace Vurn::Hardware;
 
 std::string GreatestFirst(std::vector<std::string> macs, std::size_t most) {
   std::sort(macs.rbegin(), macs.rend());

@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace Sys = QV::System;
+namespace Sys = Vurn::System;
 
 std::string Upper(std::string text) {
   for (char& c : text) {

@@ -18,8 +18,8 @@
 
 namespace {
 
-namespace Sys = QV::System;
-using QV::Util::LowerAscii;
+namespace Sys = Vurn::System;
+using Vurn::Codec::LowerAscii;
 
 std::string SystemFolder() {
   char folder[MAX_PATH] = {};
@@ -96,7 +96,7 @@ TEST(WinLibraryFunction, LibraryBesideTheExecutableIsNeverLoaded) {
                   bare == nullptr ? "refused" : bareLoaded.c_str(), static_cast<unsigned long>(bareError));
 
       EXPECT_TRUE(c.probe()) << c.library;
-      QV::Wrapper::LibraryFunction<AnyFunction> bound(c.library, c.function, c.ansi);
+      Sys::LibraryFunction<AnyFunction> bound(c.library, c.function, c.ansi);
       // Wine names a library that was loaded before by the system folder's path.
       const std::string loaded = LowerAscii(ModulePath(bound.module()));
       const std::string wow64 = Wow64Folder().empty() ? system : LowerAscii(Wow64Folder() + "\\" + c.library);

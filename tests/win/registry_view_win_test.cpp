@@ -53,9 +53,9 @@ class WinRegistryView : public testing::Test {
 TEST_F(WinRegistryView, MachineValuesComeFromThe32BitView) {
   SetIn(KEY_WOW64_64KEY, "v", "64-bit view");
   SetIn(KEY_WOW64_32KEY, "v", "32-bit view");
-  EXPECT_EQ(Vurn::ReadRegistryString(HKEY_LOCAL_MACHINE, path_, "v"), "32-bit view");
+  EXPECT_EQ(Vurn::Options::ReadRegistryString(HKEY_LOCAL_MACHINE, path_, "v"), "32-bit view");
 
-  ASSERT_TRUE(Vurn::WriteRegistryString(HKEY_LOCAL_MACHINE, path_, "w", "written"));
+  ASSERT_TRUE(Vurn::Options::WriteRegistryString(HKEY_LOCAL_MACHINE, path_, "w", "written"));
   EXPECT_EQ(ReadIn(KEY_WOW64_32KEY, "w"), "written");
 }
 

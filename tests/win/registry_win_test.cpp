@@ -17,7 +17,7 @@
 
 namespace {
 
-using Vurn::CRegistryCache;
+using Vurn::Options::CRegistryCache;
 
 const char kChildVariable[] = "VURN_REGISTRY_CHILD";
 
@@ -83,9 +83,9 @@ TEST(WinRegistryChild, Step) {
   } else if (what == "cache-load") {
     EXPECT_EQ(CRegistryCache(where, "Mid2").Load(), value);
   } else if (what == "option-set") {
-    Vurn::OptionStore()->Set(where, value);
+    Vurn::Options::OptionStore()->Set(where, value);
   } else if (what == "option-get") {
-    EXPECT_EQ(Vurn::OptionStore()->Get(where), value);
+    EXPECT_EQ(Vurn::Options::OptionStore()->Get(where), value);
   } else {
     ADD_FAILURE() << "unknown step " << step;
   }
@@ -95,7 +95,7 @@ class WinRegistryCache : public testing::Test {
  protected:
   WinRegistryCache() : subKey_(UniqueName("vurn-test")) {}
   ~WinRegistryCache() override {
-    DeleteUserKey(Vurn::MakeCacheKeyPath(subKey_));
+    DeleteUserKey(Vurn::Options::MakeCacheKeyPath(subKey_));
     DeleteUserKeyIfEmpty("Software\\ZiReveza");
   }
   std::string subKey_;
@@ -113,7 +113,7 @@ class WinVurnOption : public testing::Test {
  protected:
   WinVurnOption() : name_(UniqueName("VurnTest")), keyExisted_(KeyExists("Software\\Vurn")) {}
   ~WinVurnOption() override {
-    Vurn::OptionStore()->Remove(name_);
+    Vurn::Options::OptionStore()->Remove(name_);
     if (!keyExisted_) DeleteUserKeyIfEmpty("Software\\Vurn");
   }
   std::string name_;
@@ -121,10 +121,10 @@ class WinVurnOption : public testing::Test {
 };
 
 TEST_F(WinVurnOption, AnOptionSetByOneProcessIsReadInAnother) {
-  Vurn::OptionStore()->Set(name_, "5");
+  Vurn::Options::OptionStore()->Set(name_, "5");
   EXPECT_TRUE(RunChild("option-get " + name_ + " 5"));
   ASSERT_TRUE(RunChild("option-set " + name_ + " 6"));
-  EXPECT_EQ(Vurn::OptionStore()->Get(name_), "6");
+  EXPECT_EQ(Vurn::Options::OptionStore()->Get(name_), "6");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class StateFileWin : public ::testing::Test {
     ASSERT_NE(::GetTempPathA(MAX_PATH, folder), 0u);
     ASSERT_NE(::GetTempFileNameA(folder, "zlp", 0, name), 0u);
     path_ = name;
-    const std::string sealed = Vurn::SealText("0A1B2C3D", Vurn::CurrentStationKey());
+    const std::string sealed = Vurn::Settings::SealText("0A1B2C3D", Vurn::Options::CurrentStationKey());
     HANDLE file = ::CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;

@@ -30,7 +30,7 @@ TEST(WinVolumeSerial, IsTheSerialOfTheOpenedRootFolder) {
   CloseHandle(root);
   if (!ok) GTEST_SKIP() << "the system does not tell the volume of a handle";
   // Decimal digits only: no sign, no grouping, no leading zero.
-  const std::string text = QV::Hardware::GetVolumeSerialNumber();
+  const std::string text = Vurn::Hardware::GetVolumeSerialNumber();
   unsigned long parsed = 0;
   ASSERT_EQ(std::sscanf(text.c_str(), "%lu", &parsed), 1);
   EXPECT_EQ(text, std::to_string(parsed));

@@ -21,13 +21,13 @@
 
 namespace {
 
-std::map<std::string, bool> AsMap(const QV::System::NamedAnswers& answers) {
+std::map<std::string, bool> AsMap(const Vurn::Vm::NamedAnswers& answers) {
   std::map<std::string, bool> map;
   for (const auto& [name, holds] : answers) map[name] = holds;
   return map;
 }
 
-void Print(const char* title, const QV::System::NamedAnswers& answers) {
+void Print(const char* title, const Vurn::Vm::NamedAnswers& answers) {
   std::printf("%s:", title);
   for (const auto& [name, holds] : answers) std::printf(" %s=%d", name.c_str(), holds ? 1 : 0);
   std::printf("\n");
@@ -42,23 +42,23 @@ TEST(WinVirtualMachine, WineIsRecognised) {
       reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, "wine_get_version")));
   ASSERT_NE(version, nullptr);
   std::printf("Wine %s\n", version());
-  EXPECT_TRUE(QV::System::CWine().Detect());
-  EXPECT_TRUE(QV::System::DetectVirtualMachine(QV::System::VmKind::Wine));
+  EXPECT_TRUE(Vurn::Vm::CWine().Detect());
+  EXPECT_TRUE(Vurn::Vm::DetectVirtualMachine(Vurn::Vm::VmKind::Wine));
 }
 
 TEST(WinVirtualMachine, TheKindIsWineOrAnEarlierTraceThatHolds) {
-  const QV::System::NamedAnswers vmware = QV::System::VmWareTestResults();
-  const QV::System::NamedAnswers detectors = QV::System::DetectorResults();
+  const Vurn::Vm::NamedAnswers vmware = Vurn::Vm::VmWareTestResults();
+  const Vurn::Vm::NamedAnswers detectors = Vurn::Vm::DetectorResults();
   Print("VMware tests", vmware);
   Print("detectors", detectors);
-  const int kind = QV::System::GetVirtualMachineKind();
+  const int kind = Vurn::Vm::GetVirtualMachineKind();
   std::printf("kind %d\n", kind);
 
   // Wine answers, so the kind is Wine's or an earlier one.
-  EXPECT_TRUE(QV::System::IsVirtualMachine());
-  ASSERT_GE(kind, QV::System::VmKind::VmWare);
-  ASSERT_LE(kind, QV::System::VmKind::Wine);
-  EXPECT_NE(kind, QV::System::VmKind::General);
+  EXPECT_TRUE(Vurn::Vm::IsVirtualMachine());
+  ASSERT_GE(kind, Vurn::Vm::VmKind::VmWare);
+  ASSERT_LE(kind, Vurn::Vm::VmKind::Wine);
+  EXPECT_NE(kind, Vurn::Vm::VmKind::General);
 
   const std::map<std::string, bool> d = AsMap(detectors);
   EXPECT_TRUE(d.at("CWine"));
@@ -71,7 +71,7 @@ TEST(WinVirtualMachine, TheKindIsWineOrAnEarlierTraceThatHolds) {
   }
   EXPECT_EQ(kind, first);
 
-  if (kind == QV::System::VmKind::VmWare) {
+  if (kind == Vurn::Vm::VmKind::VmWare) {
     // Only a 32-bit Windows gives a descriptor-table trace; elsewhere kind 1
     // must come from the SMBIOS strings or the backdoor.
     const std::map<std::string, bool> v = AsMap(vmware);
@@ -94,46 +94,46 @@ TEST(WinVirtualMachine, DescriptorTablesTellNothingOn64BitWindows) {
   const bool sixtyFourBitWindows =
       sizeof(void*) == 8 || (isWow64 != nullptr && isWow64(::GetCurrentProcess(), &wow64) && wow64);
   std::uint32_t idt = 0;
-  const bool idtRead = QV::Platform::StoreIdt(&idt);
+  const bool idtRead = Vurn::Platform::StoreIdt(&idt);
   std::printf("64-bit Windows %d, SIDT %s, base %08X\n", sixtyFourBitWindows ? 1 : 0, idtRead ? "answered" : "refused",
               static_cast<unsigned>(idt));
   if (!sixtyFourBitWindows) GTEST_SKIP() << "a 32-bit Windows keeps the descriptor-table tests";
-  const std::map<std::string, bool> v = AsMap(QV::System::VmWareTestResults());
+  const std::map<std::string, bool> v = AsMap(Vurn::Vm::VmWareTestResults());
   for (const char* test : {"idt_base", "gdt_base", "ldt_selector", "task_register"}) {
     EXPECT_FALSE(v.at(test)) << test;
   }
 }
 
 TEST(WinVirtualMachine, BackdoorQueriesAreRefusedWithoutCrashing) {
-  const std::map<std::string, bool> v = AsMap(QV::System::VmWareTestResults());
+  const std::map<std::string, bool> v = AsMap(Vurn::Vm::VmWareTestResults());
   ASSERT_EQ(v.size(), 9u);
   EXPECT_FALSE(v.at("backdoor_version"));
   EXPECT_FALSE(v.at("backdoor_memory_size"));
-  QV::System::CVmWare detector;
+  Vurn::Vm::CVmWare detector;
   EXPECT_FALSE(detector.BackdoorVersionAnswers());
   EXPECT_FALSE(detector.BackdoorMemorySizeAnswers());
   // Repeated, the guard stays in order and every answer stays the same.
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(AsMap(QV::System::VmWareTestResults()), v) << i;
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(AsMap(Vurn::Vm::VmWareTestResults()), v) << i;
 }
 
 // The BIOS strings are read under the key path with a trailing backslash,
 // which the system opens as the key itself.
 TEST(WinVirtualMachine, TheBiosKeyOpensWithItsTrailingBackslash) {
-  const std::string plain = Vurn::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System", "Identifier");
+  const std::string plain = Vurn::Options::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System", "Identifier");
   EXPECT_FALSE(plain.empty());
-  EXPECT_EQ(Vurn::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", "Identifier"), plain);
+  EXPECT_EQ(Vurn::Options::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", "Identifier"), plain);
 }
 
 TEST(WinVirtualMachine, TheDriveRequestFailsOrAnswersCleanly) {
-  char model[QV::System::kDrive0ModelSize];
-  const bool read = QV::System::ReadDrive0Model(model);
+  char model[Vurn::Vm::kDrive0ModelSize];
+  const bool read = Vurn::Vm::ReadDrive0Model(model);
   std::printf("drive 0 model %s\n", read ? std::string(model, 38).c_str() : "(not readable)");
   if (read) {
     EXPECT_EQ(model[38], '\0');
     EXPECT_EQ(model[39], '\0');
   }
-  EXPECT_FALSE(QV::System::CreateVirtualMachine(0));
-  EXPECT_TRUE(QV::System::DetectVirtualMachine(QV::System::VmKind::General));
+  EXPECT_FALSE(Vurn::Vm::CreateVirtualMachine(0));
+  EXPECT_TRUE(Vurn::Vm::DetectVirtualMachine(Vurn::Vm::VmKind::General));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 namespace {
 
-using QV::Platform::CpuRegisters;
+using Vurn::Platform::CpuRegisters;
 
 std::string VendorText(std::uint32_t ebx, std::uint32_t edx, std::uint32_t ecx) {
   char text[13] = {};
@@ -31,7 +31,7 @@ std::string VendorText(std::uint32_t ebx, std::uint32_t edx, std::uint32_t ecx) 
 TEST(WinCpuId, VendorMatchesTheCompilersCpuidRoute) {
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
   ASSERT_TRUE(__get_cpuid(0, &eax, &ebx, &ecx, &edx));
-  const CpuRegisters regs = QV::Platform::CpuId(0);
+  const CpuRegisters regs = Vurn::Platform::CpuId(0);
   EXPECT_EQ(regs.eax, eax);
   EXPECT_EQ(VendorText(regs.ebx, regs.edx, regs.ecx), VendorText(ebx, edx, ecx));
   EXPECT_EQ(VendorText(regs.ebx, regs.edx, regs.ecx).size(), 12u);
@@ -61,7 +61,7 @@ std::vector<std::string> Fields(const std::string& text) {
 
 TEST(WinCpuId, TextHoldsThisProcessorsLeaves) {
   PinnedThread pin;
-  const std::string text = QV::Hardware::ReadCpuIdText();
+  const std::string text = Vurn::Hardware::ReadCpuIdText();
   const std::vector<std::string> f = Fields(text);
   ASSERT_EQ(f.size(), 25u) << text;
   for (int marker : {4, 8, 13, 18, 23}) EXPECT_EQ(f[marker], "9") << marker;
@@ -79,7 +79,7 @@ TEST(WinCpuId, TextHoldsThisProcessorsLeaves) {
   } else {
     EXPECT_EQ(f[9], std::to_string(static_cast<std::int32_t>(highest)));
   }
-  EXPECT_EQ(QV::Hardware::ReadCpuIdText(), text);
+  EXPECT_EQ(Vurn::Hardware::ReadCpuIdText(), text);
 }
 
 // A port read from user mode without a hypervisor behind it is refused.
@@ -94,7 +94,7 @@ CpuRegisters PortRequest(std::uint16_t port) {
 
 TEST(WinFaultGuard, RefusedPortReadAnswersFalseAndLeavesTheRegisters) {
   CpuRegisters regs = PortRequest(0x80);
-  EXPECT_FALSE(QV::Platform::BackdoorPortRead(&regs));
+  EXPECT_FALSE(Vurn::Platform::BackdoorPortRead(&regs));
   EXPECT_EQ(regs.eax, 0x564D5868u);
   EXPECT_EQ(regs.edx, 0x80u);
 }
@@ -102,16 +102,16 @@ TEST(WinFaultGuard, RefusedPortReadAnswersFalseAndLeavesTheRegisters) {
 TEST(WinFaultGuard, HypervisorBackdoorIsAbsentHere) {
   // Under Wine on this machine no hypervisor answers the backdoor port.
   CpuRegisters regs = PortRequest(0x5658);
-  EXPECT_FALSE(QV::Platform::BackdoorPortRead(&regs));
+  EXPECT_FALSE(Vurn::Platform::BackdoorPortRead(&regs));
 }
 
 TEST(WinFaultGuard, IsReusableAfterEveryFault) {
   for (int i = 0; i < 200; ++i) {
     CpuRegisters regs = PortRequest(static_cast<std::uint16_t>(0x60 + i % 4));
-    ASSERT_FALSE(QV::Platform::BackdoorPortRead(&regs)) << i;
+    ASSERT_FALSE(Vurn::Platform::BackdoorPortRead(&regs)) << i;
   }
   // Ordinary instructions still run afterwards.
-  EXPECT_NE(QV::Platform::CpuId(0).ebx, 0u);
+  EXPECT_NE(Vurn::Platform::CpuId(0).ebx, 0u);
 }
 
 // The guard must not swallow an exception raised elsewhere once its run is over.
@@ -124,7 +124,7 @@ LONG CALLBACK ForeignHandler(PEXCEPTION_POINTERS info) {
 
 TEST(WinFaultGuard, LeavesOtherExceptionsToTheirHandlers) {
   CpuRegisters regs = PortRequest(0x80);
-  EXPECT_FALSE(QV::Platform::BackdoorPortRead(&regs));
+  EXPECT_FALSE(Vurn::Platform::BackdoorPortRead(&regs));
   PVOID handler = ::AddVectoredExceptionHandler(0, ForeignHandler);
   ASSERT_NE(handler, nullptr);
   foreignSeen = 0;
@@ -139,20 +139,20 @@ TEST(WinFaultGuard, DescriptorReadsNeverCrashTheProcess) {
   // and an answer must be repeatable.
   std::uint32_t idt1 = 0, idt2 = 0, gdt = 0;
   std::uint16_t ldt = 0, tr = 0;
-  const bool idtOk = QV::Platform::StoreIdt(&idt1);
+  const bool idtOk = Vurn::Platform::StoreIdt(&idt1);
   if (idtOk) {
-    ASSERT_TRUE(QV::Platform::StoreIdt(&idt2));
+    ASSERT_TRUE(Vurn::Platform::StoreIdt(&idt2));
     EXPECT_EQ(idt1, idt2);
   }
-  const bool gdtOk = QV::Platform::StoreGdt(&gdt);
-  const bool ldtOk = QV::Platform::StoreLdt(&ldt);
-  const bool trOk = QV::Platform::StoreTaskRegister(&tr);
+  const bool gdtOk = Vurn::Platform::StoreGdt(&gdt);
+  const bool ldtOk = Vurn::Platform::StoreLdt(&ldt);
+  const bool trOk = Vurn::Platform::StoreTaskRegister(&tr);
   std::printf("SIDT %s base %08X, SGDT %s base %08X, SLDT %s %04X, STR %s %04X\n", idtOk ? "ok" : "refused",
               static_cast<unsigned>(idt1), gdtOk ? "ok" : "refused", static_cast<unsigned>(gdt),
               ldtOk ? "ok" : "refused", ldt, trOk ? "ok" : "refused", tr);
   // The guard is still in order after whatever happened above.
   CpuRegisters regs = PortRequest(0x80);
-  EXPECT_FALSE(QV::Platform::BackdoorPortRead(&regs));
+  EXPECT_FALSE(Vurn::Platform::BackdoorPortRead(&regs));
 }
 
 // Wine gives no process user-mode shadow stacks, so the guard runs: a
@@ -168,7 +168,7 @@ TEST(WinFaultGuard, RunsWithoutShadowStacks) {
   std::printf("GetProcessMitigationPolicy %s, shadow-stack flags %08lX (error %lu)\n",
               getPolicy == nullptr ? "missing" : answered ? "answered" : "refused", static_cast<unsigned long>(flags),
               static_cast<unsigned long>(::GetLastError()));
-  EXPECT_FALSE(QV::Platform::UserShadowStacksOn());
+  EXPECT_FALSE(Vurn::Platform::UserShadowStacksOn());
 }
 
 TEST(WinFaultGuard, GuardsSeveralThreadsAtOnce) {
@@ -179,10 +179,10 @@ TEST(WinFaultGuard, GuardsSeveralThreadsAtOnce) {
     threads.emplace_back([&] {
       for (int i = 0; i < 100; ++i) {
         CpuRegisters regs = PortRequest(0x80);
-        if (!QV::Platform::BackdoorPortRead(&regs)) ++refused;
+        if (!Vurn::Platform::BackdoorPortRead(&regs)) ++refused;
         std::uint32_t base = 0;
-        QV::Platform::StoreIdt(&base);
-        if (QV::Platform::CpuId(0).ebx != 0) ++answered;
+        Vurn::Platform::StoreIdt(&base);
+        if (Vurn::Platform::CpuId(0).ebx != 0) ++answered;
       }
     });
   }

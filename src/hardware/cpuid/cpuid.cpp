@@ -2,7 +2,7 @@
 
 #include "platform/x86.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 namespace {
 
 constexpr std::uint32_t kVendorLeaf = 0x00000000u;
@@ -74,4 +74,4 @@ std::string ReadCpuIdText() {
   return reader.ToText();
 }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 class CCpuid {
  public:
@@ -41,4 +41,4 @@ class CCpuid {
 // A fresh reader's text; nothing is kept between calls.
 std::string ReadCpuIdText();
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -8,7 +8,7 @@
 #include "platform/handles.h"
 #include "request/call_devices.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 namespace {
 
 // --- the SMART method --------------------------------------------------------
@@ -41,14 +41,14 @@ constexpr std::size_t kModelFirstByte = 54;
 // The method's device, opened for reading and writing as the SMART and
 // miniport control codes require: once per call, or for this read alone
 // (holder keeps it).
-HANDLE OpenDevice(DriveReadMethod method, int drive, Vurn::Request::Call* call, QV::Platform::FileHandle& holder) {
+HANDLE OpenDevice(DriveReadMethod method, int drive, Vurn::Request::Call* call, Vurn::Platform::FileHandle& holder) {
   return Vurn::Request::OpenDeviceForCall(call, DriveDevicePath(method, drive), holder);
 }
 
-bool Opened(HANDLE device) { return QV::Platform::FileHandleTraits::IsValid(device); }
+bool Opened(HANDLE device) { return Vurn::Platform::FileHandleTraits::IsValid(device); }
 
 bool ReadBySmart(int drive, IdentifyWords& words, Vurn::Request::Call* call) {
-  QV::Platform::FileHandle holder;
+  Vurn::Platform::FileHandle holder;
   const HANDLE device = OpenDevice(DriveReadMethod::kSmart, drive, call, holder);
   if (!Opened(device)) return false;
 
@@ -82,7 +82,7 @@ bool ReadBySmart(int drive, IdentifyWords& words, Vurn::Request::Call* call) {
 }
 
 bool ReadBySmartMinimal(int drive, IdentifyWords& words, Vurn::Request::Call* call) {
-  QV::Platform::FileHandle holder;
+  Vurn::Platform::FileHandle holder;
   const HANDLE device = OpenDevice(DriveReadMethod::kSmartMinimal, drive, call, holder);
   if (!Opened(device)) return false;
 
@@ -109,7 +109,7 @@ bool ReadBySmartMinimal(int drive, IdentifyWords& words, Vurn::Request::Call* ca
 }
 
 bool ReadByScsiMiniport(int drive, IdentifyWords& words, Vurn::Request::Call* call) {
-  QV::Platform::FileHandle holder;
+  Vurn::Platform::FileHandle holder;
   const HANDLE port = OpenDevice(DriveReadMethod::kScsiMiniport, drive, call, holder);
   if (!Opened(port)) return false;
 
@@ -189,4 +189,4 @@ std::string GetDiskSerialNumber(Vurn::Request::Call* call) {
   return ReadDiskIdentity(identity, call) ? std::string(identity.serial) : std::string();
 }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

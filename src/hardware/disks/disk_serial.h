@@ -8,7 +8,7 @@
 #include "platform/win32.h"
 #include "request/request_context.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 enum class DriveReadMethod {
   // SMART_RCV_DRIVE_DATA with a complete IDENTIFY request, after
@@ -47,4 +47,4 @@ bool ReadDiskIdentity(DiskIdentity& out, Vurn::Request::Call* call = nullptr);
 // The drive serial of ReadDiskIdentity, or empty.
 std::string GetDiskSerialNumber(Vurn::Request::Call* call = nullptr);
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

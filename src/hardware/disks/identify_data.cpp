@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 namespace {
 
 // Bytes from 0x80 up count as neither, whatever the code page says.
@@ -56,4 +56,4 @@ bool ParseIdentity(const IdentifyWords& words, DiskIdentity& identity) {
   return true;
 }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

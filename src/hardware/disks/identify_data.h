@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 constexpr std::size_t kIdentifyBlockSize = 512;
 constexpr std::size_t kIdentityFieldSize = 100;
@@ -34,4 +34,4 @@ bool ExtractIdentifyString(const IdentifyWords& words, int first, int last, char
 // with an ASCII letter or digit; identity is zeroed and filled only then.
 bool ParseIdentity(const IdentifyWords& words, DiskIdentity& identity);
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

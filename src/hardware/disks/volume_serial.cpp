@@ -3,7 +3,7 @@
 #include "hardware/disks/volume_serial.h"
 #include "platform/win32.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 std::string GetVolumeSerialNumber() {
   DWORD serial = 0;
@@ -14,4 +14,4 @@ std::string GetVolumeSerialNumber() {
   return std::to_string(static_cast<unsigned long>(serial));
 }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 // The serial of the volume at "C:\" in decimal; "0" when it cannot be read.
 std::string GetVolumeSerialNumber();
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -10,7 +10,7 @@
 #include "platform/bind_function.h"
 #include "request/call_libraries.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 namespace {
 
@@ -147,4 +147,4 @@ bool CAdaptersInfo::Collect() {
 
 const std::vector<AdapterRecord>* CAdaptersInfo::Adapters() { return Collect() ? &adapters_ : nullptr; }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -9,7 +9,7 @@
 #include "platform/win32.h"
 #include "request/request_context.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 // One enumerated adapter, a fixed-size record, and the order the address
 // lists are given in.
@@ -68,4 +68,4 @@ class CAdaptersInfo {
   std::vector<AdapterRecord> adapters_;
 };
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -7,7 +7,7 @@
 
 #include "platform/handles.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 bool IsVirtualVendorAddress(const unsigned char* address) {
   if (address == nullptr) return false;
@@ -101,4 +101,4 @@ bool CPhysicalMacAddress::GetPermanentAddress(const char* adapterName, unsigned 
   return true;
 }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -7,7 +7,7 @@
 
 #include "platform/win32.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 // Tests on a 6-byte hardware address and its text form. Each test reads the
 // first bytes of the address and answers false for a null address.
@@ -42,4 +42,4 @@ class CPhysicalMacAddress {
   bool GetPermanentAddress(const char* adapterName, unsigned char* out, std::size_t outSize) const;
 };
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

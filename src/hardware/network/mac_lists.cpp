@@ -12,7 +12,7 @@
 #include "request/call_libraries.h"
 #include "system/os/os_family_code.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 AdapterListCache& TheAdapterListCache() {
   static AdapterListCache cache;
@@ -34,7 +34,7 @@ void ResetMacListCaches() {
 }
 
 namespace {
-const QV::Platform::ProcessCacheRegistration kResetRegistration(&ResetMacListCaches);
+const Vurn::Platform::ProcessCacheRegistration kResetRegistration(&ResetMacListCaches);
 }  // namespace
 
 std::string GetAdapterMacList(Vurn::Request::Call* call) {
@@ -148,4 +148,4 @@ std::string GetPermanentMacListText(bool filtered, Vurn::Request::Call* call) {
   return ReadPermanentMacListText(filtered, call);
 }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

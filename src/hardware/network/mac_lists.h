@@ -13,7 +13,7 @@
 
 #include "request/request_context.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 // A process-wide MAC list: a character array of fixed size that keeps the
 // first non-empty list of the process. The list holds whole addresses only;
@@ -88,4 +88,4 @@ std::string GetMacListText(bool filtered, int osFamily, Vurn::Request::Call* cal
 // question (the library loaded once per call, call not null).
 std::string GetPermanentMacListText(bool filtered, Vurn::Request::Call* call = nullptr);
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

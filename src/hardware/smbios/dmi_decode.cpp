@@ -4,7 +4,7 @@
 #include "hardware/smbios/smbios_structures.h"
 #include "hardware/smbios/smbios_uuid.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 namespace {
 
 constexpr std::uint8_t kSystemType = 1;
@@ -70,4 +70,4 @@ std::string CDmiDecode::GetSystemProductName() const { return StringField(kSyste
 
 std::string CDmiDecode::GetBoardProduct() const { return StringField(kBaseboardType, kBoardProductOffset); }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

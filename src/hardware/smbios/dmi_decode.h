@@ -10,7 +10,7 @@
 #include "hardware/smbios/dmi_header.h"
 #include "hardware/smbios/dmi_table.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 class CDmiDecode {
  public:
@@ -44,4 +44,4 @@ class CDmiDecode {
   std::shared_ptr<CDmiTable> table_;
 };
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 struct DmiHeader {
   std::uint8_t type = 0;
@@ -11,4 +11,4 @@ struct DmiHeader {
   const std::uint8_t* data = nullptr;  // the structure's first byte
 };
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -9,13 +9,13 @@
 #include "request/request_context.h"
 #include "system/os/os_family_code.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 namespace {
 
 using GetSystemFirmwareTableFn = UINT(WINAPI*)(DWORD, DWORD, PVOID, DWORD);
 
 constexpr DWORD kRsmbProvider = 0x52534D42u;  // 'RSMB'
-constexpr int kFirmwareServiceFamily = QV::System::OsFamily::WindowsServer2003;
+constexpr int kFirmwareServiceFamily = Vurn::System::OsFamily::WindowsServer2003;
 constexpr std::uint32_t kBiosArea = 0x000F0000u;
 constexpr std::uint32_t kViewRequest = 0x10000u;
 // No family code: the running system's, asked on loading.
@@ -53,7 +53,7 @@ CDmiTable::CDmiTable(int osFamily) : osFamily_(osFamily), buffer_(std::make_shar
 CDmiTable::~CDmiTable() = default;
 
 bool CDmiTable::Load(Vurn::Request::Call* call) {
-  if (osFamily_ == kFamilyOfTheLoad) osFamily_ = QV::System::GetOsFamilyCode(call);
+  if (osFamily_ == kFamilyOfTheLoad) osFamily_ = Vurn::System::GetOsFamilyCode(call);
   // The table is not changed by what reads it, so tables share its copy.
   const Loaded found =
       Vurn::Request::Once(call, kLoadedTables, std::to_string(osFamily_), [this] { return LoadAnew(); });
@@ -98,7 +98,7 @@ bool CDmiTable::LoadFromFirmware() {
 }
 
 bool CDmiTable::LoadFromPhysicalMemory() {
-  if (osFamily_ != QV::System::OsFamily::Windows2000 && osFamily_ != QV::System::OsFamily::WindowsXp) return false;
+  if (osFamily_ != Vurn::System::OsFamily::Windows2000 && osFamily_ != Vurn::System::OsFamily::WindowsXp) return false;
   const std::uint32_t size = MappedSize(kBiosArea);
   if (size == 0) return false;
   std::vector<std::uint8_t> area(size, 0);
@@ -132,8 +132,8 @@ std::uint32_t CDmiTable::PageSize() const {
   return info.dwPageSize;
 }
 
-QV::System::CPhysicalMemory& CDmiTable::Memory() {
-  if (!memory_) memory_ = std::make_shared<QV::System::CPhysicalMemory>(::GetModuleHandleA("ntdll.dll"));
+Vurn::Hardware::CPhysicalMemory& CDmiTable::Memory() {
+  if (!memory_) memory_ = std::make_shared<Vurn::Hardware::CPhysicalMemory>(::GetModuleHandleA("ntdll.dll"));
   return *memory_;
 }
 
@@ -148,4 +148,4 @@ std::uint32_t CDmiTable::MappedSize(std::uint32_t address) {
   return kViewRequest + (page == 0 ? 0 : address % page);
 }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

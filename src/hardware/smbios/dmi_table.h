@@ -11,7 +11,7 @@
 #include "hardware/smbios/smbios_entry_point.h"
 #include "request/request_context.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 class CDmiTable {
  public:
@@ -41,7 +41,7 @@ class CDmiTable {
   bool ReadFromPhysicalMemory(const SmbiosEntryPoint& entry);
   std::uint32_t PageSize() const;
   std::uint32_t MappedSize(std::uint32_t address);
-  QV::System::CPhysicalMemory& Memory();
+  Vurn::Hardware::CPhysicalMemory& Memory();
 
   std::uint16_t version_ = 0;
   // The table's physical address (physical-memory way only).
@@ -52,7 +52,7 @@ class CDmiTable {
   std::uint32_t pageOffset_ = 0;
   std::shared_ptr<std::vector<std::uint8_t>> buffer_;
   // Made when the physical-memory way is taken.
-  std::shared_ptr<QV::System::CPhysicalMemory> memory_;
+  std::shared_ptr<Vurn::Hardware::CPhysicalMemory> memory_;
 };
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

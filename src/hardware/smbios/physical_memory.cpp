@@ -4,7 +4,7 @@
 
 #include "platform/bind_function.h"
 
-namespace QV::System {
+namespace Vurn::Hardware {
 namespace {
 
 using RtlInitUnicodeStringFn = VOID(NTAPI*)(PUNICODE_STRING, PCWSTR);
@@ -22,7 +22,7 @@ HANDLE CurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(
 template <typename Function>
 Function Bind(HMODULE ntdll, const char* name) {
   // A null module would make GetProcAddress search the executable instead.
-  return ntdll == nullptr ? nullptr : QV::Platform::BindFunction<Function>(ntdll, name);
+  return ntdll == nullptr ? nullptr : Vurn::Platform::BindFunction<Function>(ntdll, name);
 }
 
 }  // namespace
@@ -97,4 +97,4 @@ void CPhysicalMemory::UnmapView() {
   view_ = nullptr;
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::Hardware

@@ -10,7 +10,7 @@
 #include "platform/handles.h"
 #include "platform/win32.h"
 
-namespace QV::System {
+namespace Vurn::Hardware {
 
 class CPhysicalMemory {
  public:
@@ -34,9 +34,9 @@ class CPhysicalMemory {
   void UnmapView();
 
   HMODULE ntdll_;
-  QV::Platform::KernelHandle section_;
+  Vurn::Platform::KernelHandle section_;
   void* view_ = nullptr;
   bool opened_ = false;
 };
 
-}  // namespace QV::System
+}  // namespace Vurn::Hardware

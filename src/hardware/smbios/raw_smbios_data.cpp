@@ -1,6 +1,6 @@
 #include "hardware/smbios/raw_smbios_data.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 bool ParseRawSmbiosData(const std::uint8_t* reply, std::size_t returned, RawSmbiosData& data) {
   constexpr std::size_t kHeaderSize = 8;
@@ -13,4 +13,4 @@ bool ParseRawSmbiosData(const std::uint8_t* reply, std::size_t returned, RawSmbi
   return true;
 }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

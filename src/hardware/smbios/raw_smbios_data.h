@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 struct RawSmbiosData {
   std::uint16_t version = 0;  // major in the high byte
@@ -18,4 +18,4 @@ struct RawSmbiosData {
 // False when the reply is too short for its header.
 bool ParseRawSmbiosData(const std::uint8_t* reply, std::size_t returned, RawSmbiosData& data);
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

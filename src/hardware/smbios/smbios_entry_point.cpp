@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 namespace {
 
 constexpr std::size_t kEntryPointSize = 0x1F;
@@ -54,4 +54,4 @@ bool FindSmbiosEntryPoint(const std::uint8_t* area, std::size_t size, std::size_
   return false;
 }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 struct SmbiosEntryPoint {
   std::uint16_t version = 0;  // major in the high byte
@@ -25,4 +25,4 @@ bool CheckSmbiosEntryPoint(const std::uint8_t* area, std::size_t size, std::size
 // point's. A caller that cannot use it resumes at offset + 32.
 bool FindSmbiosEntryPoint(const std::uint8_t* area, std::size_t size, std::size_t& offset, SmbiosEntryPoint& entry);
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 bool ReadSmbiosString(const std::uint8_t* table, std::size_t size, const DmiHeader& header, std::uint8_t number,
                       char* out, std::size_t outSize) {
@@ -32,4 +32,4 @@ bool ReadSmbiosString(const std::uint8_t* table, std::size_t size, const DmiHead
   return true;
 }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -6,7 +6,7 @@
 
 #include "hardware/smbios/dmi_header.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 // String number (from 1) of the structure's string set into out, truncated
 // to outSize - 1 bytes and NUL-terminated, with every control byte, DEL and
@@ -16,4 +16,4 @@ namespace QV::Hardware {
 bool ReadSmbiosString(const std::uint8_t* table, std::size_t size, const DmiHeader& header, std::uint8_t number,
                       char* out, std::size_t outSize);
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

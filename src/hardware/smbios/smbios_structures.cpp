@@ -1,6 +1,6 @@
 #include "hardware/smbios/smbios_structures.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 std::size_t CountSmbiosStructures(const std::uint8_t* table, std::size_t size) {
   std::size_t p = 0;
@@ -38,4 +38,4 @@ bool FindSmbiosStructure(const std::uint8_t* table, std::size_t size, std::size_
   return false;
 }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -7,7 +7,7 @@
 
 #include "hardware/smbios/dmi_header.h"
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 // Structures in a table of size bytes, each stepped over by its formatted
 // length and its string set.
@@ -20,4 +20,4 @@ std::size_t CountSmbiosStructures(const std::uint8_t* table, std::size_t size);
 bool FindSmbiosStructure(const std::uint8_t* table, std::size_t size, std::size_t count, std::uint8_t type,
                          DmiHeader& header);
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

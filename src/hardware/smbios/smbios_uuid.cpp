@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 bool FormatSmbiosUuid(const std::uint8_t* bytes, std::uint16_t version, char* out, std::size_t outSize) {
   if (bytes == nullptr || out == nullptr || outSize < 37) return false;
@@ -24,4 +24,4 @@ bool FormatSmbiosUuid(const std::uint8_t* bytes, std::uint16_t version, char* ou
   return true;
 }
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

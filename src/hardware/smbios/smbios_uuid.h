@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace QV::Hardware {
+namespace Vurn::Hardware {
 
 // "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" (36 characters and a NUL) into out.
 // From version 2.6 (0x0206) on, the first three fields are stored
@@ -13,4 +13,4 @@ namespace QV::Hardware {
 // out has fewer than 37 bytes.
 bool FormatSmbiosUuid(const std::uint8_t* bytes, std::uint16_t version, char* out, std::size_t outSize);
 
-}  // namespace QV::Hardware
+}  // namespace Vurn::Hardware

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace Sim::Profile {
+namespace Vurn::Platform::Sim::Profile {
 
 inline std::vector<std::uint8_t> BytesFromHex(const nlohmann::json& value, const std::string& what) {
   if (!value.is_string()) throw std::runtime_error(what + ": expected a hexadecimal text");
@@ -30,4 +30,4 @@ inline std::vector<std::uint8_t> BytesFromHex(const nlohmann::json& value, const
   return bytes;
 }
 
-}  // namespace Sim::Profile
+}  // namespace Vurn::Platform::Sim::Profile

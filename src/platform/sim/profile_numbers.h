@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace Sim::Profile {
+namespace Vurn::Platform::Sim::Profile {
 
 inline std::uint64_t Unsigned(const nlohmann::json& value, const std::string& what,
                               std::uint64_t max = std::numeric_limits<std::uint64_t>::max()) {
@@ -63,4 +63,4 @@ inline void OnlyKeys(const nlohmann::json& object, const std::string& what,
   }
 }
 
-}  // namespace Sim::Profile
+}  // namespace Vurn::Platform::Sim::Profile

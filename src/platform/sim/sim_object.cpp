@@ -7,7 +7,7 @@
 
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 std::mutex& LiveMutex() {
@@ -57,9 +57,9 @@ void UncountHandle(const SimObject* object) {
   if (entry != Live().end()) --entry->second->openHandles;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim
 
-using namespace Sim;
+using namespace Vurn::Platform::Sim;
 
 DWORD WINAPI GetLastError() { return CurrentStation().lastError; }
 

@@ -7,7 +7,7 @@
 
 #include "platform/sim/api_base.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // Every HANDLE, HKEY or HMODULE that the simulated API hands out points at one
 // of these; the station counts them so that tests can find leaks.
@@ -56,4 +56,4 @@ bool DestroyObject(const void* handle);
 // process-wide pseudo handles that are never closed.
 void UncountHandle(const SimObject* object);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -20,7 +20,7 @@
 #include "platform/sim/registry/station_registry.h"
 #include "platform/sim/storage/station_storage.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 std::vector<DeviceResolver>& Resolvers() {
@@ -246,4 +246,4 @@ std::string Lower(std::string text) {
   return text;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -15,7 +15,7 @@
 
 #include "platform/sim/api_base.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // The areas of a station. Each is declared in its area's header
 // (platform/sim/<area>/station_<area>.h), which code that reads or changes
@@ -183,4 +183,4 @@ std::shared_ptr<Station> MakeDefaultStation();
 // ASCII lower case, as Windows compares paths and names here.
 std::string Lower(std::string text);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 #if defined(_WIN32)
 
@@ -84,4 +84,4 @@ bool UseStationProfile(const std::string& path) { return ::setenv("VURN_STATION"
 
 #endif
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

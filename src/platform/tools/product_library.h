@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 
 class ProductLibrary {
  public:
@@ -36,4 +36,4 @@ class ProductLibrary {
 // station.
 bool UseStationProfile(const std::string& path);
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

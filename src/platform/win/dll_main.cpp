@@ -5,6 +5,6 @@
 #include "platform/win32.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_THREAD_DETACH) QV::Platform::ThreadSlot::ThreadEnding();
+  if (reason == DLL_THREAD_DETACH) Vurn::Platform::ThreadSlot::ThreadEnding();
   return TRUE;
 }

@@ -17,9 +17,9 @@ namespace {
 
 using TickCount64Function = ULONGLONG(WINAPI*)();
 
-std::atomic<std::uint64_t> lastWidenedTick{QV::Platform::kNoTickYet};
+std::atomic<std::uint64_t> lastWidenedTick{Vurn::Platform::kNoTickYet};
 
-ULONGLONG WINAPI WidenedTickCount() { return QV::Platform::WidenTickCount(lastWidenedTick, ::GetTickCount()); }
+ULONGLONG WINAPI WidenedTickCount() { return Vurn::Platform::WidenTickCount(lastWidenedTick, ::GetTickCount()); }
 
 TickCount64Function BindTickCount64() {
   HMODULE kernel = ::GetModuleHandleA("kernel32.dll");

@@ -17,7 +17,7 @@ namespace {
 FARPROC BindInet(const char* name) {
   // Kept loaded for the life of the process, as a linked import would be; it
   // must not be freed from a static destructor under the loader lock.
-  static const HMODULE library = QV::Platform::LoadSystemLibrary("wininet.dll").Release();
+  static const HMODULE library = Vurn::Platform::LoadSystemLibrary("wininet.dll").Release();
   return library == nullptr ? nullptr : ::GetProcAddress(library, name);
 }
 

@@ -27,7 +27,7 @@
 #include "platform/win32.h"
 #include "platform/x86.h"
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 namespace {
 
 // The guarded instruction lies between the labels that the guarded block
@@ -207,4 +207,4 @@ bool BackdoorPortRead(CpuRegisters* regs) {
   return ok;
 }
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

@@ -4,7 +4,7 @@
 #include "store/postgres/postgres_database.h"
 #include "store/sqlite/sqlite_database.h"
 
-namespace Vurn::Storage {
+namespace Vurn::Store {
 namespace {
 
 bool ParseNumber(const std::string& text, std::uint64_t max, std::uint64_t* value) {
@@ -63,4 +63,4 @@ std::unique_ptr<Database> OpenDatabase(const std::string& url) {
   throw StoreFailure(FailureKind::kGone, "the store must be sqlite:FILE or postgresql://...");
 }
 
-}  // namespace Vurn::Storage
+}  // namespace Vurn::Store

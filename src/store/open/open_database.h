@@ -6,7 +6,7 @@
 
 #include "store/store.h"
 
-namespace Vurn::Storage {
+namespace Vurn::Store {
 
 // "sqlite:FILE", optionally with "?synchronous=normal" (commits wait only
 // for the log's order, not the disk), "busy_timeout=MS" (how long a writer
@@ -16,4 +16,4 @@ namespace Vurn::Storage {
 // with a one-line message that names no password.
 std::unique_ptr<Database> OpenDatabase(const std::string& url);
 
-}  // namespace Vurn::Storage
+}  // namespace Vurn::Store

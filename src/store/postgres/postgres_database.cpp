@@ -12,7 +12,7 @@
 #include "store/holder_list.h"
 #include "store/schema.h"
 
-namespace Vurn::Storage {
+namespace Vurn::Store {
 namespace {
 
 // Migrations of processes that open one database at once run one by one.
@@ -439,4 +439,4 @@ std::unique_ptr<Database> OpenPostgresDatabase(const std::string& uri) {
   return std::make_unique<PostgresDatabase>(uri);
 }
 
-}  // namespace Vurn::Storage
+}  // namespace Vurn::Store

@@ -6,11 +6,11 @@
 
 #include "store/store.h"
 
-namespace Vurn::Storage {
+namespace Vurn::Store {
 
 // uri: a libpq connection URI; the database must exist. Many processes may
 // share it: each decision locks the values it reads (advisory locks for the
 // transaction) and the station rows it changes.
 std::unique_ptr<Database> OpenPostgresDatabase(const std::string& uri);
 
-}  // namespace Vurn::Storage
+}  // namespace Vurn::Store

@@ -12,7 +12,7 @@
 #include "store/holder_list.h"
 #include "store/schema.h"
 
-namespace Vurn::Storage {
+namespace Vurn::Store {
 namespace {
 
 [[noreturn]] void Throw(sqlite3* db, int rc, const std::string& what) {
@@ -430,4 +430,4 @@ std::unique_ptr<Database> OpenSqliteDatabase(const SqliteOptions& options) {
   return std::make_unique<SqliteDatabase>(options);
 }
 
-}  // namespace Vurn::Storage
+}  // namespace Vurn::Store

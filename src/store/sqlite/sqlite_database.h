@@ -7,7 +7,7 @@
 
 #include "store/store.h"
 
-namespace Vurn::Storage {
+namespace Vurn::Store {
 
 struct SqliteOptions {
   std::string path;  // the file, created when missing
@@ -23,4 +23,4 @@ struct SqliteOptions {
 
 std::unique_ptr<Database> OpenSqliteDatabase(const SqliteOptions& options);
 
-}  // namespace Vurn::Storage
+}  // namespace Vurn::Store

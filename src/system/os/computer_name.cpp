@@ -4,7 +4,7 @@
 
 #include "platform/win32.h"
 
-namespace QV::System {
+namespace Vurn::System {
 
 std::string GetComputerNameText() {
   // Room for the longest NetBIOS name and its NUL; a name that needs more is
@@ -15,4 +15,4 @@ std::string GetComputerNameText() {
   return std::string(name, strnlen(name, sizeof name));
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::System

@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace QV::System {
+namespace Vurn::System {
 
 // The computer name, or empty (also when it needs more than 16 bytes or the
 // system refuses the call).
 std::string GetComputerNameText();
 
-}  // namespace QV::System
+}  // namespace Vurn::System

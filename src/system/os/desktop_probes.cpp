@@ -4,7 +4,7 @@
 
 #include "platform/win32.h"
 
-namespace QV::System {
+namespace Vurn::System {
 
 bool IsRemoteSession() {
   return ::GetSystemMetrics(SM_REMOTESESSION) != 0;
@@ -17,4 +17,4 @@ bool HasSystemBattery() {
   return status.BatteryFlag != BATTERY_FLAG_NO_BATTERY;
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::System

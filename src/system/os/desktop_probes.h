@@ -2,7 +2,7 @@
 // call gives false.
 #pragma once
 
-namespace QV::System {
+namespace Vurn::System {
 
 bool IsRemoteSession();
 
@@ -10,4 +10,4 @@ bool IsRemoteSession();
 // status of "unknown" counts as a battery.
 bool HasSystemBattery();
 
-}  // namespace QV::System
+}  // namespace Vurn::System

@@ -6,7 +6,7 @@
 #include "request/request_context.h"
 #include "system/os/os_probe_caches.h"
 
-namespace QV::System {
+namespace Vurn::System {
 namespace {
 
 int Windows9xFamily(std::uint32_t major, std::uint32_t minor, std::uint32_t build) {
@@ -88,4 +88,4 @@ int GetOsFamilyCode(Vurn::Request::Call* call) {
   return Vurn::Request::Once(call, kFamily, ReadOsFamilyCode);
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::System

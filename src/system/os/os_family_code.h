@@ -6,7 +6,7 @@
 
 #include "request/request_context.h"
 
-namespace QV::System {
+namespace Vurn::System {
 
 // Family codes: a bit per Windows release, the catch-alls the union of their
 // family's bits; 0 = not recognised.
@@ -38,4 +38,4 @@ int OsFamilyFromVersion(std::uint32_t platformId, std::uint32_t major, std::uint
 // again on the next.
 int GetOsFamilyCode(Vurn::Request::Call* call = nullptr);
 
-}  // namespace QV::System
+}  // namespace Vurn::System

@@ -2,7 +2,7 @@
 
 #include "platform/process_caches.h"
 
-namespace QV::System {
+namespace Vurn::System {
 namespace Detail {
 
 std::atomic<int>& CachedOsFamilyCode() {
@@ -23,7 +23,7 @@ void ResetOsProbeCaches() {
 }
 
 namespace {
-const QV::Platform::ProcessCacheRegistration kResetRegistration(&ResetOsProbeCaches);
+const Vurn::Platform::ProcessCacheRegistration kResetRegistration(&ResetOsProbeCaches);
 }  // namespace
 
-}  // namespace QV::System
+}  // namespace Vurn::System

@@ -3,15 +3,15 @@
 
 #include <atomic>
 
-namespace QV::System {
+namespace Vurn::System {
 
 // Forgets the process-wide family code and Windows folder path, so that the
 // next probe asks the system again (tests that change the system).
 void ResetOsProbeCaches();
 
-}  // namespace QV::System
+}  // namespace Vurn::System
 
-namespace QV::System::Detail {
+namespace Vurn::System::Detail {
 
 // The last recognised family code; 0 until then.
 std::atomic<int>& CachedOsFamilyCode();
@@ -20,4 +20,4 @@ std::atomic<int>& CachedOsFamilyCode();
 constexpr unsigned kWindowsFolderBufferSize = 260;
 char* WindowsFolderBuffer();
 
-}  // namespace QV::System::Detail
+}  // namespace Vurn::System::Detail

@@ -6,7 +6,7 @@
 
 #include "platform/win32.h"
 
-namespace QV::System {
+namespace Vurn::System {
 
 std::string GetOsVersionText() {
   OSVERSIONINFOEXA info;
@@ -35,4 +35,4 @@ std::string GetOsVersionText() {
   return std::string();
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::System

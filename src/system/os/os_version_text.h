@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace QV::System {
+namespace Vurn::System {
 
 // "platform.major.minor.build.spMajor.spMinor.productType.suiteMask"; on a
 // system that accepts only the short version structure the last three hold
@@ -11,4 +11,4 @@ namespace QV::System {
 // system does not answer.
 std::string GetOsVersionText();
 
-}  // namespace QV::System
+}  // namespace Vurn::System

@@ -6,7 +6,7 @@
 #include "platform/win32.h"
 #include "system/os/os_probe_caches.h"
 
-namespace QV::System {
+namespace Vurn::System {
 namespace {
 
 // 100-nanosecond intervals from 1601-01-01 (FILETIME) to 1970-01-01.
@@ -48,4 +48,4 @@ std::int64_t ReadWindowsFolderWriteTime() {
 
 std::int64_t GetWindowsFolderWriteTime() { return ReadWindowsFolderWriteTime(); }
 
-}  // namespace QV::System
+}  // namespace Vurn::System

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace QV::System {
+namespace Vurn::System {
 
 // The Windows folder, asked once per process; empty when it cannot be told.
 const char* GetWindowsDirectoryPath();
@@ -12,4 +12,4 @@ const char* GetWindowsDirectoryPath();
 // the folder cannot be opened, -11644473600 when its time cannot be read.
 std::int64_t GetWindowsFolderWriteTime();
 
-}  // namespace QV::System
+}  // namespace Vurn::System

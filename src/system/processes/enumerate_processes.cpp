@@ -6,7 +6,7 @@
 #include "request/request_context.h"
 #include "system/processes/process_image_reader.h"
 
-namespace QV::System {
+namespace Vurn::System {
 namespace {
 
 typedef BOOL(WINAPI* EnumProcessesFunction)(DWORD* processIds, DWORD size, DWORD* bytesReturned);
@@ -17,7 +17,7 @@ constexpr std::size_t kMaxProcessIds = 1024;
 std::vector<ProcessRecord> RunningProcesses(Vurn::Request::Call* call) {
   std::vector<ProcessRecord> list;
   try {
-    const Wrapper::LibraryFunction<EnumProcessesFunction> enumProcesses("psapi.dll", "EnumProcesses", false, call);
+    const LibraryFunction<EnumProcessesFunction> enumProcesses("psapi.dll", "EnumProcesses", false, call);
     std::vector<DWORD> ids(kMaxProcessIds, 0);
     DWORD returned = 0;
     const DWORD size = static_cast<DWORD>(ids.size() * sizeof(DWORD));
@@ -32,8 +32,8 @@ std::vector<ProcessRecord> RunningProcesses(Vurn::Request::Call* call) {
         list.push_back(record);
       }
     }
-  } catch (const Wrapper::bad_library&) {
-  } catch (const Wrapper::bad_function&) {
+  } catch (const bad_library&) {
+  } catch (const bad_function&) {
   }
   return list;
 }
@@ -47,4 +47,4 @@ bool EnumerateProcesses(std::vector<ProcessRecord>& list, Vurn::Request::Call* c
   return !list.empty();
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::System

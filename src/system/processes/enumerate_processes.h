@@ -7,7 +7,7 @@
 
 #include "request/request_context.h"
 
-namespace QV::System {
+namespace Vurn::System {
 
 struct ProcessRecord {
   std::uint32_t id = 0;
@@ -21,4 +21,4 @@ struct ProcessRecord {
 // once per call (call not null).
 bool EnumerateProcesses(std::vector<ProcessRecord>& list, Vurn::Request::Call* call = nullptr);
 
-}  // namespace QV::System
+}  // namespace Vurn::System

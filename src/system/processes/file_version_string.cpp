@@ -10,13 +10,13 @@
 #include "request/request_context.h"
 #include "system/processes/library_function.h"
 
-namespace QV::System {
+namespace Vurn::System {
 namespace {
 
 typedef DWORD(WINAPI* GetFileVersionInfoSizeAFunction)(LPCSTR fileName, LPDWORD handle);
 typedef BOOL(WINAPI* GetFileVersionInfoAFunction)(LPCSTR fileName, DWORD handle, DWORD size, LPVOID data);
 typedef BOOL(WINAPI* VerQueryValueAFunction)(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length);
-using VerQueryValue = Wrapper::LibraryFunction<VerQueryValueAFunction>;
+using VerQueryValue = LibraryFunction<VerQueryValueAFunction>;
 
 // "\StringFileInfo\" + 8 hex digits + "\" + a name of up to 24 characters.
 constexpr std::size_t kSubBlockSize = 50;
@@ -70,9 +70,9 @@ std::string ReadFileVersionString(const char* file, const char* name, Vurn::Requ
     // GetFileVersionInfoA is bound like the other two: a version.dll without
     // it reads no block, so its absence gives the empty text as well.
     const VerQueryValue query("version.dll", "VerQueryValue", true, call);
-    const Wrapper::LibraryFunction<GetFileVersionInfoSizeAFunction> infoSize("version.dll", "GetFileVersionInfoSize",
+    const LibraryFunction<GetFileVersionInfoSizeAFunction> infoSize("version.dll", "GetFileVersionInfoSize",
                                                                               true, call);
-    const Wrapper::LibraryFunction<GetFileVersionInfoAFunction> info("version.dll", "GetFileVersionInfo", true, call);
+    const LibraryFunction<GetFileVersionInfoAFunction> info("version.dll", "GetFileVersionInfo", true, call);
     DWORD ignored = 0;
     const DWORD size = infoSize(file, &ignored);
     if (size == 0) return std::string();
@@ -95,4 +95,4 @@ std::string GetFileVersionString(const char* file, const char* name, Vurn::Reque
   return Vurn::Request::Once(call, kValues, argument, [&] { return ReadFileVersionString(file, name, call); });
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::System

@@ -5,7 +5,7 @@
 
 #include "request/request_context.h"
 
-namespace QV::System {
+namespace Vurn::System {
 
 // The value `name` ("ProductVersion", at most 24 characters) of the version
 // resource of file, from the first translation the resource lists whose
@@ -15,4 +15,4 @@ namespace QV::System {
 // (call not null).
 std::string GetFileVersionString(const char* file, const char* name, Vurn::Request::Call* call = nullptr);
 
-}  // namespace QV::System
+}  // namespace Vurn::System

@@ -3,7 +3,7 @@
 #include "codec/ascii_lower.h"
 #include "system/processes/enumerate_processes.h"
 
-namespace QV::System {
+namespace Vurn::System {
 
 std::uint32_t FindProcessIdByImagePath(const std::string& path, Vurn::Request::Call* call) {
   // Processes that cannot be opened are listed with the empty path; an
@@ -11,11 +11,11 @@ std::uint32_t FindProcessIdByImagePath(const std::string& path, Vurn::Request::C
   if (path.empty()) return 0;
   std::vector<ProcessRecord> list;
   if (!EnumerateProcesses(list, call)) return 0;
-  const std::string wanted = Util::LowerAscii(path);
+  const std::string wanted = Codec::LowerAscii(path);
   for (const ProcessRecord& record : list) {
-    if (Util::LowerAscii(record.imagePath) == wanted) return record.id;
+    if (Codec::LowerAscii(record.imagePath) == wanted) return record.id;
   }
   return 0;
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::System

@@ -3,7 +3,7 @@
 #include "platform/process_caches.h"
 #include "platform/win32.h"
 
-namespace QV::System {
+namespace Vurn::System {
 namespace {
 
 constexpr DWORD kHostPathBufferSize = 512;
@@ -32,7 +32,7 @@ std::uint32_t GetHostProcessId() { return ::GetCurrentProcessId(); }
 void ResetHostModulePath() { HostPathBuffer()[0] = '\0'; }
 
 namespace {
-const QV::Platform::ProcessCacheRegistration kResetRegistration(&ResetHostModulePath);
+const Vurn::Platform::ProcessCacheRegistration kResetRegistration(&ResetHostModulePath);
 }  // namespace
 
-}  // namespace QV::System
+}  // namespace Vurn::System

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace QV::System {
+namespace Vurn::System {
 
 // Full path of the host process's executable, letter case unchanged. Kept
 // once read; a failed read (or a path cut short by its 512-byte buffer) is
@@ -17,4 +17,4 @@ std::uint32_t GetHostProcessId();
 // Forgets the kept host path (tests that change the host).
 void ResetHostModulePath();
 
-}  // namespace QV::System
+}  // namespace Vurn::System

@@ -2,7 +2,7 @@
 
 #include "request/call_libraries.h"
 
-namespace QV::Wrapper {
+namespace Vurn::System {
 
 bad_library::bad_library(const std::string& libraryName) : std::runtime_error(libraryName + " nao encontrada") {}
 
@@ -24,4 +24,4 @@ LibraryBinding::LibraryBinding(const std::string& libraryName, const std::string
   }
 }
 
-}  // namespace QV::Wrapper
+}  // namespace Vurn::System

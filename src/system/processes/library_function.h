@@ -15,7 +15,7 @@
 #include "platform/win32.h"
 #include "request/request_context.h"
 
-namespace QV::Wrapper {
+namespace Vurn::System {
 
 // The library cannot be loaded: "<library> nao encontrada".
 class bad_library : public std::runtime_error {
@@ -70,4 +70,4 @@ class LibraryFunction : public LibraryBinding {
   }
 };
 
-}  // namespace QV::Wrapper
+}  // namespace Vurn::System

@@ -9,7 +9,7 @@
 #include "system/processes/library_function.h"
 #include "system/processes/process_image_path.h"
 
-namespace QV::System {
+namespace Vurn::System {
 namespace {
 
 typedef HANDLE(WINAPI* CreateToolhelp32SnapshotFunction)(DWORD flags, DWORD processId);
@@ -19,12 +19,12 @@ typedef BOOL(WINAPI* Process32Function)(HANDLE snapshot, LPPROCESSENTRY32 entry)
 // per call of the library. Throws bad_library or bad_function.
 std::vector<std::pair<DWORD, DWORD>> TakeSnapshot(Vurn::Request::Call* call) {
   std::vector<std::pair<DWORD, DWORD>> parents;
-  const Wrapper::LibraryFunction<CreateToolhelp32SnapshotFunction> createSnapshot(
+  const LibraryFunction<CreateToolhelp32SnapshotFunction> createSnapshot(
       "kernel32.dll", "CreateToolhelp32Snapshot", false, call);
   const Platform::KernelHandle snapshot(createSnapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return parents;
-  const Wrapper::LibraryFunction<Process32Function> first("kernel32.dll", "Process32First", false, call);
-  const Wrapper::LibraryFunction<Process32Function> next("kernel32.dll", "Process32Next", false, call);
+  const LibraryFunction<Process32Function> first("kernel32.dll", "Process32First", false, call);
+  const LibraryFunction<Process32Function> next("kernel32.dll", "Process32Next", false, call);
   PROCESSENTRY32 entry;
   std::memset(&entry, 0, sizeof entry);
   entry.dwSize = sizeof entry;
@@ -56,8 +56,8 @@ std::string GetParentProcessImagePath(std::uint32_t pid, Vurn::Request::Call* ca
   try {
     DWORD parent = 0;
     if (FindParentId(pid, &parent, call)) return GetProcessImagePath(parent, call);
-  } catch (const Wrapper::bad_library&) {
-  } catch (const Wrapper::bad_function&) {
+  } catch (const bad_library&) {
+  } catch (const bad_function&) {
   }
   return std::string();
 }
@@ -67,10 +67,10 @@ std::uint32_t GetParentProcessId(std::uint32_t pid, Vurn::Request::Call* call) {
   try {
     DWORD parent = 0;
     if (FindParentId(pid, &parent, call)) return parent;
-  } catch (const Wrapper::bad_library&) {
-  } catch (const Wrapper::bad_function&) {
+  } catch (const bad_library&) {
+  } catch (const bad_function&) {
   }
   return 0;
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::System

@@ -6,7 +6,7 @@
 
 #include "request/request_context.h"
 
-namespace QV::System {
+namespace Vurn::System {
 
 // GetProcessImagePath of the parent of process pid; empty when pid is not
 // running, its parent cannot be read or the snapshot is refused.
@@ -17,4 +17,4 @@ std::string GetParentProcessImagePath(std::uint32_t pid, Vurn::Request::Call* ca
 // (call not null) one snapshot serves every question.
 std::uint32_t GetParentProcessId(std::uint32_t pid, Vurn::Request::Call* call = nullptr);
 
-}  // namespace QV::System
+}  // namespace Vurn::System

@@ -2,7 +2,7 @@
 
 #include "system/processes/process_image_reader.h"
 
-namespace QV::System {
+namespace Vurn::System {
 
 std::string GetProcessImagePath(std::uint32_t pid, Vurn::Request::Call* call) {
   // The idle process has no image; nothing is opened for it.
@@ -14,11 +14,11 @@ std::string GetProcessImagePath(std::uint32_t pid, Vurn::Request::Call* call) {
       char buffer[260];
       Detail::ReadProcessImagePath(reader, pid, buffer, sizeof buffer);
       return std::string(buffer);
-    } catch (const Wrapper::bad_library&) {
-    } catch (const Wrapper::bad_function&) {
+    } catch (const bad_library&) {
+    } catch (const bad_function&) {
     }
     return std::string();
   });
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::System

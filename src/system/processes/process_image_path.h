@@ -6,7 +6,7 @@
 
 #include "request/request_context.h"
 
-namespace QV::System {
+namespace Vurn::System {
 
 // Lower-case (ASCII) full path of the executable of process pid, in its
 // "\??\"-less form; empty for pid 0, for a process that cannot be opened and
@@ -14,4 +14,4 @@ namespace QV::System {
 // Read once per call (call not null).
 std::string GetProcessImagePath(std::uint32_t pid, Vurn::Request::Call* call = nullptr);
 
-}  // namespace QV::System
+}  // namespace Vurn::System

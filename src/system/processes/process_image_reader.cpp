@@ -7,7 +7,7 @@
 #include "platform/handles.h"
 #include "system/processes/strip_nt_path_prefix.h"
 
-namespace QV::System::Detail {
+namespace Vurn::System::Detail {
 namespace {
 
 // The right that Vista brought for a query that reads no process memory.
@@ -35,9 +35,9 @@ ImagePathReader BindImagePathReader(Vurn::Request::Call* call) {
   ImagePathReader reader;
   try {
     reader.fullName = std::make_unique<FullProcessImageName>("kernel32.dll", "QueryFullProcessImageName", true, call);
-  } catch (const Wrapper::bad_function&) {
+  } catch (const bad_function&) {
     // Before Vista: the module-list way below.
-  } catch (const Wrapper::bad_library&) {
+  } catch (const bad_library&) {
   }
   if (!reader.fullName) reader.moduleFileName = std::make_unique<ModuleFileNameEx>("psapi.dll", "GetModuleFileNameEx", true, call);
   return reader;
@@ -59,7 +59,7 @@ void ReadProcessImagePath(const ImagePathReader& reader, std::uint32_t pid, char
     }
   }
   StripNtPathPrefix(buffer, buffer, size);
-  Util::LowerAsciiInPlace(buffer);
+  Codec::LowerAsciiInPlace(buffer);
 }
 
-}  // namespace QV::System::Detail
+}  // namespace Vurn::System::Detail

@@ -8,12 +8,12 @@
 #include "platform/win32.h"
 #include "system/processes/library_function.h"
 
-namespace QV::System::Detail {
+namespace Vurn::System::Detail {
 
 typedef DWORD(WINAPI* GetModuleFileNameExAFunction)(HANDLE process, HMODULE module, LPSTR fileName, DWORD size);
 typedef BOOL(WINAPI* QueryFullProcessImageNameAFunction)(HANDLE process, DWORD flags, LPSTR exeName, PDWORD size);
-using ModuleFileNameEx = Wrapper::LibraryFunction<GetModuleFileNameExAFunction>;
-using FullProcessImageName = Wrapper::LibraryFunction<QueryFullProcessImageNameAFunction>;
+using ModuleFileNameEx = LibraryFunction<GetModuleFileNameExAFunction>;
+using FullProcessImageName = LibraryFunction<QueryFullProcessImageNameAFunction>;
 
 // How this release reads another process's image path. From Vista on,
 // kernel32's QueryFullProcessImageNameA with a handle opened for limited
@@ -35,4 +35,4 @@ ImagePathReader BindImagePathReader(Vurn::Request::Call* call = nullptr);
 // opened or named.
 void ReadProcessImagePath(const ImagePathReader& reader, std::uint32_t pid, char* buffer, DWORD size);
 
-}  // namespace QV::System::Detail
+}  // namespace Vurn::System::Detail

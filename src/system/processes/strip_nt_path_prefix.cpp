@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace QV::System {
+namespace Vurn::System {
 
 void StripNtPathPrefix(const char* text, char* out, std::size_t size) {
   if (out == nullptr || size == 0) return;
@@ -18,4 +18,4 @@ void StripNtPathPrefix(const char* text, char* out, std::size_t size) {
   out[length] = '\0';
 }
 
-}  // namespace QV::System
+}  // namespace Vurn::System

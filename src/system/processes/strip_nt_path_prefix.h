@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace QV::System {
+namespace Vurn::System {
 
 // Native paths of another process come as "\??\C:\...": when text holds
 // "\??\", the result is text without its first four characters, else text.
@@ -11,4 +11,4 @@ namespace QV::System {
 // size - 1 characters and a NUL), which may be text itself.
 void StripNtPathPrefix(const char* text, char* out, std::size_t size);
 
-}  // namespace QV::System
+}  // namespace Vurn::System

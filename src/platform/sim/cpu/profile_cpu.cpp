@@ -15,7 +15,7 @@
 #include "platform/sim/profile_numbers.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 using Profile::OnlyKeys;
@@ -91,4 +91,4 @@ void LoadCpuProfileSection(const json& j, Station& station) {
   if (j.contains("backdoor")) LoadBackdoor(j["backdoor"], cpu);
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

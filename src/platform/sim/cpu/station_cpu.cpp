@@ -3,7 +3,7 @@
 #include "platform/sim/cpu/profile_cpu.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 // Four characters as CPUID returns them: the first in the lowest byte.
@@ -50,4 +50,4 @@ void CpuState::SetBrand(const std::string& brand) {
   if (highest < 0x80000004u) highest = 0x80000004u;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

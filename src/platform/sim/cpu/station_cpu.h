@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 struct CpuState {
   // Leaf -> EAX, EBX, ECX, EDX. A leaf not listed answers zeros.
@@ -46,4 +46,4 @@ struct CpuState {
   void SetBrand(const std::string& brand);
 };
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-namespace QV::Platform {
+namespace Vurn::Platform {
 namespace {
 
 constexpr std::uint32_t kBackdoorMagic = 0x564D5868u;
@@ -112,4 +112,4 @@ bool BackdoorPortRead(CpuRegisters* regs) {
   return true;
 }
 
-}  // namespace QV::Platform
+}  // namespace Vurn::Platform

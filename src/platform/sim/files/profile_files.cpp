@@ -17,7 +17,7 @@
 #include "platform/sim/profile_numbers.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 // "040904b0" -> language 0x0409, code page 0x04b0.
@@ -60,4 +60,4 @@ void LoadFilesSection(const nlohmann::json& section, Station& station) {
   }
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -10,13 +10,13 @@
 #include "platform/sim/files/station_files.h"
 #include "platform/sim/processes/api_process.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 // Now as a FILETIME value: the time of a file or folder made now.
 std::uint64_t FileTimeNow() {
   constexpr std::uint64_t kSecondsFrom1601To1970 = 11644473600ull;
-  return (static_cast<std::uint64_t>(QV::Platform::Now()) + kSecondsFrom1601To1970) * 10000000ull;
+  return (static_cast<std::uint64_t>(Vurn::Platform::Now()) + kSecondsFrom1601To1970) * 10000000ull;
 }
 
 class SimFileDevice : public SimDevice {
@@ -105,9 +105,9 @@ FileEntry* FindFileEntry(Station& station, const char* path) {
   return it == station.files.entries.end() ? nullptr : &it->second;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim
 
-using namespace Sim;
+using namespace Vurn::Platform::Sim;
 
 HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                           DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {

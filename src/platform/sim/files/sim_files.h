@@ -8,7 +8,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 struct FileEntry;
 
@@ -27,4 +27,4 @@ std::string FileKey(const std::string& path);
 // The file system entry at a Windows path (any case, "/" or "\"), or null.
 FileEntry* FindFileEntry(Station& station, const char* path);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -11,7 +11,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 // The file's version block, or empty with the last error set.
@@ -68,4 +68,4 @@ BOOL WINAPI SimVerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UI
   return TRUE;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

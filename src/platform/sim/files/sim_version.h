@@ -3,11 +3,11 @@
 
 #include "platform/sim/processes/api_process.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // version.dll
 DWORD WINAPI SimGetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle);
 BOOL WINAPI SimGetFileVersionInfoA(LPCSTR fileName, DWORD handle, DWORD size, LPVOID data);
 BOOL WINAPI SimVerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -8,7 +8,7 @@
 #include "platform/sim/files/sim_version.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 FileState::FileState() = default;
 
@@ -30,4 +30,4 @@ const ExportRegistration kVersionInfo("version.dll", "GetFileVersionInfoA", AsFa
 const ExportRegistration kVerQueryValue("version.dll", "VerQueryValueA", AsFarProc(&SimVerQueryValueA));
 
 }  // namespace
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 struct VersionResource {
   // Language id and code page pairs, in resource order.
@@ -50,4 +50,4 @@ struct FileState {
   FileState();
 };
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

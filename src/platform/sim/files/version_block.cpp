@@ -6,7 +6,7 @@
 #include "platform/sim/processes/api_process.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 constexpr std::size_t kHeaderSize = 6;
@@ -189,4 +189,4 @@ bool FindVersionValue(const std::uint8_t* block, std::size_t size, const std::st
   return true;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -16,7 +16,7 @@
 
 #include "platform/sim/files/station_files.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // The block for a resource: its raw block when set, else one built from its
 // translations and strings ("\StringFileInfo\<table>\<name>" keys; keys of
@@ -34,4 +34,4 @@ std::size_t VersionBlockLength(const std::uint8_t* block, std::size_t size);
 bool FindVersionValue(const std::uint8_t* block, std::size_t size, const std::string& subBlock,
                       std::size_t* valueOffset, std::size_t* valueLength);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -20,7 +20,7 @@
 #include "platform/sim/profile_numbers.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 using Profile::BytesFromHex;
@@ -120,4 +120,4 @@ void LoadFirmwareSection(const json& j, Station& station) {
   if (j.contains("objectNamesCaseSensitive")) f.objectNamesCaseSensitive = j["objectNamesCaseSensitive"].get<bool>();
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

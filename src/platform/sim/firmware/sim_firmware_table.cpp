@@ -10,7 +10,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 constexpr DWORD kRsmb = 0x52534D42u;  // 'RSMB'
@@ -51,4 +51,4 @@ UINT WINAPI SimGetSystemFirmwareTable(DWORD provider, DWORD tableId, PVOID buffe
   return size;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -3,9 +3,9 @@
 
 #include "platform/sim/firmware/api_firmware.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // kernel32.dll!GetSystemFirmwareTable
 UINT WINAPI SimGetSystemFirmwareTable(DWORD provider, DWORD tableId, PVOID buffer, DWORD bufferSize);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -19,7 +19,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
@@ -212,4 +212,4 @@ NTSTATUS NTAPI SimNtUnmapViewOfSection(HANDLE process, PVOID baseAddress) {
   return STATUS_SUCCESS;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

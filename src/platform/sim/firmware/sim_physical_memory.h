@@ -4,7 +4,7 @@
 
 #include "platform/sim/firmware/api_firmware.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // ntdll.dll's section functions over the station's physical memory.
 VOID NTAPI SimRtlInitUnicodeString(PUNICODE_STRING destination, PCWSTR source);
@@ -14,4 +14,4 @@ NTSTATUS NTAPI SimNtMapViewOfSection(HANDLE section, HANDLE process, PVOID* base
                                      SECTION_INHERIT inherit, ULONG allocationType, ULONG protection);
 NTSTATUS NTAPI SimNtUnmapViewOfSection(HANDLE process, PVOID baseAddress);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

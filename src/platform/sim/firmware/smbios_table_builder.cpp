@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 // Numbers texts into a structure's string set; an empty text has no string
@@ -169,4 +169,4 @@ bool UuidBytesFromText(const std::string& text, std::uint16_t version, std::arra
   return true;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // One SMBIOS structure as a table builder takes it: the formatted area after
 // the 4-byte header, and the string set (numbered from 1).
@@ -56,4 +56,4 @@ std::vector<SmbiosStructure> MakeSmbiosStructures(const SmbiosDescription& descr
 // the text is not of that form.
 bool UuidBytesFromText(const std::string& text, std::uint16_t version, std::array<std::uint8_t, 16>& bytes);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

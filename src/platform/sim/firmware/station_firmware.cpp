@@ -8,7 +8,7 @@
 #include "platform/sim/firmware/smbios_table_builder.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 FirmwareState::FirmwareState() : smbiosTable(BuildSmbiosTable(MakeSmbiosStructures(SmbiosDescription{}))) {}
 
@@ -25,4 +25,4 @@ const ExportRegistration kNtUnmapViewOfSection("ntdll.dll", "NtUnmapViewOfSectio
                                                AsFarProc(&SimNtUnmapViewOfSection));
 
 }  // namespace
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

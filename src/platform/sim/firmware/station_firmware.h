@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 struct FirmwareState {
   // The SMBIOS structure table and the version the firmware announces.
@@ -47,4 +47,4 @@ struct FirmwareState {
   FirmwareState();
 };
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

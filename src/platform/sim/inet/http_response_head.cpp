@@ -2,7 +2,7 @@
 
 #include "platform/sim/inet/http_response_head.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
@@ -34,4 +34,4 @@ HeaderFields ParseResponseHead(const std::string& head) {
   return fields;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

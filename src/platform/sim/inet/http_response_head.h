@@ -5,10 +5,10 @@
 
 #include "platform/sim/inet/sim_inet.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // The header fields of a response head, in order; names as sent, values
 // without surrounding blanks. Lines without a colon are skipped.
 HeaderFields ParseResponseHead(const std::string& head);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

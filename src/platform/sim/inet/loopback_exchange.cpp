@@ -16,7 +16,7 @@
 
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -162,4 +162,4 @@ DWORD ExchangeOverLoopback(const std::string& host, INTERNET_PORT port, const st
   return ReceiveHead(socket, deadline, head);
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -6,7 +6,7 @@
 
 #include "platform/sim/inet/sim_inet.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // Connects to host:port on the loopback interface, sends the request bytes
 // and reads the response up to the end of its head. Returns 0 and the head
@@ -17,4 +17,4 @@ namespace Sim {
 DWORD ExchangeOverLoopback(const std::string& host, INTERNET_PORT port, const std::string& request,
                            const InetTimeouts& timeouts, std::string* head);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -9,7 +9,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 struct SchemeEntry {
@@ -159,9 +159,9 @@ void Answer(const Request& r, LPCSTR url) {
 }
 
 }  // namespace
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim
 
-using namespace Sim;
+using namespace Vurn::Platform::Sim;
 
 BOOL WINAPI InternetCrackUrlA(LPCSTR url, DWORD urlLength, DWORD flags, LPURL_COMPONENTSA components) {
   CountCall("InternetCrackUrlA");

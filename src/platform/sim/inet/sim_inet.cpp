@@ -15,7 +15,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 std::mutex& TimeoutsMutex() {
@@ -116,9 +116,9 @@ ScopedInetTimeouts::~ScopedInetTimeouts() {
   Timeouts() = previous_;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim
 
-using namespace Sim;
+using namespace Vurn::Platform::Sim;
 
 HINTERNET WINAPI InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR, LPCSTR, DWORD flags) {
   const SimCall call("InternetOpenA");

@@ -10,7 +10,7 @@
 #include "platform/sim/inet/api_inet.h"
 #include "platform/sim/sim_object.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // How long one request may wait: for the connection to be accepted, and for
 // the whole response head to arrive (not per read, so a server that trickles
@@ -67,4 +67,4 @@ class InetRequest : public SimObject {
   HeaderFields responseFields;
 };
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

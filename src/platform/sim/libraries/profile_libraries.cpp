@@ -12,7 +12,7 @@
 #include "platform/sim/profile_numbers.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 const char* const kWineExports[] = {"ntdll.dll!wine_get_version", "ntdll.dll!wine_nt_to_unix_file_name"};
@@ -58,4 +58,4 @@ void LoadLibrariesSection(const nlohmann::json& j, Station& station) {
 const ProfileSectionRegistration librariesSection("libraries", LoadLibrariesSection);
 
 }  // namespace
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -10,7 +10,7 @@
 #include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 // Libraries every Windows process has loaded from its start.
@@ -66,9 +66,9 @@ std::string LibraryBaseName(const std::string& name) {
   return base;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim
 
-using namespace Sim;
+using namespace Vurn::Platform::Sim;
 
 HMODULE WINAPI LoadLibraryExA(LPCSTR fileName, HANDLE, DWORD flags) {
   CountCall("LoadLibraryExA");

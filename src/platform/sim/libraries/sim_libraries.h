@@ -6,7 +6,7 @@
 
 #include "platform/sim/sim_object.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // A module handle from LoadLibraryA (owned) or GetModuleHandleA (not owned).
 class SimModule : public SimObject {
@@ -29,4 +29,4 @@ DWORD SystemLibraryPathRefusal(const LibraryState& libraries, const std::string&
 // "C:\\x\\Psapi" -> "psapi.dll"
 std::string LibraryBaseName(const std::string& name);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -8,7 +8,7 @@
 #include "platform/sim/libraries/station_libraries.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 constexpr DWORD kErrorCallNotImplemented = 120;
@@ -59,9 +59,9 @@ DWORD SystemLibraryPathRefusal(const LibraryState& libraries, const std::string&
   return 0;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim
 
-using namespace Sim;
+using namespace Vurn::Platform::Sim;
 
 UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
   CountCall("GetSystemDirectoryA");

@@ -8,7 +8,7 @@
 #include "platform/sim/libraries/station_libraries.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 constexpr LONG kStatusNotImplemented = static_cast<LONG>(0xC0000002u);
@@ -35,4 +35,4 @@ const ExportRegistration kWineNtToUnixFileName("ntdll.dll", "wine_nt_to_unix_fil
 const DefaultFillerRegistration kNotWine(&NotWine);
 
 }  // namespace
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

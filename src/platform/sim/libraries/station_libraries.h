@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 struct LibraryState {
   // Lower-case library names ("psapi.dll") that fail to load.
@@ -28,4 +28,4 @@ struct LibraryState {
   bool sixtyFourBitHost = false;
 };
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -16,7 +16,7 @@
 #include "platform/sim/profile_numbers.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 std::vector<std::uint8_t> ParseHardwareAddress(const std::string& text) {
   std::vector<std::uint8_t> bytes;
@@ -91,4 +91,4 @@ void LoadNetworkSection(const nlohmann::json& section, Station& station) {
   }
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -14,7 +14,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 std::size_t EntrySize(const NetworkAdapter& adapter) {
@@ -92,4 +92,4 @@ DWORD WINAPI SimGetAdaptersInfo(PIP_ADAPTER_INFO adapterInfo, PULONG outBufLen) 
   return NO_ERROR;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -3,9 +3,9 @@
 
 #include "platform/sim/network/api_network.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // iphlpapi.dll!GetAdaptersInfo
 DWORD WINAPI SimGetAdaptersInfo(PIP_ADAPTER_INFO adapterInfo, PULONG outBufLen);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

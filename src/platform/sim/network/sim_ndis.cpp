@@ -10,7 +10,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 constexpr DWORD kOid802_3CurrentAddress = 0x01010102u;
@@ -66,4 +66,4 @@ std::shared_ptr<SimDevice> ResolveNdisDevice(Station& station, const std::string
   return nullptr;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

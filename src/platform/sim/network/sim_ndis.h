@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 struct Station;
 class SimDevice;
@@ -12,4 +12,4 @@ class SimDevice;
 // "\\.\{adapter name}" -> the adapter's NDIS device, or null.
 std::shared_ptr<SimDevice> ResolveNdisDevice(Station& station, const std::string& lowerPath);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -14,7 +14,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 const NetBiosLana* FindLana(const Station& station, UCHAR lana) {
@@ -102,4 +102,4 @@ UCHAR APIENTRY SimNetbios(PNCB ncb) {
   return code;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

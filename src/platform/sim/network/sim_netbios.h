@@ -3,9 +3,9 @@
 
 #include "platform/sim/network/api_network.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // netapi32.dll!Netbios
 UCHAR APIENTRY SimNetbios(PNCB ncb);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -8,7 +8,7 @@
 #include "platform/sim/network/sim_netbios.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // A desktop with one wired Intel adapter, bound to NetBIOS over TCP/IP on
 // LANA 0.
@@ -39,4 +39,4 @@ const ExportRegistration kNetbios("netapi32.dll", "Netbios", AsFarProc(&SimNetbi
 const DeviceResolverRegistration kNdisDevices(&ResolveNdisDevice);
 
 }  // namespace
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // NDIS_MEDIUM values.
 constexpr std::uint32_t kMedium802_3 = 0;
@@ -64,4 +64,4 @@ struct NetworkState {
 // std::runtime_error on anything else.
 std::vector<std::uint8_t> ParseHardwareAddress(const std::string& text);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -14,7 +14,7 @@
 #include "platform/sim/profile_numbers.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 using Profile::OnlyKeys;
@@ -99,4 +99,4 @@ void LoadOsProfileSection(const json& j, Station& station) {
   SyncWindowsFolder(station);
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 struct Station;
 
 void LoadOsProfileSection(const nlohmann::json& section, Station& station);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -9,7 +9,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 
-using namespace Sim;
+using namespace Vurn::Platform::Sim;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/sim/os/profile_os.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 // The key under which CreateFileA looks a path up in the station's files.
@@ -39,4 +39,4 @@ void SyncWindowsFolder(Station& station) {
   folder.openable = os.windowsFolderOpenable;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

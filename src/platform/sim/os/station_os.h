@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 struct Station;
 
@@ -62,4 +62,4 @@ struct OsState {
 // Makes the station's files hold the Windows folder as os describes it.
 void SyncWindowsFolder(Station& station);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

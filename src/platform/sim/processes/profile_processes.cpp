@@ -17,7 +17,7 @@
 #include "platform/sim/profile_numbers.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 SimProcess LoadProcess(const nlohmann::json& j) {
@@ -62,4 +62,4 @@ void LoadProcessesSection(const nlohmann::json& section, Station& station) {
   state.hostProcessId = section.value("hostId", state.hostProcessId);
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -3,10 +3,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 struct Station;
 
 void LoadProcessesSection(const nlohmann::json& section, Station& station);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

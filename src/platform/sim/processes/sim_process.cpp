@@ -15,7 +15,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 class SimProcessHandle : public SimObject {
@@ -113,9 +113,9 @@ BOOL WINAPI SimGetProcessMitigationPolicy(HANDLE process, int policy, PVOID buff
   return TRUE;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim
 
-using namespace Sim;
+using namespace Vurn::Platform::Sim;
 
 DWORD WINAPI GetCurrentProcessId() {
   const SimCall call("GetCurrentProcessId");

@@ -3,7 +3,7 @@
 
 #include "platform/sim/processes/api_process.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // psapi.dll
 BOOL WINAPI SimEnumProcesses(DWORD* processIds, DWORD size, DWORD* bytesReturned);
@@ -11,4 +11,4 @@ DWORD WINAPI SimGetModuleFileNameExA(HANDLE process, HMODULE module, LPSTR fileN
 BOOL WINAPI SimGetProcessMitigationPolicy(HANDLE process, int policy, PVOID buffer, SIZE_T length);
 BOOL WINAPI SimQueryFullProcessImageNameA(HANDLE process, DWORD flags, LPSTR exeName, PDWORD size);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -12,7 +12,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 class SimSnapshot : public SimObject {
@@ -71,4 +71,4 @@ BOOL WINAPI SimProcess32Next(HANDLE snapshot, LPPROCESSENTRY32 entry) {
   return Report(snapshot, entry, false);
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -12,7 +12,7 @@
 #include "platform/sim/processes/sim_toolhelp.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 constexpr const char* kExplorer = "C:\\Windows\\explorer.exe";
@@ -82,4 +82,4 @@ const ExportRegistration kProcess32First("kernel32.dll", "Process32First", AsFar
 const ExportRegistration kProcess32Next("kernel32.dll", "Process32Next", AsFarProc(&SimProcess32Next));
 
 }  // namespace
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

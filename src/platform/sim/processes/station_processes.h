@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 struct SimProcess {
   std::uint32_t id = 0;
@@ -56,4 +56,4 @@ struct ProcessState {
   ProcessState();
 };
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -21,7 +21,7 @@
 #include "platform/sim/registry/station_registry.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 using Profile::BytesFromHex;
@@ -136,4 +136,4 @@ void FillDefaultRegistry(Station& station) {
   r.Key(Hive::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion");
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -3,11 +3,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 struct Station;
 
 void LoadRegistryProfileSection(const nlohmann::json& section, Station& station);
 void FillDefaultRegistry(Station& station);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -8,7 +8,7 @@
 #include "platform/sim/sim_object.h"
 #include "platform/sim/station.h"
 
-using namespace Sim;
+using namespace Vurn::Platform::Sim;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/sim/registry/profile_registry.h"
 #include "platform/sim/station.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 const DefaultFillerRegistration registryFiller(FillDefaultRegistry);
@@ -131,4 +131,4 @@ void RegistryState::RemoveKey(Hive hive, const std::string& path) {
   }
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

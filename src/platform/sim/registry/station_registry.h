@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 enum class Hive { LocalMachine, CurrentUser };
 
@@ -73,4 +73,4 @@ struct RegistryState {
   RegistryState();
 };
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 // ATA strings: two characters a word, the first in the high byte; the words
@@ -33,4 +33,4 @@ std::vector<std::uint8_t> MakeIdentifyBlock(const std::string& serial, const std
   return block;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // A 512-byte IDENTIFY DEVICE block with the given text fields, laid out as the
 // drive sends it: serial in words 10-19, firmware revision in 23-26, model in
@@ -15,4 +15,4 @@ namespace Sim {
 std::vector<std::uint8_t> MakeIdentifyBlock(const std::string& serial, const std::string& revision,
                                             const std::string& model);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

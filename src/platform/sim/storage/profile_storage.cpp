@@ -17,7 +17,7 @@
 #include "platform/sim/storage/identify_block.h"
 #include "platform/sim/storage/station_storage.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 using Profile::BytesFromHex;
@@ -110,4 +110,4 @@ void LoadStorageSection(const json& j, Station& station) {
   if (j.contains("scsiPorts")) LoadNumbered(j["scsiPorts"], station.storage.scsiPorts, "storage.scsiPorts", LoadPort);
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

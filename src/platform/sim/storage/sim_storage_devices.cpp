@@ -14,7 +14,7 @@
 #include "platform/sim/storage/api_storage.h"
 #include "platform/sim/storage/station_storage.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 namespace {
 
 constexpr DWORD kSmartInputLength = sizeof(SENDCMDINPARAMS) - 1;                       // 32
@@ -208,4 +208,4 @@ std::shared_ptr<SimDevice> ResolveStorageDevice(Station& station, const std::str
   return nullptr;
 }
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

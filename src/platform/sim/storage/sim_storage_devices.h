@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 struct Station;
 class SimDevice;
@@ -13,4 +13,4 @@ class SimDevice;
 // "\\.\physicaldrive<n>" and "\\.\scsi<n>:" (lower case), or null.
 std::shared_ptr<SimDevice> ResolveStorageDevice(Station& station, const std::string& lowerPath);
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

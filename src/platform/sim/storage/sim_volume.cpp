@@ -8,7 +8,7 @@
 #include "platform/sim/station.h"
 #include "platform/sim/storage/api_storage.h"
 
-using namespace Sim;
+using namespace Vurn::Platform::Sim;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/sim/storage/profile_storage.h"
 #include "platform/sim/storage/sim_storage_devices.h"
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 StorageState::StorageState() {
   const std::vector<std::uint8_t> block = MakeIdentifyBlock("     WD-WCC6Y7KJ1D3F", "01.01A01", "WDC WD10EZEX-08WN4A0");
@@ -25,4 +25,4 @@ const ProfileSectionRegistration kStorageSection("storage", &LoadStorageSection)
 const DeviceResolverRegistration kStorageDevices(&ResolveStorageDevice);
 
 }  // namespace
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim

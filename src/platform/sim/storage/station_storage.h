@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-namespace Sim {
+namespace Vurn::Platform::Sim {
 
 // "\\.\PhysicalDrive<n>": a disk whose driver answers the SMART control codes.
 struct DriveState {
@@ -54,4 +54,4 @@ struct StorageState {
   StorageState();
 };
 
-}  // namespace Sim
+}  // namespace Vurn::Platform::Sim
