@@ -9,8 +9,8 @@
 // that it names exactly the handles found by asking GetHandleInformation
 // about every handle value in the table's range; where it does not, every
 // count probes. (The probe is some 32,000 round trips to Wine's server, which
-// every program of a test run shares: on a loaded machine each count took
-// over 2 s, and the test counts a dozen times.)
+// every program of a test run shares: each count took 0.4 to 2.6 s here as
+// the machine's load varied, and the test counts a dozen times.)
 // Private memory is the committed MEM_PRIVATE regions found by VirtualQuery:
 // the system's own view of the address space, which Wine keeps exactly.
 // PrivateUsage of GetProcessMemoryInfo is printed beside it (Wine answers 0).
@@ -76,7 +76,7 @@ struct Figures {
 
 // The valid handle values below the probe limit, asked one by one: some
 // 32,000 questions, each a round trip to Wine's server, which every program
-// of the test run shares (about 0.4 s alone, over 2 s on a loaded machine).
+// of the test run shares (0.4 to 2.6 s here, as the machine's load varied).
 std::vector<ULONG_PTR> ProbedHandleValues() {
   std::vector<ULONG_PTR> values;
   for (ULONG_PTR value = 4; value < kHandleProbeLimit; value += 4) {
