@@ -182,26 +182,48 @@ int RunChild(char** argv, std::string* out, double* cpu) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// vurn open --batch over a file of reports, its output thrown away; the
-// time is the child's CPU time, so the rate is per core like the others.
-void BM_Batch(benchmark::State& state) {
+// A command line as posix_spawn takes it.
+class Command {
+ public:
+  Command(std::initializer_list<std::string> words) : words_(words) {}
+  void Add(std::string word) { words_.push_back(std::move(word)); }
+  char** Argv() {
+    argv_.clear();
+    for (std::string& w : words_) argv_.push_back(w.data());
+    argv_.push_back(nullptr);
+    return argv_.data();
+  }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> argv_;
+};
+
+// A program over a file of state.range(0) reports, named last on its
+// command line, its output thrown away; the time is the child's CPU time,
+// start included, so the rate is per core like the others.
+void TimeProcessOverReports(benchmark::State& state, Command command, const char* failed) {
   const std::size_t lines = static_cast<std::size_t>(state.range(0));
   const ReportFile file(lines);
   if (file.path() == nullptr) {
     state.SkipWithError("no temporary file");
     return;
   }
+  command.Add(file.path());
   for (auto _ : state) {
-    char* argv[] = {const_cast<char*>(VURN_CLI), const_cast<char*>("open"), const_cast<char*>("--batch"),
-                    const_cast<char*>(file.path()), nullptr};
     double cpu = 0;
-    if (RunChild(argv, nullptr, &cpu) != 0) {
-      state.SkipWithError("vurn open --batch failed");
+    if (RunChild(command.Argv(), nullptr, &cpu) != 0) {
+      state.SkipWithError(failed);
       break;
     }
     state.SetIterationTime(cpu);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
+}
+
+// vurn open --batch over a file of reports.
+void BM_Batch(benchmark::State& state) {
+  TimeProcessOverReports(state, {VURN_CLI, "open", "--batch"}, "vurn open --batch failed");
 }
 BENCHMARK(BM_Batch)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -215,18 +237,14 @@ void BM_JavaLibrary(benchmark::State& state) {
     state.SkipWithError("no temporary file");
     return;
   }
-  const std::string classPath = std::string(VURN_SERVER_JAR) + ":" + VURN_OPEN_BENCH_JAR;
-  const std::string timed = std::to_string(state.range(0));
+  Command command{VURN_JAVA,          "-cp",       std::string(VURN_SERVER_JAR) + ":" + VURN_OPEN_BENCH_JAR,
+                  "OpenBench",        VURN_SETTINGS_FILE, file.path(), "300000", std::to_string(state.range(0))};
   long long opened = 0;
   for (auto _ : state) {
-    char* argv[] = {const_cast<char*>(VURN_JAVA), const_cast<char*>("-cp"), const_cast<char*>(classPath.c_str()),
-                    const_cast<char*>("OpenBench"), const_cast<char*>(VURN_SETTINGS_FILE),
-                    const_cast<char*>(file.path()), const_cast<char*>("300000"), const_cast<char*>(timed.c_str()),
-                    nullptr};
     std::string out;
     double cpu = 0;
     long long reports = 0, nanos = 0;
-    if (RunChild(argv, &out, &cpu) != 0 || std::sscanf(out.c_str(), "%lld %lld", &reports, &nanos) != 2 ||
+    if (RunChild(command.Argv(), &out, &cpu) != 0 || std::sscanf(out.c_str(), "%lld %lld", &reports, &nanos) != 2 ||
         nanos <= 0) {
       state.SkipWithError("the Java benchmark failed");
       break;
@@ -241,24 +259,8 @@ BENCHMARK(BM_JavaLibrary)->Arg(500000)->Iterations(1)->UseManualTime()->Unit(ben
 
 // java -jar vurn-server.jar over the file of BM_Batch: the JVM's CPU time.
 void BM_JavaBatch(benchmark::State& state) {
-  const std::size_t lines = static_cast<std::size_t>(state.range(0));
-  const ReportFile file(lines);
-  if (file.path() == nullptr) {
-    state.SkipWithError("no temporary file");
-    return;
-  }
-  for (auto _ : state) {
-    char* argv[] = {const_cast<char*>(VURN_JAVA), const_cast<char*>("-jar"), const_cast<char*>(VURN_SERVER_JAR),
-                    const_cast<char*>("--settings"), const_cast<char*>(VURN_SETTINGS_FILE),
-                    const_cast<char*>(file.path()), nullptr};
-    double cpu = 0;
-    if (RunChild(argv, nullptr, &cpu) != 0) {
-      state.SkipWithError("the Java opener failed");
-      break;
-    }
-    state.SetIterationTime(cpu);
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
+  TimeProcessOverReports(state, {VURN_JAVA, "-jar", VURN_SERVER_JAR, "--settings", VURN_SETTINGS_FILE},
+                         "the Java opener failed");
 }
 BENCHMARK(BM_JavaBatch)->Arg(200000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
     ->Repetitions(5)->ReportAggregatesOnly(true);

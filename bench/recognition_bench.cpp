@@ -91,35 +91,38 @@ void Check(const std::vector<Vurn::Recognition::Decision>& decisions, benchmark:
   }
 }
 
-void BM_RecogniseBatch(benchmark::State& state) {
+// Decisions on the next reports of the store, batch at a time (one: a
+// single decision); only the deciding is timed.
+void TimeDecisions(benchmark::State& state, std::size_t batch, std::uint64_t* cursor) {
   LoadedStore& s = StoreOf(static_cast<int>(state.range(0)));
-  static std::uint64_t cursor = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const auto reports = NextReports(s, 1000, &cursor);
+    const auto reports = NextReports(s, batch, cursor);
     state.ResumeTiming();
-    const auto decisions = s.recogniser->RecogniseBatch(reports);
-    state.PauseTiming();
+    std::vector<Vurn::Recognition::Decision> decisions;
+    if (batch == 1) {
+      Vurn::Recognition::Decision d = s.recogniser->Recognise(reports[0]);
+      state.PauseTiming();
+      decisions.push_back(std::move(d));
+    } else {
+      decisions = s.recogniser->RecogniseBatch(reports);
+      state.PauseTiming();
+    }
     Check(decisions, state);
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * 1000);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(batch));
+}
+
+void BM_RecogniseBatch(benchmark::State& state) {
+  static std::uint64_t cursor = 0;
+  TimeDecisions(state, 1000, &cursor);
 }
 BENCHMARK(BM_RecogniseBatch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_RecogniseSingle(benchmark::State& state) {
-  LoadedStore& s = StoreOf(static_cast<int>(state.range(0)));
   static std::uint64_t cursor = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const auto reports = NextReports(s, 1, &cursor);
-    state.ResumeTiming();
-    const auto d = s.recogniser->Recognise(reports[0]);
-    state.PauseTiming();
-    Check({d}, state);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations());
+  TimeDecisions(state, 1, &cursor);
 }
 BENCHMARK(BM_RecogniseSingle)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 

@@ -30,17 +30,17 @@ int main(int argc, char** argv) {
     if (command == "identify" || command == "request" || command == "confirm") {
       return Vurn::Cli::RunOperation(command, args);
     }
-    if (command == "open") return Vurn::Cli::RunOpen(args);
     if (command == "probe") return Vurn::Cli::RunProbe(args);
     if (command == "state-file") return Vurn::Cli::RunStateFile(args);
-#ifndef _WIN32
-    if (command == "serve") return Vurn::Cli::RunServe(args);
-#endif
-    if (command == "fleet") return Vurn::Cli::RunFleet(args);
+    if (command == "open") return Vurn::Cli::RunOpen(args);
 #ifdef VURN_HAS_RECOGNITION
     if (command == "recognise") return Vurn::Cli::RunRecognise(args);
     if (command == "stations") return Vurn::Cli::RunStations(args);
 #endif
+#ifndef _WIN32
+    if (command == "serve") return Vurn::Cli::RunServe(args);
+#endif
+    if (command == "fleet") return Vurn::Cli::RunFleet(args);
   } catch (const std::exception& e) {
     return Vurn::Cli::Fail(command, e.what());
   } catch (...) {

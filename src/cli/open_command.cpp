@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #ifdef _WIN32
@@ -14,7 +12,6 @@
 #endif
 
 #include "cli/commands.h"
-#include "server/built_in_settings.h"
 #include "server/quoted_text.h"
 #include "vurn_report_opener.h"
 
@@ -33,65 +30,32 @@ struct OpenOptions {
   bool hasInput = false;
 };
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "vurn open: %s (see vurn open --help)\n", message.c_str());
-  return 2;
-}
-
-bool ParseNumber(const std::string& text, unsigned long long max, unsigned long long* value) {
-  if (text.empty() || text.size() > 19) return false;
-  unsigned long long n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (n > max) return false;
-  *value = n;
-  return true;
-}
+int Usage(const std::string& message) { return UsageError("open", message); }
 
 // 0 when the options are good, else the exit status of a usage error.
 int ParseOptions(const Args& args, OpenOptions* o) {
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string* v) {
-      if (i + 1 >= args.size()) return false;
-      *v = args[++i];
-      return true;
-    };
-    std::string v;
-    unsigned long long n = 0;
-    if (optionsEnded || a == "-" || a.empty() || a[0] != '-') {
-      // After "--" every argument is the input, whatever it starts with.
-      if (o->hasInput) return Usage(o->batch ? "takes one input file" : "takes one report (or '-' for standard input)");
-      o->input = a;
-      o->hasInput = true;
-    } else if (a == "--") {
-      optionsEnded = true;
-    } else if (a == "--settings") {
-      if (!value(&o->settingsPath)) return Usage("--settings needs a file");
-    } else if (a == "--code-page") {
-      if (!value(&v)) return Usage("--code-page needs a number");
-      if (!ParseNumber(v, 65535, &n) || !Server::IsSupportedCodePage(static_cast<int>(n))) {
-        std::string pages;
-        for (int p : Server::SupportedCodePages()) pages += (pages.empty() ? "" : ", ") + std::to_string(p);
-        return Usage("--code-page must be one of " + pages);
-      }
-      o->json.codePage = static_cast<int>(n);
-    } else if (a == "--max-size") {
-      if (!value(&v) || !ParseNumber(v, 1ull << 30, &n) || n == 0) {
-        return Usage("--max-size needs a number of bytes from 1 to 1073741824");
-      }
-      o->sizeLimit = static_cast<std::size_t>(n);
-    } else if (a == "--bytes") {
-      o->json.bytes = true;
-    } else if (a == "--batch") {
-      o->batch = true;
-    } else {
-      return Usage("unknown option " + Server::QuotedText(std::string_view(a).substr(0, 40)) +
-                   " (a report that starts with '-' goes after --)");
+  std::string error;
+  int codePage = -1;
+  Args inputs;
+  OptionReader reader;
+  reader.Value("--settings", &o->settingsPath, "a file");
+  reader.Number("--code-page", 0, 65535, &codePage);
+  reader.Number("--max-size", 1, 1ull << 30, &o->sizeLimit);
+  reader.Flag("--bytes", &o->json.bytes);
+  reader.Flag("--batch", &o->batch);
+  if (!reader.Read(args, &inputs, &error)) return Usage(error);
+  if (inputs.size() > 1) return Usage(o->batch ? "takes one input file" : "takes one report (or '-' for standard input)");
+  if (!inputs.empty()) {
+    o->input = inputs.front();
+    o->hasInput = true;
+  }
+  if (codePage >= 0) {
+    if (!Server::IsSupportedCodePage(codePage)) {
+      std::string pages;
+      for (int p : Server::SupportedCodePages()) pages += (pages.empty() ? "" : ", ") + std::to_string(p);
+      return Usage("--code-page must be one of " + pages);
     }
+    o->json.codePage = codePage;
   }
   return 0;
 }
@@ -194,15 +158,6 @@ int OutputFailed() {
   return kInputOutputFailed;
 }
 
-bool ReadFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  *text = s.str();
-  return !in.bad();
-}
-
 int RunBatch(const ReportOpener& opener, const OpenOptions& o) {
   std::FILE* in = stdin;
   if (o.hasInput && o.input != "-") {
@@ -281,16 +236,10 @@ int RunOpen(const Args& args) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  Server::ServerSettings settings = Server::BuiltInSettings();
-  if (!o.settingsPath.empty()) {
-    std::string text, error;
-    const std::string path = Server::QuotedText(o.settingsPath);
-    if (!ReadFile(o.settingsPath, &text)) return Fail("open", "cannot read settings file " + path);
-    std::optional<Server::ServerSettings> parsed = Server::ParseServerSettings(text, &error);
-    if (!parsed) return Fail("open", path + ": " + error);
-    settings = *parsed;
-  }
-  const ReportOpener opener(settings, o.sizeLimit);
+  std::string error;
+  const std::optional<Server::ServerSettings> settings = LoadServerSettings(o.settingsPath, &error);
+  if (!settings) return Fail("open", error);
+  const ReportOpener opener(*settings, o.sizeLimit);
   return o.batch ? RunBatch(opener, o) : RunOne(opener, o);
 }
 

@@ -24,18 +24,11 @@
 
 namespace Vurn::Cli {
 
-int RunProbe(const Args& given) {
-  Args args = given;
-  std::string station;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--station") {
-      if (i + 1 >= args.size()) return Fail("probe", "--station needs a value");
-      station = args[i + 1];
-      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-      break;
-    }
-  }
-  if (!args.empty()) return Fail("probe", "takes no arguments (see vurn probe --help)");
+int RunProbe(const Args& args) {
+  std::string station, error;
+  OptionReader reader;
+  reader.Value("--station", &station, "a profile");
+  if (!reader.Read(args, nullptr, &error)) return Fail("probe", error + " (see vurn probe --help)");
   if (!station.empty() && !Vurn::Platform::UseStationProfile(station)) {
     return Fail("probe", "--station works only in the host build");
   }

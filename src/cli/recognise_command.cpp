@@ -2,13 +2,11 @@
 // host build.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
-#include "server/built_in_settings.h"
+#include "server/json_string.h"
 #include "vurn_recognition.h"
 #include "vurn_report_opener.h"
 
@@ -18,32 +16,6 @@ namespace {
 using Recognition::Decision;
 
 constexpr const char* kDefaultDb = "sqlite:vurn-stations.db";
-
-int Usage(const char* command, const std::string& message) {
-  std::fprintf(stderr, "vurn %s: %s (see vurn %s --help)\n", command, message.c_str(), command);
-  return 2;
-}
-
-bool ReadWholeFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  *text = s.str();
-  return !in.bad();
-}
-
-bool ParseCount(const std::string& text, unsigned long long max, unsigned long long* value) {
-  if (text.empty() || text.size() > 12) return false;
-  unsigned long long n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (n == 0 || n > max) return false;
-  *value = n;
-  return true;
-}
 
 // Reads lines of at most limit bytes; a longer one is read past and given
 // as too long, so memory stays bounded whatever the input holds.
@@ -73,23 +45,10 @@ std::string_view Trimmed(const std::string& s) {
   return std::string_view(s).substr(b, s.find_last_not_of(kBlanks) - b + 1);
 }
 
-// A station's text as JSON: decoded from its code page, control bytes escaped.
+// A station's text as JSON, decoded from its code page.
 void JsonText(std::string_view bytes, std::string* out) {
-  const std::string text = Server::DecodeCodePage(bytes, 1252);
-  out->push_back('"');
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out->push_back('\\');
-      out->push_back(static_cast<char>(c));
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out->append(esc);
-    } else {
-      out->push_back(static_cast<char>(c));
-    }
-  }
-  out->push_back('"');
+  static const Server::CodePageTable* const western = Server::FindCodePageTable(1252);
+  Server::AppendJsonString(bytes, western, out);
 }
 
 struct StoreOptions {
@@ -127,43 +86,23 @@ int RunRecognise(const Args& args) {
   StoreOptions o;
   bool explain = false;
   unsigned long long batch = 1;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string* v) {
-      if (i + 1 >= args.size()) return false;
-      *v = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--db") {
-      if (!value(&o.db)) return Usage("recognise", "--db needs sqlite:FILE or postgresql://...");
-    } else if (a == "--settings") {
-      if (!value(&o.settingsPath)) return Usage("recognise", "--settings needs a file");
-    } else if (a == "--parameters") {
-      if (!value(&o.parametersPath)) return Usage("recognise", "--parameters needs a file");
-    } else if (a == "--explain") {
-      explain = true;
-    } else if (a == "--batch") {
-      if (!value(&v) || !ParseCount(v, 1000000, &batch)) return Usage("recognise", "--batch needs a number from 1 to 1000000");
-    } else {
-      return Usage("recognise", "unknown argument " + a.substr(0, 40));
-    }
-  }
-  Server::ServerSettings settings = Server::BuiltInSettings();
-  if (!o.settingsPath.empty()) {
-    std::string text, error;
-    if (!ReadWholeFile(o.settingsPath, &text)) return Fail("recognise", "cannot read settings file " + o.settingsPath);
-    auto parsed = Server::ParseServerSettings(text, &error);
-    if (!parsed) return Fail("recognise", o.settingsPath + ": " + error);
-    settings = *parsed;
-  }
+  std::string error;
+  OptionReader reader;
+  reader.Value("--db", &o.db, "sqlite:FILE or postgresql://...");
+  reader.Value("--settings", &o.settingsPath, "a file");
+  reader.Value("--parameters", &o.parametersPath, "a file");
+  reader.Flag("--explain", &explain);
+  reader.Number("--batch", 1, 1000000, &batch);
+  if (!reader.Read(args, nullptr, &error)) return UsageError("recognise", error);
+  const std::optional<Server::ServerSettings> settings = LoadServerSettings(o.settingsPath, &error);
+  if (!settings) return Fail("recognise", error);
   int status = 0;
   Recognition::Parameters parameters;
   if (!LoadParameters("recognise", o, &parameters, &status)) return status;
   auto store = Open("recognise", o, &status);
   if (!store) return status;
   Recognition::Recogniser recogniser(*store, parameters);
-  const Server::ReportOpener opener(settings);
+  const Server::ReportOpener opener(*settings);
 
   std::vector<Server::OpenedReport> pending;
   unsigned long long lines = 0, failed = 0;
@@ -210,31 +149,20 @@ int RunStations(const Args& given) {
   StoreOptions o;
   Args args;
   unsigned long long limit = 100;
-  std::string after;
-  for (std::size_t i = 0; i < given.size(); ++i) {
-    const std::string& a = given[i];
-    std::string v;
-    if (a == "--db" || a == "--limit" || a == "--after") {
-      if (i + 1 >= given.size()) return Usage("stations", a + " needs a value");
-      v = given[++i];
-      if (a == "--db") o.db = v;
-      if (a == "--after") after = v;
-      if (a == "--limit" && !ParseCount(v, 1000000, &limit)) return Usage("stations", "--limit needs a number from 1 to 1000000");
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Usage("stations", "unknown option " + a.substr(0, 40));
-    } else {
-      args.push_back(a);
-    }
-  }
+  std::string after, error;
+  OptionReader reader;
+  reader.Value("--db", &o.db, "sqlite:FILE or postgresql://...");
+  reader.Value("--after", &after, "a station");
+  reader.Number("--limit", 1, 1000000, &limit);
+  if (!reader.Read(given, &args, &error)) return UsageError("stations", error);
   const std::string action = args.empty() ? "list" : args[0];
   if (!(action == "list" && args.size() <= 1) && !(action == "show" && args.size() == 2)) {
-    return Usage("stations", "takes list, or show STATION");
+    return UsageError("stations", "takes list, or show STATION");
   }
   int status = 0;
   auto store = Open("stations", o, &status);
   if (!store) return status;
   Recognition::Recogniser recogniser(*store);
-  std::string error;
   auto summary = [](const Recognition::StationSummary& s, std::string* out) {
     *out += "{\"station\":";
     JsonText(s.station, out);

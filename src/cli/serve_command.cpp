@@ -2,74 +2,33 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "cli/commands.h"
-#include "server/built_in_settings.h"
 #include "service/recogniser_backend.h"
 #include "service/report_service.h"
 
 namespace Vurn::Cli {
-namespace {
 
-bool TakeValue(Args& args, const std::string& name, std::string* value, std::string* error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] != name) continue;
-    if (i + 1 >= args.size()) {
-      *error = name + " needs a value";
-      return false;
-    }
-    *value = args[i + 1];
-    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-  }
-  return true;
-}
-
-bool TakeFlag(Args& args, const std::string& name) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == name) {
-      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
-      return true;
-    }
-  }
-  return false;
-}
-
-bool TakeCount(Args& args, const std::string& name, std::size_t lowest, std::size_t* value, std::string* error) {
-  std::string text;
-  if (!TakeValue(args, name, &text, error)) return false;
-  if (text.empty()) return true;
-  if (text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos || std::stoull(text) < lowest) {
-    *error = name + " wants a whole number of at least " + std::to_string(lowest);
-    return false;
-  }
-  *value = static_cast<std::size_t>(std::stoull(text));
-  return true;
-}
-
-}  // namespace
-
-int RunServe(const Args& given) {
-  Args args = given;
+int RunServe(const Args& args) {
   std::string error, listen = "127.0.0.1:8080", tokenFile, settingsPath;
   Service::BackendSettings backend;
   Service::ServiceOptions options;
   std::size_t connections = 0;
-  if (!TakeValue(args, "--db", &backend.database, &error) || !TakeValue(args, "--listen", &listen, &error) ||
-      !TakeValue(args, "--token-file", &tokenFile, &error) ||
-      !TakeValue(args, "--settings", &settingsPath, &error) ||
-      !TakeCount(args, "--threads", 1, &options.threads, &error) ||
-      !TakeCount(args, "--connections", 1, &connections, &error) ||
-      !TakeCount(args, "--max-body", 1, &options.limits.maxBodyBytes, &error) ||
-      !TakeCount(args, "--max-line", 1, &options.limits.maxLineBytes, &error) ||
-      !TakeCount(args, "--max-reports", 1, &options.limits.maxReports, &error)) {
-    return Fail("serve", error);
-  }
-  const bool allowRemote = TakeFlag(args, "--allow-remote");
-  if (!args.empty()) return Fail("serve", "unexpected argument '" + args.front() + "' (see vurn serve --help)");
+  bool allowRemote = false;
+  OptionReader reader;
+  reader.Value("--db", &backend.database, "sqlite:FILE or postgresql://...");
+  reader.Value("--listen", &listen, "ADDRESS:PORT");
+  reader.Value("--token-file", &tokenFile, "a file");
+  reader.Value("--settings", &settingsPath, "a file");
+  reader.Number("--threads", 1, ~0ull, &options.threads);
+  reader.Number("--connections", 1, ~0ull, &connections);
+  reader.Number("--max-body", 1, ~0ull, &options.limits.maxBodyBytes);
+  reader.Number("--max-line", 1, ~0ull, &options.limits.maxLineBytes);
+  reader.Number("--max-reports", 1, ~0ull, &options.limits.maxReports);
+  reader.Flag("--allow-remote", &allowRemote);
+  if (!reader.Read(args, nullptr, &error)) return Fail("serve", error + " (see vurn serve --help)");
   if (backend.database.empty()) backend.database = "sqlite:vurn-stations.db";
   // SQLite takes one writer at a time: more connections would only wait on
   // its lock.
@@ -82,17 +41,9 @@ int RunServe(const Args& given) {
                              " without --allow-remote (put TLS in front of it)");
   }
   options.listen = *address;
-  if (settingsPath.empty()) {
-    backend.settings = Server::BuiltInSettings();
-  } else {
-    std::ifstream in(settingsPath, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto parsed = in ? Server::ParseServerSettings(text.str(), &error) : std::nullopt;
-    if (!in) error = "cannot read the settings file " + settingsPath;
-    if (!parsed) return Fail("serve", error);
-    backend.settings = *parsed;
-  }
+  auto settings = LoadServerSettings(settingsPath, &error);
+  if (!settings) return Fail("serve", error);
+  backend.settings = *settings;
   auto token = Service::AccessToken::FromFile(tokenFile, &error);
   if (!token) return Fail("serve", error);
   if (!Service::PrepareBackends(backend, &error)) return Fail("serve", error);

@@ -10,15 +10,11 @@
 namespace Vurn::Cli {
 
 int RunStateFile(const Args& given) {
-  Args args = given;
-  std::string sub;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] != "--sub") continue;
-    if (i + 1 >= args.size()) return Fail("state-file", "--sub needs a value");
-    sub = args[i + 1];
-    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-    break;
-  }
+  std::string sub, error;
+  Args args;
+  OptionReader reader;
+  reader.Value("--sub", &sub, "a name");
+  if (!reader.Read(given, &args, &error)) return Fail("state-file", error + " (see vurn state-file --help)");
   if (args.size() != 2 || args[0] != "write") {
     return Fail("state-file", "usage: vurn state-file write NUMBER [--sub NAME]");
   }
@@ -29,7 +25,6 @@ int RunStateFile(const Args& given) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   if (!hex) return Fail("state-file", "the station number must be 8 hexadecimal digits");
-  std::string error;
   if (!Persist::WriteStateFile(sub, number, Vurn::Options::CurrentStationKey(), &error)) return Fail("state-file", error);
   std::printf("%s\n", Persist::GetStateFilePath(sub).c_str());
   return 0;

@@ -21,6 +21,18 @@ const char* Usage(const std::string& command) {
     return "usage: vurn confirm A1 A2 A3 [--library PATH] [--station PROFILE]\n"
            "  Prints the report with the request fields of three texts (PegaConfirmacao).\n";
   }
+  if (command == "probe") {
+    return "usage: vurn probe [--station PROFILE]\n"
+           "  Prints, as one JSON object, what this station reports through the\n"
+           "  collectors: a local diagnostic that never shows a key.\n";
+  }
+  if (command == "state-file") {
+    return "usage: vurn state-file write NUMBER [--sub NAME]\n"
+           "  Writes the station number (8 hexadecimal digits), sealed under this\n"
+           "  station's key, to the state file of the machine-wide application-data\n"
+           "  folder: ZlpPlugin\\NAME\\zlpmid3.zlp with --sub, vurn\\zlpmid3.zlp without.\n"
+           "  For installations that have no other component to create it.\n";
+  }
   if (command == "open") {
     return "usage: vurn open [--settings FILE] [--code-page N] [--bytes] [--max-size BYTES] [--] [REPORT|-]\n"
            "       vurn open --batch [--settings FILE] [--code-page N] [--bytes] [--max-size BYTES] [--] [FILE|-]\n"
@@ -45,11 +57,6 @@ const char* Usage(const std::string& command) {
            "  --max-size BYTES  refuse a report longer than this, blanks around it not\n"
            "                    counted (default 1048576)\n"
            "  --                ends the options: a report from outside goes after it\n";
-  }
-  if (command == "probe") {
-    return "usage: vurn probe [--station PROFILE]\n"
-           "  Prints, as one JSON object, what this station reports through the\n"
-           "  collectors: a local diagnostic that never shows a key.\n";
   }
   if (command == "recognise") {
     return "usage: vurn recognise [--db sqlite:FILE|postgresql://...] [--settings FILE] [--parameters FILE]\n"
@@ -78,13 +85,6 @@ const char* Usage(const std::string& command) {
            "  The stations of a store (host build): list prints one JSON object a\n"
            "  station (reports, counter branches, fork); show prints one station with\n"
            "  its identifiers and the history of its decisions, oldest first.\n";
-  }
-  if (command == "state-file") {
-    return "usage: vurn state-file write NUMBER [--sub NAME]\n"
-           "  Writes the station number (8 hexadecimal digits), sealed under this\n"
-           "  station's key, to the state file of the machine-wide application-data\n"
-           "  folder: ZlpPlugin\\NAME\\zlpmid3.zlp with --sub, vurn\\zlpmid3.zlp without.\n"
-           "  For installations that have no other component to create it.\n";
   }
   if (command == "serve") {
     return "usage: vurn serve --token-file FILE [--db sqlite:FILE|postgresql://...] [--listen ADDRESS:PORT]\n"
@@ -127,14 +127,15 @@ const char* Usage(const std::string& command) {
          "  identify                 print the station report\n"
          "  request A1 A2 A3 A4 A5   print the report with request fields\n"
          "  confirm A1 A2 A3         print the report with request fields\n"
-         "  open [REPORT|-]          open a report as the server does (JSON)\n"
          "  probe                    show what this station reports (JSON)\n"
          "  state-file write NUMBER  write the station number where the library reads it\n"
-         "  serve --token-file FILE  the recognition service over HTTP (host build)\n"
-         "  fleet --out DIR          make a simulated fleet's reports and their truth\n"
+         "  open [REPORT|-]          open a report as the server does (JSON)\n"
          "  recognise                decide which station sent each report (host build)\n"
          "  stations [list|show ID]  the stations a recogniser keeps (host build)\n"
-         "options: --settings FILE, --batch (open), --library PATH, --station PROFILE\n";
+         "  serve --token-file FILE  the recognition service over HTTP (host build)\n"
+         "  fleet --out DIR          make a simulated fleet's reports and their truth\n"
+         "options: --settings FILE, --batch (open), --library PATH, --station PROFILE;\n"
+         "  each option at most once (but fleet --set), and -- ends the options\n";
 }
 
 }  // namespace Vurn::Cli

@@ -2,37 +2,14 @@
 #include <cstdio>
 #include <string>
 
+#include "server/json_string.h"
 #include "vurn_recognition.h"
 
 namespace Vurn::Recognition {
 namespace {
 
-void Quoted(std::string_view s, std::string* out) {
-  out->push_back('"');
-  // Most texts (names, ids) need no escape: appended whole.
-  bool plain = true;
-  for (unsigned char c : s) plain = plain && c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-  if (plain) {
-    out->append(s);
-    out->push_back('"');
-    return;
-  }
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out->push_back('\\');
-      out->push_back(static_cast<char>(c));
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out->append(esc);
-    } else if (c >= 0x80) {
-      out->push_back('?');  // messages are ASCII; anything else is shown, not passed on
-    } else {
-      out->push_back(static_cast<char>(c));
-    }
-  }
-  out->push_back('"');
-}
+// Names, ids and messages: ASCII, a stray byte above it shown as '?'.
+void Quoted(std::string_view s, std::string* out) { Server::AppendJsonString(s, nullptr, out); }
 
 void Number(double v, std::string* out) {
   char text[32];

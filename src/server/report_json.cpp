@@ -1,83 +1,36 @@
 // The opened report as one line of JSON, values decoded from the station's
 // code page or written as hex of their bytes.
-#include <array>
 #include <string>
 #include <vector>
 
 #include "server/code_pages.h"
+#include "server/json_string.h"
 #include "server/opened_views.h"
 #include "vurn_report_opener.h"
 
 namespace Vurn::Server {
 namespace {
 
-const CodePageTable* FindTable(int codePage) {
-  for (std::size_t i = 0; i < kCodePageTableCount; ++i) {
-    if (kCodePageTables[i].page == codePage) return &kCodePageTables[i];
-  }
-  return nullptr;
-}
-
 const CodePageTable& TableOrDefault(int codePage) {
-  const CodePageTable* table = FindTable(codePage);
-  return table != nullptr ? *table : *FindTable(1252);
+  const CodePageTable* table = FindCodePageTable(codePage);
+  return table != nullptr ? *table : *FindCodePageTable(1252);
 }
 
-void AppendUtf8(std::uint32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// Bytes that stand in a JSON string as they are.
-constexpr std::array<bool, 256> BuildPlain() {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
-  return plain;
-}
-constexpr std::array<bool, 256> kPlain = BuildPlain();
+constexpr char kHex[] = "0123456789abcdef";
 
 // A JSON string of the bytes: decoded through the table, or as hex.
 void AppendValue(std::string_view bytes, const CodePageTable& table, bool hex, std::string* out) {
-  static const char kHex[] = "0123456789abcdef";
-  out->push_back('"');
-  if (hex) {
-    std::size_t at = out->size();
-    out->resize(at + 2 * bytes.size());
-    for (char ch : bytes) {
-      const unsigned char c = static_cast<unsigned char>(ch);
-      (*out)[at++] = kHex[c >> 4];
-      (*out)[at++] = kHex[c & 15];
-    }
-    out->push_back('"');
+  if (!hex) {
+    AppendJsonString(bytes, &table, out);
     return;
   }
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Runs of plain text in one piece: most values are nothing else.
-    std::size_t run = i;
-    while (run < bytes.size() && kPlain[static_cast<unsigned char>(bytes[run])]) ++run;
-    out->append(bytes.data() + i, run - i);
-    if (run == bytes.size()) break;
-    const unsigned char c = static_cast<unsigned char>(bytes[run]);
-    if (c >= 0x80) {
-      AppendUtf8(table.upper[c - 0x80], out);
-    } else if (c == '"' || c == '\\') {
-      out->push_back('\\');
-      out->push_back(static_cast<char>(c));
-    } else {
-      out->append("\\u00");
-      out->push_back(kHex[c >> 4]);
-      out->push_back(kHex[c & 15]);
-    }
-    i = run + 1;
+  out->push_back('"');
+  std::size_t at = out->size();
+  out->resize(at + 2 * bytes.size());
+  for (char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    (*out)[at++] = kHex[c >> 4];
+    (*out)[at++] = kHex[c & 15];
   }
   out->push_back('"');
 }
@@ -111,7 +64,7 @@ std::vector<FieldView> Views(const Fields& fields) {
 
 }  // namespace
 
-bool IsSupportedCodePage(int codePage) { return FindTable(codePage) != nullptr; }
+bool IsSupportedCodePage(int codePage) { return FindCodePageTable(codePage) != nullptr; }
 
 const std::vector<int>& SupportedCodePages() {
   static const std::vector<int> pages = [] {

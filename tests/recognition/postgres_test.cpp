@@ -26,87 +26,70 @@ class PostgresTest : public ::testing::Test {
   }
 };
 
-// Four processes' worth of connections decide on the same reports at once:
-// the outcome is that of some order of single decisions, so each machine
-// is one station, made once, whose reports are all counted.
-TEST_F(PostgresTest, ConcurrentDecisionsComeOutAsInSomeOrder) {
-  constexpr int kWorkers = 4, kMachines = 30;
-  std::atomic<int> failures{0}, fresh{0};
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kWorkers; ++w) {
-    workers.emplace_back([&, w] {
-      std::string error;
-      auto store = OpenStore(PostgresUri(), &error);
-      if (!store) {
-        ++failures;
-        return;
-      }
-      Recogniser recogniser(*store);
-      for (int k = 0; k < kMachines; ++k) {
-        // Each worker sends its own report of every machine (its own time),
-        // the machines in an order of its own.
+// Four processes' worth of connections decide on the same reports at once,
+// each its own report of every machine (its own time), the machines in an
+// order of its own. The outcome must be that of some order of single
+// decisions: each machine one station, made once, with all its reports.
+class PostgresConcurrentTest : public PostgresTest {
+ protected:
+  static constexpr int kWorkers = 4, kMachines = 30;
+
+  // batch 1: one decision at a time; more: RecogniseBatch of that many.
+  void RunWorkers(std::size_t batch) {
+    std::atomic<int> failures{0}, fresh{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+      workers.emplace_back([&, w] {
+        std::string error;
+        auto store = OpenStore(PostgresUri(), &error);
+        if (!store) {
+          ++failures;
+          return;
+        }
+        Recogniser recogniser(*store);
+        std::vector<Vurn::Server::OpenedReport> pending;
+        auto decide = [&] {
+          std::vector<Decision> decisions;
+          if (pending.size() == 1) {
+            decisions.push_back(recogniser.Recognise(pending[0]));
+          } else if (!pending.empty()) {
+            decisions = recogniser.RecogniseBatch(pending);
+          }
+          for (const Decision& d : decisions) {
+            if (!d.ok()) ++failures;
+            if (d.kind == DecisionKind::kNew) ++fresh;
+          }
+          pending.clear();
+        };
         static const int kSteps[kWorkers] = {7, 11, 13, 17};  // prime to kMachines: every machine once
-        const int machine = (k * kSteps[w] + w) % kMachines;
-        const Decision d = recogniser.Recognise(ReportOf(MachineNumber(machine), static_cast<std::uint32_t>(w), TimeOf(w * 1000 + machine)));
-        if (!d.ok()) ++failures;
-        if (d.kind == DecisionKind::kNew) ++fresh;
-      }
-    });
+        for (int k = 0; k < kMachines; ++k) {
+          const int machine = (k * kSteps[w] + w) % kMachines;
+          pending.push_back(ReportOf(MachineNumber(machine), static_cast<std::uint32_t>(w), TimeOf(w * 1000 + machine)));
+          if (pending.size() >= batch) decide();
+        }
+        decide();
+      });
+    }
+    for (auto& t : workers) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(fresh.load(), kMachines);
+    std::string error;
+    auto store = OpenStore(PostgresUri(), &error);
+    ASSERT_TRUE(store) << error;
+    Recogniser recogniser(*store);
+    const auto stations = recogniser.ListStations("", 1000, &error);
+    ASSERT_EQ(stations.size(), static_cast<std::size_t>(kMachines)) << error;
+    for (const auto& s : stations) EXPECT_EQ(s.reports, static_cast<std::uint64_t>(kWorkers)) << s.station;
   }
-  for (auto& t : workers) t.join();
-  EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(fresh.load(), kMachines);
-  std::string error;
-  auto store = OpenStore(PostgresUri(), &error);
-  ASSERT_TRUE(store) << error;
-  Recogniser recogniser(*store);
-  const auto stations = recogniser.ListStations("", 1000, &error);
-  ASSERT_EQ(stations.size(), static_cast<std::size_t>(kMachines)) << error;
-  for (const auto& s : stations) EXPECT_EQ(s.reports, static_cast<std::uint64_t>(kWorkers)) << s.station;
-}
+};
+
+TEST_F(PostgresConcurrentTest, DecisionsComeOutAsInSomeOrder) { RunWorkers(1); }
 
 // The same in batches: a batch's decisions hold their locks to the batch's
 // commit, and one that must change a value it locked only to read takes the
 // lock to write there and then, so batches may wait on each other and run
 // again; still each machine is one station with all its reports.
-TEST_F(PostgresTest, ConcurrentBatchesComeOutAsInSomeOrder) {
-  constexpr int kWorkers = 4, kMachines = 30, kBatch = 5;
-  std::atomic<int> failures{0}, fresh{0};
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kWorkers; ++w) {
-    workers.emplace_back([&, w] {
-      std::string error;
-      auto store = OpenStore(PostgresUri(), &error);
-      if (!store) {
-        ++failures;
-        return;
-      }
-      Recogniser recogniser(*store);
-      std::vector<Vurn::Server::OpenedReport> batch;
-      for (int k = 0; k < kMachines; ++k) {
-        static const int kSteps[kWorkers] = {7, 11, 13, 17};
-        const int machine = (k * kSteps[w] + w) % kMachines;
-        batch.push_back(ReportOf(MachineNumber(machine), static_cast<std::uint32_t>(w), TimeOf(w * 1000 + machine)));
-        if (batch.size() < kBatch) continue;
-        for (const Decision& d : recogniser.RecogniseBatch(batch)) {
-          if (!d.ok()) ++failures;
-          if (d.kind == DecisionKind::kNew) ++fresh;
-        }
-        batch.clear();
-      }
-    });
-  }
-  for (auto& t : workers) t.join();
-  EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(fresh.load(), kMachines);
-  std::string error;
-  auto store = OpenStore(PostgresUri(), &error);
-  ASSERT_TRUE(store) << error;
-  Recogniser recogniser(*store);
-  const auto stations = recogniser.ListStations("", 1000, &error);
-  ASSERT_EQ(stations.size(), static_cast<std::size_t>(kMachines)) << error;
-  for (const auto& s : stations) EXPECT_EQ(s.reports, static_cast<std::uint64_t>(kWorkers)) << s.station;
-}
+TEST_F(PostgresConcurrentTest, BatchesComeOutAsInSomeOrder) { RunWorkers(5); }
 
 // The server stops: decisions fail with a store error and record nothing;
 // once it is back, everything recorded before is there.

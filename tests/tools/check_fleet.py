@@ -23,7 +23,7 @@ from collections import defaultdict
 VURN, TOOLS = sys.argv[1], sys.argv[2]
 RECOGNISER = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == '--recogniser' else None
 sys.path.insert(0, TOOLS)
-import fleet_baselines  # noqa: E402
+from report_checksum import checksum, counter_value  # noqa: E402
 
 failures = []
 
@@ -48,12 +48,6 @@ def make_fleet(folder, *settings, stations=40, days=40):
     with open(os.path.join(folder, 'events.jsonl')) as f:
         events = [json.loads(line) for line in f]
     return truth, reports, opened, events
-
-
-def counter_value(n):
-    # I = signed(checksum(decimal n) XOR (n + 1)), from the report format page.
-    v = int(fleet_baselines.checksum(str(n).encode()), 16) ^ ((n + 1) & 0xFFFFFFFF)
-    return v - (1 << 32) if v >= 1 << 31 else v
 
 
 ADVERSARIAL = ('replays_per_1000_reports=30', 'disk_clones_per_1000_stations=100', 'vm_clones_per_1000_stations=100',
@@ -126,7 +120,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # Placeholder firmware on every model: on Windows 7, where the library
     # reads SMBIOS, all stations share the few placeholder UUIDs' checksums
     # (the all-F UUID means "none" and reads as the empty text).
-    placeholder = {'FFFFFFFF'} | {fleet_baselines.checksum(u.encode()) for u in (
+    placeholder = {'FFFFFFFF'} | {checksum(u.encode()) for u in (
         '03000200-0400-0500-0006-000700080009', 'FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF',
         '00000000-0000-0000-0000-000000000000')}
     truth, _, opened, _ = make_fleet(os.path.join(tmp, 'b'), 'placeholder_firmware_rate=1', 'windows7_fraction=1',

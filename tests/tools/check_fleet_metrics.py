@@ -9,6 +9,7 @@ import unittest
 sys.path.insert(0, sys.argv.pop(1) if len(sys.argv) > 1 else 'tools/fleet')
 import fleet_baselines as b  # noqa: E402
 import fleet_metrics as m  # noqa: E402
+import report_checksum as c  # noqa: E402
 
 
 class BCubed(unittest.TestCase):
@@ -104,9 +105,9 @@ def report(**values):
 class Baselines(unittest.TestCase):
     def test_checksum_vectors(self):
         # The report format page's vectors.
-        self.assertEqual(b.checksum(b''), 'FFFFFFFF')
-        self.assertEqual(b.checksum(b'123456789'), '3E543DF2')
-        self.assertEqual(b.checksum(b'\x00'), 'FF000001')
+        self.assertEqual(c.checksum(b''), 'FFFFFFFF')
+        self.assertEqual(c.checksum(b'123456789'), '3E543DF2')
+        self.assertEqual(c.checksum(b'\x00'), 'FF000001')
 
     def test_exact_digest41(self):
         x = b.ExactDigest41()
@@ -124,7 +125,7 @@ class Baselines(unittest.TestCase):
         # What a station could not read matches nothing: two stations that
         # read no disk, UUID, board, MACs nor network keep apart.
         a = b.ActivationVotes()
-        blank = dict(macs=b.checksum(b'FFFFFFFFduz'), net='0', B='FFFFFFFF', C='FFFFFFFF', D='FFFFFFFF')
+        blank = dict(macs=c.checksum(b'FFFFFFFFduz'), net='0', B='FFFFFFFF', C='FFFFFFFF', D='FFFFFFFF')
         self.assertEqual(a.decide(report(key='K1', F='f1', **blank))[0], 'new')
         self.assertEqual(a.decide(report(key='K2', F='f2', **blank))[0], 'new')
 

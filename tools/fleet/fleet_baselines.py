@@ -17,29 +17,7 @@ returns (decision, station): 'matched' or 'new', and the station's id.
 import difflib
 from collections import defaultdict
 
-
-def _checksum_table():
-    table = []
-    for n in range(256):
-        v = n + 1
-        for _ in range(8):
-            v = (v >> 1) ^ 0xEDB88320 if v & 1 else v >> 1
-        table.append(v)
-    return table
-
-
-_TABLE = _checksum_table()
-
-
-def checksum(data):
-    """The report format's checksum (its own CRC-32 variant), 8 hex digits;
-    the empty text's is FFFFFFFF."""
-    if not data:
-        return 'FFFFFFFF'
-    crc = 0xFFFFFFFF
-    for b in data:
-        crc = (crc >> 8) ^ _TABLE[(b ^ crc) & 0xFF]
-    return '%08X' % (crc ^ 0xFFFFFFFF)
+from report_checksum import checksum
 
 
 # What a station writes when it read nothing: the empty text's checksum, a
