@@ -4,13 +4,14 @@
 // figures came back to where they were. A host keeps the library loaded for
 // its whole life, so a few bytes or one handle lost per call add up.
 //
-// Wine's GetProcessHandleCount answers 0, so the handles are counted from the
-// system's handle list (NtQuerySystemInformation), once the test has seen
-// that it names exactly the handles found by asking GetHandleInformation
-// about every handle value in the table's range; where it does not, every
-// count probes. (The probe is some 32,000 round trips to Wine's server, which
-// every program of a test run shares: each count took 0.4 to 2.6 s here as
-// the machine's load varied, and the test counts a dozen times.)
+// Wine's GetProcessHandleCount answers 0, so the handles are counted by
+// asking GetHandleInformation about handle values: up to the first long run
+// of free values, once the test has seen that this finds exactly what asking
+// about every value in the table's range finds; where it does not, every
+// count asks the whole range. (The whole range is some 32,000 round trips to
+// Wine's server, which every program of a test run shares: each count took
+// 0.4 to 2.6 s here as the machine's load varied, and the test counts a dozen
+// times.)
 // Private memory is the committed MEM_PRIVATE regions found by VirtualQuery:
 // the system's own view of the address space, which Wine keeps exactly.
 // PrivateUsage of GetProcessMemoryInfo is printed beside it (Wine answers 0).
@@ -38,7 +39,6 @@
 #include <windows.h>
 #include <psapi.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -86,82 +86,50 @@ std::vector<ULONG_PTR> ProbedHandleValues() {
   return values;
 }
 
-// The system's handle list (SystemExtendedHandleInformation), one question
-// however many handles there are, without the probe's bound. Its layout:
-struct SystemHandleEntry {
-  PVOID object;
-  ULONG_PTR processId;
-  ULONG_PTR handleValue;
-  ULONG grantedAccess;
-  USHORT creatorBackTraceIndex;
-  USHORT objectTypeIndex;
-  ULONG handleAttributes;
-  ULONG reserved;
-};
-struct SystemHandleList {
-  ULONG_PTR count;
-  ULONG_PTR reserved;
-  SystemHandleEntry entries[1];
-};
-static_assert(sizeof(SystemHandleEntry) == (sizeof(void*) == 8 ? 40 : 28), "the handle entry's layout");
-constexpr int kSystemExtendedHandleInformation = 64;
-constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+// The system hands out the lowest free handle value, so a handle made since
+// the last count lies below the first long run of free values: the count
+// stops there, after a few hundred questions. (The system's own handle list,
+// one question, is not used: asked while other programs run, it ended Wine
+// 8's server, and every program of the test run with it.)
+constexpr ULONG_PTR kFreeRunEnd = 1024;
 
-// This process's handle values from the system's list; false when the
-// system does not give it.
-bool ListedHandleValues(std::vector<ULONG_PTR>& values) {
-  typedef LONG(WINAPI * QueryFn)(int, PVOID, ULONG, PULONG);
-  static const auto query = reinterpret_cast<QueryFn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-  if (query == nullptr) return false;
-  static std::vector<unsigned char> buffer(256 * 1024);
-  LONG status = 0;
-  for (int tries = 0; tries < 8; ++tries) {
-    ULONG length = 0;
-    status = query(kSystemExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length);
-    if (status != kStatusInfoLengthMismatch) break;
-    buffer.resize(std::max<std::size_t>(2 * buffer.size(), length + 64 * 1024));
-  }
-  if (status < 0) return false;
-  const auto* list = reinterpret_cast<const SystemHandleList*>(buffer.data());
-  const ULONG_PTR self = ::GetCurrentProcessId();
-  values.clear();
-  for (ULONG_PTR i = 0; i < list->count; ++i) {
-    if (list->entries[i].processId == self) values.push_back(list->entries[i].handleValue);
-  }
-  std::sort(values.begin(), values.end());
-  return true;
-}
-
-// Which way HandleValues counts: the system's list once it has been shown to
-// give what the probe gives (SameHandlesBothWays).
-bool g_useHandleList = false;
-
-std::vector<ULONG_PTR> HandleValues() {
+std::vector<ULONG_PTR> DenseHandleValues() {
   std::vector<ULONG_PTR> values;
-  if (g_useHandleList && ListedHandleValues(values)) return values;
-  return ProbedHandleValues();
+  ULONG_PTR freeRun = 0;
+  for (ULONG_PTR value = 4; value < kHandleProbeLimit && freeRun < kFreeRunEnd; value += 4) {
+    DWORD flags = 0;
+    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+      values.push_back(value);
+      freeRun = 0;
+    } else {
+      ++freeRun;
+    }
+  }
+  return values;
 }
 
-// The system's list is used only where it names exactly the handles the
-// probe finds, before and after a few planted ones; else every count probes.
+// Which way HandleValues counts: up to the first long free run once that has
+// been seen to find what the whole probe finds (SameHandlesBothWays).
+bool g_denseCount = false;
+
+std::vector<ULONG_PTR> HandleValues() { return g_denseCount ? DenseHandleValues() : ProbedHandleValues(); }
+
+// The short count is used only where it finds exactly the handles of the
+// whole probe, before and after a few planted ones; else every count probes
+// the whole range.
 bool SameHandlesBothWays() {
-  std::vector<ULONG_PTR> listed;
-  if (!ListedHandleValues(listed)) {
-    std::printf("the system gives no handle list: handles are counted by probing\n");
-    return true;
-  }
   std::vector<HANDLE> planted;
-  bool same = listed == ProbedHandleValues();
+  bool same = DenseHandleValues() == ProbedHandleValues();
   for (int i = 0; i < 3; ++i) planted.push_back(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  same = same && ListedHandleValues(listed) && listed == ProbedHandleValues();
+  same = same && DenseHandleValues() == ProbedHandleValues();
   for (HANDLE h : planted) ::CloseHandle(h);
   if (!same) {
-    std::printf("FAIL: the system's handle list differs from the handles the probe finds\n");
+    std::printf("FAIL: the count up to the first long run of free handle values differs from the whole probe\n");
     return false;
   }
-  g_useHandleList = true;
-  std::printf("handles are counted from the system's handle list (it names what the probe finds)\n");
+  g_denseCount = true;
+  std::printf("handles are counted up to the first run of %lu free values (it finds what the whole probe finds)\n",
+              static_cast<unsigned long>(kFreeRunEnd));
   return true;
 }
 
