@@ -9,6 +9,10 @@
 // (Single); New is a report of a station not seen before.
 // VURN_BENCH_STORE=URL measures another store (an empty one: it is loaded
 // first), e.g. sqlite::memory: or a PostgreSQL URI.
+// VURN_BENCH_SNAPSHOTS=FOLDER keeps each loaded SQLite store there
+// (stations-N.db) and starts later runs from a copy, so that two builds can
+// be compared on the same stores without loading a million stations each
+// time; a copied store starts cold (its first decisions read it in).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -57,6 +61,20 @@ LoadedStore& StoreOf(int stations) {
     std::abort();
   }
   slot->recogniser = std::make_unique<Vurn::Recognition::Recogniser>(*slot->store);
+  // A loaded store kept from an earlier run (VURN_BENCH_SNAPSHOTS=FOLDER)
+  // is copied in, else the loaded one is kept there for the next run.
+  const char* snapshots = std::getenv("VURN_BENCH_SNAPSHOTS");
+  const std::string snapshot = snapshots ? std::string(snapshots) + "/stations-" + std::to_string(stations) + ".db" : "";
+  if (!snapshot.empty() && !std::getenv("VURN_BENCH_STORE") && std::filesystem::exists(snapshot)) {
+    slot->recogniser.reset();
+    slot->store.reset();
+    std::filesystem::copy_file(snapshot, pattern + "/stations.db", std::filesystem::copy_options::overwrite_existing);
+    slot->store = Vurn::Recognition::OpenStore("sqlite:" + pattern + "/stations.db?synchronous=normal", &error);
+    if (!slot->store) std::abort();
+    slot->recogniser = std::make_unique<Vurn::Recognition::Recogniser>(*slot->store);
+    slot->next.assign(static_cast<std::size_t>(stations), 1);
+    return *slot;
+  }
   for (int k = 0; k < stations; k += 10000) {
     std::vector<Vurn::Server::OpenedReport> batch;
     for (int i = k; i < std::min(stations, k + 10000); ++i) batch.push_back(ReportOf(MachineNumber(i), 0, TimeOf(i)));
@@ -66,6 +84,15 @@ LoadedStore& StoreOf(int stations) {
         std::abort();
       }
     }
+  }
+  if (!snapshot.empty() && !std::getenv("VURN_BENCH_STORE")) {
+    // Closing the store's last connection folds its log into the file.
+    slot->recogniser.reset();
+    slot->store.reset();
+    std::filesystem::copy_file(pattern + "/stations.db", snapshot, std::filesystem::copy_options::overwrite_existing);
+    slot->store = Vurn::Recognition::OpenStore("sqlite:" + pattern + "/stations.db?synchronous=normal", &error);
+    if (!slot->store) std::abort();
+    slot->recogniser = std::make_unique<Vurn::Recognition::Recogniser>(*slot->store);
   }
   slot->next.assign(static_cast<std::size_t>(stations), 1);
   return *slot;

@@ -65,7 +65,9 @@ struct Parameters {
   // A value held by other stations weighs less: its weight is multiplied by
   // 1 / (1 + (holders - 1) / sharedHalfWeight), holders counted in the store
   // before the decision (the report's own station among them when it holds
-  // the value already).
+  // the value already) up to candidateValueLimit + 1: a value more stations
+  // hold weighs as one that many hold (1/17 of its weight by default), so
+  // that decisions adding stations to it need not wait for those reading it.
   double sharedHalfWeight = 2.0;
   // Candidates are looked up only through values that at most this many
   // stations hold, so that one decision costs the same in any store.

@@ -12,15 +12,12 @@
 #include "options/station_key.h"
 #include "persist/state_file.h"
 #include "platform/tools/product_library.h"
-#include "system/os/computer_name.h"
-#include "system/os/desktop_probes.h"
-#include "system/os/os_family_code.h"
-#include "system/os/os_version_text.h"
-#include "system/os/windows_folder.h"
-#include "system/processes/host_module_path.h"
-#include "vm/virtual_machine_kind.h"
-#include "vm/vm_test_results.h"
 #include "settings/built_in_seal.h"
+#include "system/os/os_family_code.h"
+#include "system/os/os_probes.h"
+#include "system/processes/host_module_path.h"
+#include "vm/virtual_machine.h"
+#include "vm/vm_ware.h"
 
 namespace Vurn::Cli {
 
@@ -59,7 +56,7 @@ int RunProbe(const Args& args) {
   for (const auto& detector : Vurn::Vm::DetectorResults()) tests[detector.first] = detector.second;
   nlohmann::ordered_json vmware = nlohmann::ordered_json::object();
   for (const auto& test : Vurn::Vm::VmWareTestResults()) vmware[test.first] = test.second;
-  tests["CVmWare_tests"] = vmware;
+  tests["vmware_tests"] = vmware;
   j["vm_tests"] = tests;
   // The station key is this machine's identifier, derived from its name and
   // volume; it is no setting of the system.

@@ -67,7 +67,12 @@ int RunServe(const Args& args) {
     sigwait(&stopSignals, &signalNumber);
     service.Stop();
   });
+  // The database connections are made while the service already listens:
+  // a database that does not answer yet holds up no start (the requests
+  // connect later), only the requests that wait for the backend being tried.
+  std::thread connector([&pool] { pool.Connect(); });
   const bool served = service.Serve();
+  connector.join();
   // Serve also returns when listening failed: wake the stopper to end it.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();

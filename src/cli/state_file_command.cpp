@@ -25,7 +25,9 @@ int RunStateFile(const Args& given) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   if (!hex) return Fail("state-file", "the station number must be 8 hexadecimal digits");
-  if (!Persist::WriteStateFile(sub, number, Vurn::Options::CurrentStationKey(), &error)) return Fail("state-file", error);
+  if (!Persist::WriteStateFile(sub, number, Vurn::Options::CurrentStationKey(), &error)) {
+    return Fail("state-file", error);
+  }
   std::printf("%s\n", Persist::GetStateFilePath(sub).c_str());
   return 0;
 }

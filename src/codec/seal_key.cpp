@@ -31,6 +31,14 @@ void Wipe(std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) p[i] = '\0';
 }
 
+// The key is scheduled for this one use; SealKey keeps a schedule for many.
+bool TransformOnce(unsigned char* buffer, std::size_t length, const char* keyText, const std::string& iv,
+                   bool encrypt) {
+  if (buffer == nullptr || length == 0 || keyText == nullptr || iv.size() != 8) return false;
+  const SealKey key(keyText, SealParams{std::string(), iv});
+  return encrypt ? key.Encrypt(buffer, length) : key.Decrypt(buffer, length);
+}
+
 }  // namespace
 
 struct SealKey::Schedule {
@@ -117,6 +125,14 @@ std::string SealKeys::Open(const std::string& sealed, std::string_view keyText) 
   std::unique_ptr<SealKey> scratch;
   const SealKey* key = For(keyText, scratch);
   return key == nullptr ? std::string() : OpenText(sealed, *key);
+}
+
+bool BlowfishEncrypt(unsigned char* buffer, std::size_t length, const char* keyText, const std::string& iv) {
+  return TransformOnce(buffer, length, keyText, iv, true);
+}
+
+bool BlowfishDecrypt(unsigned char* buffer, std::size_t length, const char* keyText, const std::string& iv) {
+  return TransformOnce(buffer, length, keyText, iv, false);
 }
 
 }  // namespace Vurn::Codec

@@ -11,9 +11,15 @@
 #include <string>
 #include <string_view>
 
-#include "codec/seal_params.h"
-
 namespace Vurn::Codec {
+
+// The constants a sealed text is made and opened with. The library uses the
+// built-in ones (settings/built_in_seal.h); the server side opens reports
+// with those of a settings file.
+struct SealParams {
+  std::string marker;  // 4 bytes, put before every plaintext and checked on opening
+  std::string iv;      // 8 bytes, the cipher-feedback start value
+};
 
 class SealKey {
  public:
@@ -64,5 +70,16 @@ class SealKeys {
   // The key texts are wiped when the owner ends.
   std::map<std::string, std::unique_ptr<SealKey>, std::less<>> keys_;
 };
+
+// Blowfish in 64-bit cipher-feedback mode, in place, as OpenSSL's
+// BF_cfb64_encrypt computes it, under a key scheduled for this one use: the
+// feedback register starts from the initialisation vector on every call,
+// with a byte position of 0. The key is the bytes of keyText up to its NUL
+// (only the first 72 count). The iv must be 8 bytes (settings/built_in_seal.h
+// has the built-in one). False, with the buffer untouched, for a null buffer
+// or key, a zero length, a wrong iv size or a failed allocation of the key
+// schedule.
+bool BlowfishEncrypt(unsigned char* buffer, std::size_t length, const char* keyText, const std::string& iv);
+bool BlowfishDecrypt(unsigned char* buffer, std::size_t length, const char* keyText, const std::string& iv);
 
 }  // namespace Vurn::Codec

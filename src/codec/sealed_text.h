@@ -5,11 +5,9 @@
 
 #include <string>
 
-#include "codec/seal_params.h"
+#include "codec/seal_key.h"
 
 namespace Vurn::Codec {
-
-class SealKey;
 
 // The same under a key scheduled once for many uses, with its own marker
 // and vector.

@@ -4,10 +4,11 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <random>
 
 #include "codec/base64.h"
+#include "codec/checksum.h"
 #include "codec/compression.h"
-#include "codec/make_salt.h"
 #include "codec/sealed_text.h"
 
 namespace Vurn::Codec {
@@ -41,6 +42,12 @@ std::string SealWithSalt(const std::string& salt, const std::string& plaintext,
 }
 
 }  // namespace
+
+std::string MakeSalt(std::uint32_t seconds) {
+  // A fresh generator each time: the salt depends on the second alone.
+  std::mt19937 generator(seconds);
+  return FormatHex32(static_cast<std::uint32_t>(generator()));
+}
 
 CVurnString::CVurnString(SealParams params) : params_(std::move(params)) {}
 

@@ -39,7 +39,8 @@ std::string* ThreadBuffer(std::string Vurn::Entry::ResultBuffers::*which) {
   }
 }
 
-const char* Run(std::string Vurn::Entry::ResultBuffers::*which, const char* a1, const char* const* rest, int restCount) {
+const char* Run(std::string Vurn::Entry::ResultBuffers::*which, const char* a1, const char* const* rest,
+                int restCount) {
   std::string* buffer = ThreadBuffer(which);
   if (buffer == nullptr) return "";
   try {
@@ -69,7 +70,8 @@ const char* ConfirmUnlocked(const char* a1, const char* a2, const char* a3) {
 class HeldStrings {
  public:
   HeldStrings(JniEnv* env, jstring* strings, int count) : env_(env), strings_(strings), count_(count) {
-    auto get = reinterpret_cast<Vurn::Entry::Jni::GetStringUtfCharsFn>(env_->functions[Vurn::Entry::Jni::kGetStringUtfChars]);
+    auto get =
+        reinterpret_cast<Vurn::Entry::Jni::GetStringUtfCharsFn>(env_->functions[Vurn::Entry::Jni::kGetStringUtfChars]);
     // Obtained from the last to the first. A JVM that cannot give the
     // characters (out of memory) answers null with an exception pending,
     // under which it must be asked nothing more but to release.
@@ -104,8 +106,8 @@ class HeldStrings {
  private:
   void ReleaseOne(int i) {
     if (chars_[i] == nullptr) return;
-    auto release =
-        reinterpret_cast<Vurn::Entry::Jni::ReleaseStringUtfCharsFn>(env_->functions[Vurn::Entry::Jni::kReleaseStringUtfChars]);
+    auto release = reinterpret_cast<Vurn::Entry::Jni::ReleaseStringUtfCharsFn>(
+        env_->functions[Vurn::Entry::Jni::kReleaseStringUtfChars]);
     release(env_, strings_[i], chars_[i]);
     chars_[i] = nullptr;
   }

@@ -4,13 +4,13 @@
 #include <limits>
 
 #include "codec/checksum.h"
-#include "codec/parse_number.h"
-#include "settings/settings.h"
+#include "codec/text.h"
 #include "entry/local_time.h"
 #include "genes/hardware_digest.h"
 #include "genes/station_call.h"
 #include "options/vurn_option.h"
 #include "persist/server_date.h"
+#include "settings/settings.h"
 #include "system/processes/host_module_path.h"
 
 namespace Vurn::Entry {
@@ -29,7 +29,8 @@ std::string SignedChecksum(const std::string& text) {
 std::int64_t ParseCounter(const std::string& text) {
   // A counter beyond 32 bits is not one this library wrote: it stops growing
   // at the 32-bit limit instead of overflowing.
-  const Codec::LeadingDecimal number = Codec::ReadLeadingDecimal(text, false, std::numeric_limits<std::uint32_t>::max());
+  const Codec::LeadingDecimal number =
+      Codec::ReadLeadingDecimal(text, false, std::numeric_limits<std::uint32_t>::max());
   const auto n = static_cast<std::int64_t>(number.magnitude);
   return number.negative ? -n : n;
 }

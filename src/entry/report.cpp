@@ -56,8 +56,8 @@ std::string DigestField(const Genes::StationFacts& facts, unsigned index) {
   }
 }
 
-std::string ReportText(Genes::StationCall& call, const Genes::StationFacts& facts, const std::string& hostText, std::int64_t number,
-                       const std::string& urlText, bool sealResult) {
+std::string ReportText(Genes::StationCall& call, const Genes::StationFacts& facts, const std::string& hostText,
+                       std::int64_t number, const std::string& urlText, bool sealResult) {
   std::string r = "3|";
   r += Genes::PairText("1", Genes::DnaValue(facts.stationKey));
   r += Genes::PairText("28", Genes::DnaValue(facts.networkKey));

@@ -16,8 +16,8 @@ namespace Vurn::Entry {
 // hostText, number and urlText go to the host record; the digests are left
 // empty when the facts have no DNA password. Without sealResult the
 // plaintext, as it would be sealed.
-std::string ReportText(Genes::StationCall& call, const Genes::StationFacts& facts, const std::string& hostText, std::int64_t number,
-                       const std::string& urlText, bool sealResult);
+std::string ReportText(Genes::StationCall& call, const Genes::StationFacts& facts, const std::string& hostText,
+                       std::int64_t number, const std::string& urlText, bool sealResult);
 
 // The digest of fields "41" to "47" for index 0 to 6 (prefix and body);
 // empty for other indices.

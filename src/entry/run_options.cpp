@@ -12,7 +12,8 @@ RunOptions MakeRunOptions(const char* password, const char* mode, const char* da
   RunOptions options;
   options.mode = mode != nullptr ? mode : "";
   options.dateQueryAddress = dateQueryAddress != nullptr ? dateQueryAddress : "";
-  options.dnaPassword = password != nullptr ? std::string(password) : Settings::StringTableEntry(Settings::Table::kEnvelopeKeySuffix);
+  options.dnaPassword =
+      password != nullptr ? std::string(password) : Settings::StringTableEntry(Settings::Table::kEnvelopeKeySuffix);
   options.extraText = extraText != nullptr ? extraText : "";
   options.flags = number;
   // The clock is read only for options that have a mode.

@@ -33,8 +33,8 @@ enum NetworkKeyFlag : std::int32_t {
 // The network key of the station that hardware describes, insideVm when it
 // runs in a virtual machine; kept sealed under keys, which also seal the
 // registry cache of the option mode (read once per call, call not null).
-std::string NetworkKey(Hardware::IVurnHardware& hardware, bool insideVm, Codec::SealKeys& keys, const std::string& optionMode,
-                       std::int32_t flags, Request::Call* call = nullptr);
+std::string NetworkKey(Hardware::IVurnHardware& hardware, bool insideVm, Codec::SealKeys& keys,
+                       const std::string& optionMode, std::int32_t flags, Request::Call* call = nullptr);
 
 // Forgets the value kept for the process (tests that change the station).
 void ResetNetworkKeyCache();

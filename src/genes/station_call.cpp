@@ -1,15 +1,18 @@
 #include "genes/station_call.h"
 
 #include "options/station_key.h"
-#include "vm/virtual_machine_kind.h"
+#include "vm/virtual_machine.h"
 #include "settings/built_in_seal.h"
 
 namespace Vurn::Genes {
 
 StationCall::StationCall()
-    : keys_(Settings::BuiltInSealParams()), ownHardware_(std::make_unique<Hardware::CVurnHardware>(&shared_)), hardware_(ownHardware_.get()) {}
+    : keys_(Settings::BuiltInSealParams()),
+      ownHardware_(std::make_unique<Hardware::CVurnHardware>(&shared_)),
+      hardware_(ownHardware_.get()) {}
 
-StationCall::StationCall(Hardware::IVurnHardware& hardware) : keys_(Settings::BuiltInSealParams()), hardware_(&hardware) {}
+StationCall::StationCall(Hardware::IVurnHardware& hardware)
+    : keys_(Settings::BuiltInSealParams()), hardware_(&hardware) {}
 
 StationCall::~StationCall() { stationKey_.assign(stationKey_.size(), '\0'); }
 

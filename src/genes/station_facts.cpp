@@ -2,14 +2,12 @@
 #include "genes/station_facts.h"
 
 #include "codec/checksum.h"
-#include "codec/remove_seventh_field.h"
 #include "genes/browser_util.h"
 #include "genes/hardware_digest.h"
 #include "genes/network_key.h"
 #include "genes/station_call.h"
 #include "persist/state_file.h"
-#include "system/os/desktop_probes.h"
-#include "system/os/os_version_text.h"
+#include "system/os/os_probes.h"
 
 namespace Vurn::Genes {
 
@@ -23,7 +21,7 @@ void FillGenes(StationCall& call, StationFacts& facts) {
   facts.stationNumber = Persist::GetStationNumber(facts.optionMode, call.StationKeyText(), call.Keys(), call.Shared());
   facts.diskSerialChecksum = Codec::Crc32Hex(hardware.GetDiskSerial());
   facts.burnedInMacsChecksum = Codec::Crc32Hex(hardware.GetPermanentMacList());
-  facts.cpuidChecksum = Codec::Crc32Hex(Codec::RemoveSeventhField(hardware.GetCpuIdText()));
+  facts.cpuidChecksum = Codec::Crc32Hex(RemoveSeventhField(hardware.GetCpuIdText()));
   facts.windowsFolderTimeChecksum = Codec::Crc32Hex(hardware.GetWindowsFolderTime());
   facts.runPartsDigest = HardwareDigest(hardware, vmKind, facts.flags);
   facts.allPartsDigest = HardwareDigest(hardware, vmKind, kAllHardwareParts);

@@ -7,9 +7,8 @@
 #include "hardware/disks/volume_serial.h"
 #include "hardware/network/mac_lists.h"
 #include "hardware/smbios/dmi_decode.h"
-#include "system/os/computer_name.h"
 #include "system/os/os_family_code.h"
-#include "system/os/windows_folder.h"
+#include "system/os/os_probes.h"
 
 namespace Vurn::Hardware {
 namespace {
@@ -35,7 +34,8 @@ std::string CVurnHardware::GetVolumeSerial() const {
 }
 
 std::string CVurnHardware::GetDiskSerial() const {
-  return Once(answers_.diskSerial, [this] { return Nt4Gate(call_) ? std::string() : Vurn::Hardware::GetDiskSerialNumber(call_); });
+  return Once(answers_.diskSerial,
+              [this] { return Nt4Gate(call_) ? std::string() : Vurn::Hardware::GetDiskSerialNumber(call_); });
 }
 
 std::string CVurnHardware::GetStationName() const {

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "codec/checksum.h"
-#include "codec/parse_number.h"
 #include "codec/seal_key.h"
-#include "settings/settings.h"
+#include "codec/text.h"
 #include "hardware/disks/volume_serial.h"
 #include "hardware/vurn_hardware.h"
 #include "options/registry_access.h"
 #include "settings/built_in_seal.h"
+#include "settings/settings.h"
 
 namespace Vurn::Options {
 namespace {
@@ -21,7 +21,8 @@ constexpr std::size_t kRecordBuffer = 100;  // so a record keeps at most 99 char
 // The machine binding: the checksum of the C: volume serial in decimal, as a
 // signed number. An unreadable serial reads "0", on saving and loading alike.
 std::int32_t VolumeChecksum(const Hardware::IVurnHardware* hardware) {
-  const std::string serial = hardware != nullptr ? hardware->GetVolumeSerial() : Vurn::Hardware::GetVolumeSerialNumber();
+  const std::string serial =
+      hardware != nullptr ? hardware->GetVolumeSerial() : Vurn::Hardware::GetVolumeSerialNumber();
   return static_cast<std::int32_t>(Codec::Crc32OfString(serial, 0xFFFFFFFFu));
 }
 

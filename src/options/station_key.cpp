@@ -1,13 +1,13 @@
 #include "options/station_key.h"
 
 #include "codec/checksum.h"
-#include "codec/parse_number.h"
 #include "codec/seal_key.h"
-#include "settings/settings.h"
+#include "codec/text.h"
 #include "hardware/vurn_hardware.h"
 #include "options/kept_sealed_value.h"
 #include "platform/process_caches.h"
 #include "settings/built_in_seal.h"
+#include "settings/settings.h"
 
 namespace Vurn::Options {
 namespace {

@@ -99,7 +99,16 @@ struct Recogniser::Impl {
   Parameters parameters;
   CounterTable table;
 
+  // Beyond the candidate limit a value's count no longer tells: it gives no
+  // candidates and weighs as if one more than the limit held it. So a
+  // decision that adds a holder to such a value changes nothing another
+  // decision reads, and need not wait for those that read it.
+  std::uint64_t CountedHolders(std::uint64_t holders) const {
+    return std::min<std::uint64_t>(holders, std::uint64_t{parameters.candidateValueLimit} + 1);
+  }
+  bool WidelyHeld(std::uint64_t holders) const { return holders > parameters.candidateValueLimit; }
   double ShareFactor(std::uint64_t holders) const {
+    holders = CountedHolders(holders);
     const double others = holders > 1 ? static_cast<double>(holders - 1) : 0.0;
     return 1.0 / (1.0 + others / parameters.sharedHalfWeight);
   }
@@ -119,18 +128,27 @@ struct Recogniser::Impl {
   bool LockedToWrite(std::int64_t key) const {
     return !db.LocksValues() || std::binary_search(writeSet->begin(), writeSet->end(), key);
   }
-  // Every key of `keys` locked to write, or the run ends to take them so.
+  // Every key of `keys` locked to write, or the run ends for the next to
+  // take them so first.
   void RequireWriteLocks(const std::vector<std::int64_t>& keys) {
-    bool missing = false;
+    std::vector<std::int64_t> missing;
     for (std::int64_t k : keys) {
-      if (LockedToWrite(k)) continue;
-      writeSet->push_back(k);
-      missing = true;
+      if (!LockedToWrite(k)) missing.push_back(k);
     }
-    if (!missing) return;
+    if (missing.empty()) return;
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    writeSet->insert(writeSet->end(), missing.begin(), missing.end());
     std::sort(writeSet->begin(), writeSet->end());
     writeSet->erase(std::unique(writeSet->begin(), writeSet->end()), writeSet->end());
-    if (!batch) throw NeedsWriteLock{};
+    // Taken here and now where no other decision holds them (a new
+    // station's rare values, mostly): a lock that does not wait cannot wait
+    // in a circle, and what this run read of them under its lock to read
+    // still stands. Else the run ends, and the next takes them first.
+    if (!batch) {
+      if (db.TryLockValues(missing)) return;
+      throw NeedsWriteLock{};
+    }
     std::vector<Database::ValueLock> locks;
     for (std::int64_t k : keys) locks.push_back({k, true});
     std::sort(locks.begin(), locks.end(),
@@ -139,6 +157,18 @@ struct Recogniser::Impl {
                             [](const Database::ValueLock& a, const Database::ValueLock& b) { return a.key == b.key; }),
                 locks.end());
     db.LockValues(locks);
+  }
+
+  // The station leaves values (each locked to write, so no other decision
+  // touches their rows) and then joins values in one call, in the order of
+  // their keys: the order every decision takes the values' rows in, so that
+  // two adding holders to the same widely held values never wait on each
+  // other in a circle.
+  void ApplyValues(const std::vector<std::int64_t>& removed, std::vector<std::int64_t> added, StationId station) {
+    for (std::int64_t key : removed) db.RemoveValue(key, station);
+    std::sort(added.begin(), added.end());
+    added.erase(std::unique(added.begin(), added.end()), added.end());
+    if (!added.empty()) db.AddValues(added, station);
   }
 
   Decision Decide(const ReportIdentity& id);
@@ -152,8 +182,10 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
   // Lock every value the decision reads or may change first, in one
   // statement and one order: a value's holders weigh in every candidate's
   // score, so even a value nearly every station holds is locked, but only
-  // to read unless this decision changes who holds it. Decisions that only
-  // read a value run side by side; one that changes it runs alone.
+  // to read unless this decision changes what others read of it (its
+  // holders while few hold it; whether more than the candidate limit do).
+  // Decisions that only read a value, or only add holders to one more than
+  // the limit hold, run side by side; one that changes it runs alone.
   std::int64_t keys[kIndexedIdentifierCount] = {};
   std::vector<std::int64_t> reportKeys;
   for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
@@ -196,10 +228,20 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     d.weights[i] = Indexed(i) ? base * ShareFactor(holders[i]) : base;
   }
 
+  // The values whose holders this decision may change and others read: all
+  // the report's values but those held so widely that one more holder
+  // changes nothing a decision reads. They stay so while this one holds
+  // them locked to read, for only a decision that removes a holder (locked
+  // to write) could bring them back under the limit.
+  std::vector<std::int64_t> fewHeld;
+  for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
+    if (id.identity[i] && !WidelyHeld(holders[i])) fewHeld.push_back(keys[i]);
+  }
+
   // No station holds a value that could make it a candidate: the report is
-  // a new station's, which locks all its values to write; run again so now
+  // a new station's, which locks its few-held values to write; so now
   // rather than after reading the rest.
-  if (hits.empty()) RequireWriteLocks(reportKeys);
+  if (hits.empty()) RequireWriteLocks(fewHeld);
 
   std::vector<std::pair<StationId, unsigned>> found(hits.begin(), hits.end());
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
@@ -288,14 +330,17 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
           removed.push_back(ValueDigest(static_cast<Identifier>(i), s.values[i]));
         }
       }
-      for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
-        if (identity[i] && (!s.identity[i] || values[i] != s.values[i])) added.push_back(keys[i]);
-      }
+      // A holder removed may bring a value under the limit, so every value
+      // a station leaves is locked to write; one it joins only when few
+      // hold it.
       std::vector<std::int64_t> changing = removed;
-      changing.insert(changing.end(), added.begin(), added.end());
+      for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
+        if (!identity[i] || (s.identity[i] && values[i] == s.values[i])) continue;
+        added.push_back(keys[i]);
+        if (!WidelyHeld(holders[i])) changing.push_back(keys[i]);
+      }
       RequireWriteLocks(changing);
-      for (std::int64_t r : removed) db.RemoveValue(r, s.id);
-      for (std::int64_t a : added) db.AddValue(a, s.id);
+      ApplyValues(removed, added, s.id);
       s.record.values = PackValues(values, identity);
     }
     s.record.reports = reportNumber;
@@ -320,17 +365,17 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
         }
       }
     }
-    // Two decisions that see one new station at once both lock its values
-    // to write: the second then finds the station the first made.
-    RequireWriteLocks(reportKeys);
+    // Two decisions that see one new station at once both lock its
+    // few-held values to write: the second then finds the station the
+    // first made. (Two reports that share only widely held values find no
+    // candidate through them in any order.)
+    RequireWriteLocks(fewHeld);
     Vurn::Store::StationRecord station;
     station.reports = 1;
     station.values = PackValues(id.values, id.identity);
     station.counterState = PackCounterState(counter);
     station.id = db.InsertStation(station);
-    for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
-      if (id.identity[i]) db.AddValue(keys[i], station.id);
-    }
+    ApplyValues({}, reportKeys, station.id);
     d.station = std::to_string(station.id);
     record.station = station.id;
   } else {

@@ -7,6 +7,7 @@ namespace Vurn::Service {
 BackendPool::BackendPool(std::size_t size, const Factory& make) {
   if (size == 0) throw std::invalid_argument("a backend pool needs at least one backend");
   for (std::size_t i = 0; i < size; ++i) free_.push_back(make());
+  size_ = size;
 }
 
 BackendPool::Lease::Lease(BackendPool* pool, std::unique_ptr<DecisionBackend> backend)
@@ -22,6 +23,17 @@ BackendPool::Lease BackendPool::Acquire() {
   std::unique_ptr<DecisionBackend> backend = std::move(free_.back());
   free_.pop_back();
   return Lease(this, std::move(backend));
+}
+
+std::size_t BackendPool::Connect() {
+  // Each lease is kept until all are asked, or the next Acquire would hand
+  // out the one just asked again.
+  std::vector<Lease> asked;
+  while (asked.size() < size_) {
+    asked.push_back(Acquire());
+    if (!asked.back()->Healthy()) return asked.size() - 1;
+  }
+  return asked.size();
 }
 
 void BackendPool::Release(std::unique_ptr<DecisionBackend> backend) {

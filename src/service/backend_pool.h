@@ -34,12 +34,18 @@ class BackendPool {
 
   // Waits until a backend is free.
   Lease Acquire();
+  // Asks each backend in turn whether the database answers, which connects
+  // it, up to the first that cannot; returns how many answered. Run as the
+  // service starts, so that the first requests do not pay for the
+  // connections; a request meanwhile waits for a backend done with it.
+  std::size_t Connect();
 
  private:
   void Release(std::unique_ptr<DecisionBackend> backend);
   std::mutex mutex_;
   std::condition_variable freed_;
   std::vector<std::unique_ptr<DecisionBackend>> free_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace Vurn::Service

@@ -33,7 +33,9 @@ class KeyedDatabase final : public Vurn::Store::Database {
     pending_.reset();
   }
 
-  std::optional<Vurn::Store::IdempotencyRecord> FindKey(std::string_view key) { return inner_->FindIdempotencyKey(key); }
+  std::optional<Vurn::Store::IdempotencyRecord> FindKey(std::string_view key) {
+    return inner_->FindIdempotencyKey(key);
+  }
 
   const char* Kind() const override { return inner_->Kind(); }
   void Begin() override {
@@ -43,6 +45,7 @@ class KeyedDatabase final : public Vurn::Store::Database {
   }
   bool LocksValues() const override { return inner_->LocksValues(); }
   void LockValues(const std::vector<ValueLock>& sorted) override { inner_->LockValues(sorted); }
+  bool TryLockValues(const std::vector<std::int64_t>& sorted) override { return inner_->TryLockValues(sorted); }
   void Commit() override {
     if (!key_.empty() && pending_) {
       Vurn::Store::IdempotencyRecord record;
@@ -65,13 +68,18 @@ class KeyedDatabase final : public Vurn::Store::Database {
   std::vector<Vurn::Store::ValueHolders> Holders(const std::vector<std::int64_t>& keys, std::size_t limit) override {
     return inner_->Holders(keys, limit);
   }
-  std::optional<Vurn::Store::StationRecord> LoadStation(Vurn::Store::StationId id) override { return inner_->LoadStation(id); }
+  std::optional<Vurn::Store::StationRecord> LoadStation(Vurn::Store::StationId id) override {
+    return inner_->LoadStation(id);
+  }
   Vurn::Store::StationId InsertStation(const Vurn::Store::StationRecord& station) override {
     return inner_->InsertStation(station);
   }
   void UpdateStation(const Vurn::Store::StationRecord& station) override { inner_->UpdateStation(station); }
   void AddValue(std::int64_t key, Vurn::Store::StationId station) override { inner_->AddValue(key, station); }
   void RemoveValue(std::int64_t key, Vurn::Store::StationId station) override { inner_->RemoveValue(key, station); }
+  void AddValues(const std::vector<std::int64_t>& sorted, Vurn::Store::StationId station) override {
+    inner_->AddValues(sorted, station);
+  }
   std::optional<Vurn::Store::CounterRecord> FindCounter(Vurn::Store::StationId station, std::int32_t counter) override {
     return inner_->FindCounter(station, counter);
   }

@@ -1,6 +1,6 @@
 #include "settings/built_in_seal.h"
 
-#include "codec/blowfish.h"
+#include "codec/seal_key.h"
 #include "codec/sealed_text.h"
 #include "settings/settings.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "codec/seal_params.h"
+#include "codec/seal_key.h"
 #include "codec/vurn_string.h"
 
 namespace Vurn::Settings {
@@ -19,7 +19,7 @@ std::string OpenText(const std::string& sealed, const std::string& key);
 // Both read up to their NUL; empty at once when either is null.
 std::string OpenText(const char* sealed, const char* key);
 
-// Blowfish with the built-in initialisation vector (codec/blowfish.h).
+// Blowfish with the built-in initialisation vector (codec/seal_key.h).
 bool BlowfishEncrypt(unsigned char* buffer, std::size_t length, const char* keyText);
 bool BlowfishDecrypt(unsigned char* buffer, std::size_t length, const char* keyText);
 

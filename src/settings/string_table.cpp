@@ -8,8 +8,8 @@
 
 #include "codec/base64.h"
 #include "codec/compression.h"
+#include "codec/text.h"
 #include "settings/settings.h"
-#include "codec/split_text.h"
 
 namespace Vurn::Settings {
 

@@ -4,6 +4,12 @@
 //   value_holders   how many stations hold each value of an indexed identifier
 //                   (keyed by a 64-bit digest of the identifier and value)
 //                   and, while few do, which (holder_list.h)
+//   value_holder_shards  holders added to a widely held value by decisions
+//                   that locked it only to read, spread over a few rows so
+//                   that such decisions do not wait on one another; a
+//                   value's count is value_holders.holders plus these
+//                   (written by PostgreSQL only: on SQLite one writer
+//                   counts in value_holders alone)
 //   station_values  which stations hold it (the candidate index)
 //   decisions       every decision, with the counter value it saw
 //   idempotency_keys  the service's keys, each with the decision recorded
@@ -50,6 +56,14 @@ const char* const kVersion2[] = {
     " answer TEXT NOT NULL){WITHOUT_ROWID}",
 };
 
+const char* const kVersion3[] = {
+    "CREATE TABLE value_holder_shards ("
+    " value_key BIGINT NOT NULL,"
+    " shard INTEGER NOT NULL,"
+    " holders BIGINT NOT NULL,"
+    " PRIMARY KEY (value_key, shard)){WITHOUT_ROWID}",
+};
+
 std::string Spelled(Dialect d, std::string sql) {
   auto replace = [&](const std::string& from, const std::string& to) {
     for (std::size_t at; (at = sql.find(from)) != std::string::npos;) sql.replace(at, from.size(), to);
@@ -61,7 +75,7 @@ std::string Spelled(Dialect d, std::string sql) {
 
 }  // namespace
 
-int LatestSchemaVersion() { return 2; }
+int LatestSchemaVersion() { return 3; }
 
 std::vector<std::string> MigrationStatements(Dialect dialect, int version) {
   std::vector<std::string> out;
@@ -69,6 +83,8 @@ std::vector<std::string> MigrationStatements(Dialect dialect, int version) {
     for (const char* s : kVersion1) out.push_back(Spelled(dialect, s));
   } else if (version == 2) {
     for (const char* s : kVersion2) out.push_back(Spelled(dialect, s));
+  } else if (version == 3) {
+    for (const char* s : kVersion3) out.push_back(Spelled(dialect, s));
   }
   return out;
 }

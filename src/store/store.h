@@ -94,7 +94,11 @@ class Database : public Recognition::Store {
   // decision only reads the value's holders, exclusive where it may change
   // them. Readers of one value run side by side; a writer runs alone. Taken
   // all at once in one order, the locks of two decisions never wait on each
-  // other in a circle.
+  // other in a circle. A holder added to a value locked only to read is
+  // counted apart, so that decisions doing so at once do not queue on one
+  // row: the caller does that only where one more holder changes nothing a
+  // decision reads (a value more stations hold than any decision tells
+  // apart), and removes holders only under the lock to write.
   // A store whose transactions already run one at a time (one writer of a
   // file) needs none: LocksValues says whether the locks are taken.
   struct ValueLock {
@@ -104,6 +108,10 @@ class Database : public Recognition::Store {
   virtual void Begin() = 0;
   virtual bool LocksValues() const = 0;
   virtual void LockValues(const std::vector<ValueLock>& sorted) = 0;
+  // Locks each key (sorted, unique) to write now if no other transaction
+  // holds it, without waiting; false when one could not be taken (those
+  // taken stay locked to the transaction's end).
+  virtual bool TryLockValues(const std::vector<std::int64_t>& /*sorted*/) { return false; }
   virtual void Commit() = 0;
   virtual void Rollback() noexcept = 0;
 
@@ -122,6 +130,11 @@ class Database : public Recognition::Store {
   // The station now holds (no longer holds) the value.
   virtual void AddValue(std::int64_t key, StationId station) = 0;
   virtual void RemoveValue(std::int64_t key, StationId station) = 0;
+  // The station now holds each of the values (sorted, unique), which a
+  // store may write in one statement.
+  virtual void AddValues(const std::vector<std::int64_t>& sorted, StationId station) {
+    for (std::int64_t key : sorted) AddValue(key, station);
+  }
 
   // The station's earliest decision with this counter value, if any.
   virtual std::optional<CounterRecord> FindCounter(StationId station, std::int32_t counter) = 0;

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
-#include "codec/ascii_lower.h"
+#include "codec/text.h"
 #include "hardware/network/mac_lists.h"
 #include "platform/x86.h"
 #include "request/call_platform.h"
-#include "vm/mac_oui_code.h"
 
 namespace Vurn::Vm {
 namespace {
@@ -27,17 +26,17 @@ bool BaseIsHigh(std::uint32_t base) { return (base & 0xFF000000u) == 0xFF000000u
 // the selectors follow other rules. So on 64-bit Windows (the 64-bit
 // library, or the 32-bit one under WoW64) the four tests do not hold, and
 // their instructions are not run.
-bool DescriptorTablesTell(Vurn::Request::Call* call) {
-  return !Platform::ProcessIsSixtyFourBit() && !Vurn::Request::ProcessIsWow64(call);
+bool DescriptorTablesTell(Request::Call* call) {
+  return !Platform::ProcessIsSixtyFourBit() && !Request::ProcessIsWow64(call);
 }
 
 // The instructions below fault on a physical machine, and the fault guard
 // resumes after them by changing the thread's context, which a host with
 // user-mode shadow stacks does not survive: there they are not run, and
 // their tests do not hold.
-bool GuardedInstructionsRun(Vurn::Request::Call* call) { return !Vurn::Request::UserShadowStacksOn(call); }
+bool GuardedInstructionsRun(Request::Call* call) { return !Request::UserShadowStacksOn(call); }
 
-bool DescriptorTablesRead(Vurn::Request::Call* call) {
+bool DescriptorTablesRead(Request::Call* call) {
   return DescriptorTablesTell(call) && GuardedInstructionsRun(call);
 }
 
@@ -50,88 +49,86 @@ Platform::CpuRegisters BackdoorRequest(std::uint32_t command) {
   return regs;
 }
 
-using Test = bool (CVmWare::*)() const;
+using Test = bool (VmWareTraces::*)() const;
 struct NamedTest {
   const char* name;
   Test test;
 };
 
 constexpr NamedTest kTests[] = {
-    {"backdoor_version", &CVmWare::BackdoorVersionAnswers},
-    {"idt_base", &CVmWare::IdtBaseIsHigh},
-    {"gdt_base", &CVmWare::GdtBaseIsHigh},
-    {"ldt_selector", &CVmWare::LdtSelectorIsSet},
-    {"backdoor_memory_size", &CVmWare::BackdoorMemorySizeAnswers},
-    {"task_register", &CVmWare::TaskRegisterIs4000},
-    {"smbios_manufacturer", &CVmWare::SmbiosManufacturerIsVmWare},
-    {"mac_vendor", &CVmWare::MacVendorIsVmWare},
-    {"smbios_product", &CVmWare::SmbiosProductIsVmWare},
+    {"backdoor_version", &VmWareTraces::BackdoorVersionAnswers},
+    {"idt_base", &VmWareTraces::IdtBaseIsHigh},
+    {"gdt_base", &VmWareTraces::GdtBaseIsHigh},
+    {"ldt_selector", &VmWareTraces::LdtSelectorIsSet},
+    {"backdoor_memory_size", &VmWareTraces::BackdoorMemorySizeAnswers},
+    {"task_register", &VmWareTraces::TaskRegisterIs4000},
+    {"smbios_manufacturer", &VmWareTraces::SmbiosManufacturerIsVmWare},
+    {"mac_vendor", &VmWareTraces::MacVendorIsVmWare},
+    {"smbios_product", &VmWareTraces::SmbiosProductIsVmWare},
 };
 
 }  // namespace
 
-CVmWare::CVmWare(Vurn::Request::Call* call) : dmi_(std::make_shared<Hardware::CDmiDecode>()), call_(call) {
-  dmi_->Load(call);
-}
+VmWareTraces::VmWareTraces(Request::Call* call) : call_(call) { dmi_.Load(call); }
 
-CVmWare::~CVmWare() = default;
-
-bool CVmWare::Detect() {
+bool VmWareTraces::AnyHolds() const {
   for (const NamedTest& t : kTests) {
     if ((this->*t.test)()) return true;
   }
   return false;
 }
 
-std::vector<std::pair<std::string, bool>> CVmWare::TestResults() const {
-  std::vector<std::pair<std::string, bool>> results;
+NamedAnswers VmWareTraces::Answers() const {
+  NamedAnswers results;
   for (const NamedTest& t : kTests) results.emplace_back(t.name, (this->*t.test)());
   return results;
 }
 
 // A refused instruction (a fault on a physical machine) is a plain "no".
-bool CVmWare::BackdoorVersionAnswers() const {
+bool VmWareTraces::BackdoorVersionAnswers() const {
   Platform::CpuRegisters regs = BackdoorRequest(kGetVersion);
   return GuardedInstructionsRun(call_) && Platform::BackdoorPortRead(&regs) && regs.ebx == kBackdoorMagic;
 }
 
-bool CVmWare::IdtBaseIsHigh() const {
+bool VmWareTraces::IdtBaseIsHigh() const {
   std::uint32_t base = 0;
   return DescriptorTablesRead(call_) && Platform::StoreIdt(&base) && BaseIsHigh(base);
 }
 
-bool CVmWare::GdtBaseIsHigh() const {
+bool VmWareTraces::GdtBaseIsHigh() const {
   std::uint32_t base = 0;
   return DescriptorTablesRead(call_) && Platform::StoreGdt(&base) && BaseIsHigh(base);
 }
 
-bool CVmWare::LdtSelectorIsSet() const {
+bool VmWareTraces::LdtSelectorIsSet() const {
   std::uint16_t selector = 0;
   return DescriptorTablesRead(call_) && Platform::StoreLdt(&selector) && (selector & 0x00FFu) != 0 &&
          (selector & 0xFF00u) != 0;
 }
 
-bool CVmWare::BackdoorMemorySizeAnswers() const {
+bool VmWareTraces::BackdoorMemorySizeAnswers() const {
   Platform::CpuRegisters regs = BackdoorRequest(kGetMemorySize);
   return GuardedInstructionsRun(call_) && Platform::BackdoorPortRead(&regs) && regs.eax != 0;
 }
 
-bool CVmWare::TaskRegisterIs4000() const {
+bool VmWareTraces::TaskRegisterIs4000() const {
   std::uint16_t selector = 0;
   return DescriptorTablesRead(call_) && Platform::StoreTaskRegister(&selector) && selector == 0x4000u;
 }
 
-bool CVmWare::SmbiosManufacturerIsVmWare() const {
-  return Codec::LowerAscii(dmi_->GetSystemManufacturer()) == "vmware, inc.";
+bool VmWareTraces::SmbiosManufacturerIsVmWare() const {
+  return Codec::LowerAscii(dmi_.GetSystemManufacturer()) == "vmware, inc.";
 }
 
-bool CVmWare::MacVendorIsVmWare() const {
+bool VmWareTraces::MacVendorIsVmWare() const {
   const std::uint32_t code = MacOuiCode(Hardware::GetMacListText(false, call_));
   return code == MacOui::VmWareGenerated || code == MacOui::VmWareStatic || code == MacOui::VmWareLegacy;
 }
 
-bool CVmWare::SmbiosProductIsVmWare() const {
-  return Codec::LowerAscii(dmi_->GetSystemProductName()) == "vmware virtual platform";
+bool VmWareTraces::SmbiosProductIsVmWare() const {
+  return Codec::LowerAscii(dmi_.GetSystemProductName()) == "vmware virtual platform";
 }
+
+NamedAnswers VmWareTestResults() { return VmWareTraces().Answers(); }
 
 }  // namespace Vurn::Vm

@@ -2,28 +2,23 @@
 // the vendor strings and adapter block it gives its machines.
 #pragma once
 
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "hardware/smbios/dmi_decode.h"
+#include "request/request_context.h"
 #include "vm/virtual_machine.h"
 
 namespace Vurn::Vm {
 
-class CVmWare : public IVirtualMachine {
+// The nine traces, over the SMBIOS table loaded once when it is made
+// (without one the string traces do not hold). Within a call (call not
+// null) the table and the adapters are read once.
+class VmWareTraces {
  public:
-  // Loads the SMBIOS table once; without one the string tests do not hold.
-  // Within a call (call not null) the table and the adapters are read once.
-  explicit CVmWare(Vurn::Request::Call* call = nullptr);
-  ~CVmWare() override;
+  explicit VmWareTraces(Request::Call* call = nullptr);
 
-  // The nine tests in order, up to the first that holds.
-  bool Detect() override;
-
-  // Every test's answer in order, all nine run, by test name (diagnostics).
-  std::vector<std::pair<std::string, bool>> TestResults() const;
+  // The nine traces in order, up to the first that holds.
+  bool AnyHolds() const;
+  // Every trace's answer in order, all nine run, by name (diagnostics).
+  NamedAnswers Answers() const;
 
   bool BackdoorVersionAnswers() const;
   bool IdtBaseIsHigh() const;
@@ -36,8 +31,11 @@ class CVmWare : public IVirtualMachine {
   bool SmbiosProductIsVmWare() const;
 
  private:
-  std::shared_ptr<Hardware::CDmiDecode> dmi_;
-  Vurn::Request::Call* call_;
+  Hardware::CDmiDecode dmi_;
+  Request::Call* call_;
 };
+
+// The nine traces' answers on this station, outside a call (diagnostics).
+NamedAnswers VmWareTestResults();
 
 }  // namespace Vurn::Vm

@@ -7,10 +7,8 @@
 
 #include "contract/contract_world.h"
 #include "platform/win32.h"
-#include "system/os/desktop_probes.h"
 #include "system/os/os_family_code.h"
-#include "system/os/os_version_text.h"
-#include "system/os/windows_folder.h"
+#include "system/os/os_probes.h"
 
 namespace {
 

@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "codec/ascii_lower.h"
+#include "codec/text.h"
 #include "contract/contract_world.h"
 #include "platform/win32.h"
-#include "system/processes/enumerate_processes.h"
 #include "system/processes/file_version_string.h"
-#include "system/processes/find_process_id.h"
 #include "system/processes/host_module_path.h"
 #include "system/processes/library_function.h"
-#include "system/processes/parent_process_image_path.h"
-#include "system/processes/process_image_path.h"
+#include "system/processes/processes.h"
 
 namespace {
 

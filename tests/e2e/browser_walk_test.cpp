@@ -17,7 +17,7 @@
 
 #include "child_process.h"
 #include "server/built_in_settings.h"
-#include "system/processes/find_process_id.h"
+#include "system/processes/processes.h"
 
 namespace {
 

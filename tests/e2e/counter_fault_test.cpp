@@ -35,7 +35,9 @@ const char kCounter[] = "SequentialNumber";
 
 std::string StationKey() { return Vurn::Options::CurrentStationKey(); }
 std::string SealedCounterName() { return Vurn::Settings::SealText(kCounter, StationKey()); }
-RegistryValue SealedText(const std::string& text) { return RegistryValue::Text(Vurn::Settings::SealText(text, StationKey())); }
+RegistryValue SealedText(const std::string& text) {
+  return RegistryValue::Text(Vurn::Settings::SealText(text, StationKey()));
+}
 
 std::string Signed(std::uint32_t v) { return std::to_string(static_cast<std::int32_t>(v)); }
 
@@ -89,16 +91,15 @@ std::vector<FaultCase> Cases() {
       {"not a number", plantText("abc"), Signed(0x5AFA2A22u ^ 1u), "1", thenOne},
       {"a number followed by letters", plantText("12abc"), ExpectedI("12abc", 13), "13", ExpectedI("13", 14)},
       {"a value that does not open", plantValue([] { return RegistryValue::Text("5"); }), fromZero, "1", thenOne},
-      {"REG_BINARY under the sealed name",
-       plantValue([] {
+      {"REG_BINARY under the sealed name", plantValue([] {
          const std::string sealed = Vurn::Settings::SealText("7", StationKey());
          return RegistryValue::Binary(std::vector<std::uint8_t>(sealed.begin(), sealed.end()));
        }),
        fromZero, "1", thenOne},
       {"REG_DWORD under the sealed name", plantValue([] { return RegistryValue::Dword(7); }), fromZero, "1", thenOne},
       {"REG_MULTI_SZ under the sealed name",
-       plantValue([] { return RegistryValue::MultiText({Vurn::Settings::SealText("7", StationKey())}); }), fromZero, "1",
-       thenOne},
+       plantValue([] { return RegistryValue::MultiText({Vurn::Settings::SealText("7", StationKey())}); }), fromZero,
+       "1", thenOne},
       // The counter stops at the 32-bit limit and stays there: it neither
       // passes 4294967295 nor wraps to 0.
       {"just below the 32-bit limit", plantText("4294967294"), ExpectedI("4294967294", 0xFFFFFFFFu), "4294967295",

@@ -1,8 +1,8 @@
 // Sealed texts and envelopes of any content under any key.
 #include <cstring>
 
+#include "codec/seal_key.h"
 #include "codec/sealed_text.h"
-#include "codec/seal_params.h"
 #include "codec/vurn_string.h"
 #include "fuzz_input.h"
 #include "settings/built_in_seal.h"
@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (mode & 2) {
     // What is sealed opens again to the text up to its first NUL.
-    const std::string opened = Vurn::Settings::BuiltInEnvelope().Open(Vurn::Settings::BuiltInEnvelope().Seal(text, key, mode), key);
+    const std::string opened =
+        Vurn::Settings::BuiltInEnvelope().Open(Vurn::Settings::BuiltInEnvelope().Seal(text, key, mode), key);
     if (opened != text.substr(0, std::strlen(text.c_str()))) __builtin_trap();
   }
   return 0;

@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "fuzz_input.h"
-#include "options/option_list.h"
-#include "options/wildcard_match.h"
+#include "support/option_list.h"
+#include "support/wildcard_match.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string key = in.Piece();
   const std::string value = in.Piece();
   const std::string text = in.Rest();
-  auto list = std::make_shared<Vurn::Options::COptionList>(text.c_str(), pairSep, recordSep);
+  auto list = std::make_shared<Support::COptionList>(text.c_str(), pairSep, recordSep);
   const int count = list->Count();
   list->GetFirst(key);
   list->KeyOf(value);
@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list->Get(i, key);
   }
   list->Text(pairSep, recordSep);
-  auto other = std::make_shared<Vurn::Options::COptionList>(value.c_str(), pairSep, recordSep);
+  auto other = std::make_shared<Support::COptionList>(value.c_str(), pairSep, recordSep);
   list->Subtract(other);
   list->Equals(other);
-  Vurn::Options::WildcardMatch(value.c_str(), key.c_str());
-  Vurn::Options::WildcardMatch(key.c_str(), text.c_str());
+  Support::WildcardMatch(value.c_str(), key.c_str());
+  Support::WildcardMatch(key.c_str(), text.c_str());
   list->RemoveKey(0, key);
   list->RemoveRecord(count - 1);
   return 0;

@@ -7,11 +7,7 @@
 
 #include "fuzz_input.h"
 #include "hardware/smbios/dmi_decode.h"
-#include "hardware/smbios/raw_smbios_data.h"
-#include "hardware/smbios/smbios_entry_point.h"
-#include "hardware/smbios/smbios_strings.h"
-#include "hardware/smbios/smbios_structures.h"
-#include "hardware/smbios/smbios_uuid.h"
+#include "hardware/smbios/smbios_parse.h"
 #include "platform/process_caches.h"
 #include "platform/sim/firmware/station_firmware.h"
 #include "platform/sim/os/station_os.h"

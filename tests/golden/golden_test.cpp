@@ -58,7 +58,9 @@ std::string RecordedReport(const std::string& name) {
 std::string Signed(std::uint32_t v) { return std::to_string(static_cast<std::int32_t>(v)); }
 std::string SignedChecksum(const std::string& text) { return Signed(Vurn::Codec::Crc32OfString(text, 0xFFFFFFFFu)); }
 // Field I when the store held the counter n before the report.
-std::string CounterField(std::uint64_t n, std::uint32_t next) { return Signed(Vurn::Codec::Crc32OfString(std::to_string(n), 0xFFFFFFFFu) ^ next); }
+std::string CounterField(std::uint64_t n, std::uint32_t next) {
+  return Signed(Vurn::Codec::Crc32OfString(std::to_string(n), 0xFFFFFFFFu) ^ next);
+}
 
 // The report's plaintext, opened with the codec alone rather than the
 // opener: the opener's own parsing is not what is being checked.

@@ -64,7 +64,8 @@ std::vector<std::string> Names(const std::vector<AdapterRecord>& records) {
 TEST(AdaptersReply, FollowsTheLinksAndKeepsEthernetOnly) {
   std::vector<unsigned char> reply(kGoodSize);
   BuildReply(reply.data(), reply.size(), GoodReply());
-  std::vector<AdapterRecord> records = ReadAdaptersReply(reply.data(), reply.size(), Vurn::Hardware::AdapterChoice::kEvery);
+  std::vector<AdapterRecord> records =
+      ReadAdaptersReply(reply.data(), reply.size(), Vurn::Hardware::AdapterChoice::kEvery);
   EXPECT_EQ(Names(records), (std::vector<std::string>{"{A}=00:1A:2B:3C:4D:5E", "{B}=00:1A:2B:3C:4D:6F",
                                                       "{C}=00:50:56:C0:00:08"}));
   EXPECT_STREQ(records[1].description, "Second");
@@ -85,7 +86,8 @@ TEST(AdaptersReply, LongTextsAreCutToTheRecord) {
   auto* info = reinterpret_cast<IP_ADAPTER_INFO*>(reply.data());
   // An unterminated description field is read only to its end.
   std::memset(info->Description, 'U', sizeof info->Description);
-  std::vector<AdapterRecord> records = ReadAdaptersReply(reply.data(), reply.size(), Vurn::Hardware::AdapterChoice::kEvery);
+  std::vector<AdapterRecord> records =
+      ReadAdaptersReply(reply.data(), reply.size(), Vurn::Hardware::AdapterChoice::kEvery);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(std::string(records[0].name), longName.substr(0, 99));
   EXPECT_EQ(std::string(records[0].description), std::string(99, 'U'));
@@ -105,7 +107,8 @@ TEST(AdaptersReply, EveryTruncation) {
       if (e.offset + kEntry > size) break;
       if (e.type == MIB_IF_TYPE_ETHERNET) expected.push_back(e.name + "=" + MacToText(e.address.data()));
     }
-    EXPECT_EQ(Names(ReadAdaptersReply(size == 0 ? nullptr : reply.data(), size, Vurn::Hardware::AdapterChoice::kEvery)), expected);
+    EXPECT_EQ(Names(ReadAdaptersReply(size == 0 ? nullptr : reply.data(), size, Vurn::Hardware::AdapterChoice::kEvery)),
+              expected);
   }
 }
 

@@ -3,11 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "codec/blowfish.h"
-#include "codec/seal_params.h"
-#include "codec_test_support.h"
 #include "codec/seal_key.h"
 #include "codec/sealed_text.h"
+#include "codec_test_support.h"
 #include "settings/built_in_seal.h"
 
 namespace {
@@ -185,7 +183,8 @@ TEST(Blowfish, KeptKeysSealAsTheKeyTextDoes) {
   EXPECT_EQ(kept.Seal("some text", "the key"), sealed);
   EXPECT_EQ(kept.Open(sealed, "the key"), "some text");
   EXPECT_EQ(kept.Open(sealed, "another key"), "");
-  EXPECT_EQ(Vurn::Codec::OpenText(sealed, Vurn::Codec::SealKey("the key", Vurn::Codec::SealParams{"MARX", "8 bytes!"})), "");
+  EXPECT_EQ(Vurn::Codec::OpenText(sealed, Vurn::Codec::SealKey("the key", Vurn::Codec::SealParams{"MARX", "8 bytes!"})),
+            "");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "codec/make_salt.h"
 #include "codec/vurn_string.h"
 #include "codec_test_support.h"
 #include "genes/dna_text.h"
@@ -25,7 +24,8 @@ std::vector<std::string> Pairs(const std::string& text) {
   while (pos < text.size()) {
     std::size_t bar = text.find('|', pos);
     std::string pair = text.substr(pos, bar - pos);
-    if (pair.rfind("VURN15=", 0) == 0) pair = "VURN15=[" + Vurn::Settings::BuiltInEnvelope().Open(pair.substr(7), "") + "]";
+    if (pair.rfind("VURN15=", 0) == 0)
+      pair = "VURN15=[" + Vurn::Settings::BuiltInEnvelope().Open(pair.substr(7), "") + "]";
     out.push_back(pair);
     pos = bar == std::string::npos ? text.size() : bar + 1;
   }
@@ -54,7 +54,8 @@ TEST(Dna, HeaderThenRequestFieldsThenTheGenesInOrder) {
       "VURN17=duz", "VURN10=2009-Mar-05 07:04:09", "VURN11=secretpw", "VURN14=themode", "VURN15=[6=1|7=0|32=0|]",
       "VURN01=ABCDEF01", "VURN02=0", "VURN08A=A", "VURN21=IE", "QVSTR_VURN24=0"};
   EXPECT_EQ(Pairs(Vurn::Genes::DnaPlaintext(f, kSealSecond)), expected);
-  EXPECT_EQ(Pairs(Vurn::Settings::BuiltInEnvelope().Open(Vurn::Genes::SealedDna(f, kSealSecond), "secretpw")), expected);
+  EXPECT_EQ(Pairs(Vurn::Settings::BuiltInEnvelope().Open(Vurn::Genes::SealedDna(f, kSealSecond), "secretpw")),
+            expected);
 }
 
 TEST(Dna, EveryGeneHasItsOwnKey) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "system/processes/library_function.h"
-#include "system/processes/strip_nt_path_prefix.h"
+#include "system/processes/process_image_reader.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "vm/mac_oui_code.h"
+#include "vm/virtual_machine.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "options/option_list.h"
-#include "options/option_store.h"
+#include "support/option_list.h"
+#include "support/option_store.h"
 
 namespace {
 
-using Vurn::Options::COptionList;
-using Vurn::Options::IOptionStore;
+using Support::COptionList;
+using Support::IOptionStore;
 
 std::string Dump(const COptionList& list) { return list.Text(";", "\n"); }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "hardware/smbios/raw_smbios_data.h"
+#include "hardware/smbios/smbios_parse.h"
 
 namespace {
 

@@ -120,9 +120,10 @@ TEST(ReportOpener, EveryStatus) {
   std::string flippedMarker = good;
   flippedMarker[0] = flippedMarker[0] == 'A' ? 'B' : 'A';
   std::string hostWithOtherKey = Vurn::Settings::SealText(HostRecordText("", "p"), "ab;d");
-  const std::string badChecks = Vurn::Settings::SealText("A=1A2B3C4D;B=FFFFFFFF;C=00000000;D=0123ABCD;E=9ABCDEF0;F=FFFFFFFF;"
-                                               "G=03/04/2009 23:04:09;H=1;I=1;J=;K=p;L=2;M=;",
-                                               Vurn::Settings::HostKey());
+  const std::string badChecks = Vurn::Settings::SealText(
+      "A=1A2B3C4D;B=FFFFFFFF;C=00000000;D=0123ABCD;E=9ABCDEF0;F=FFFFFFFF;"
+      "G=03/04/2009 23:04:09;H=1;I=1;J=;K=p;L=2;M=;",
+      Vurn::Settings::HostKey());
   struct Case {
     const char* what;
     std::string text;
@@ -304,8 +305,9 @@ TEST(ReportJson, TextsInTheStationsCodePageOrAsBytes) {
   EXPECT_FALSE(Vurn::Server::IsSupportedCodePage(65001));
 
   // A batch writes the same objects without making results first.
-  for (const std::string& text : {Sealed(Report(&first)), Sealed(Report(&first)).substr(0, 12), std::string("x"),
-                                  Sealed(Report(nullptr, Vurn::Settings::SealText("A=;", Vurn::Settings::HostKey())))}) {
+  for (const std::string& text :
+       {Sealed(Report(&first)), Sealed(Report(&first)).substr(0, 12), std::string("x"),
+        Sealed(Report(nullptr, Vurn::Settings::SealText("A=;", Vurn::Settings::HostKey())))}) {
     std::string appended = "[";
     const OpenStatus status = Opener().AppendJson(text, {1251, false}, &appended);
     const auto opened = Opener().Open(text);

@@ -21,9 +21,13 @@ const char kPassword[] = "dnapassword";
 // Any second: the salt is taken as it stands when a report is opened.
 constexpr std::uint32_t kSealSecond = 1236236649;
 
-std::string SealedDna(const std::string& text) { return Vurn::Settings::BuiltInEnvelope().Seal(text, kPassword, kSealSecond); }
+std::string SealedDna(const std::string& text) {
+  return Vurn::Settings::BuiltInEnvelope().Seal(text, kPassword, kSealSecond);
+}
 
-std::string Request(const std::string& fields) { return Vurn::Settings::BuiltInEnvelope().Seal(fields, "", kSealSecond); }
+std::string Request(const std::string& fields) {
+  return Vurn::Settings::BuiltInEnvelope().Seal(fields, "", kSealSecond);
+}
 
 // The plain report with its host record (which opens under the host key to a
 // record of thirteen fields) shown as "60=<record>".
@@ -140,8 +144,10 @@ TEST(Report, TheFactsGiveTheReportOfTheirSealedDna) {
   const Case cases[] = {
       {"request fields", [](Vurn::Genes::StationFacts&) {}},
       {"no request fields", [](Vurn::Genes::StationFacts& f) { f.requestFields.clear(); }},
-      {"request fields cut at a NUL", [](Vurn::Genes::StationFacts& f) { f.requestFields = std::string("6=1|8=fi\0rst|", 14); }},
-      {"a version that would add fields", [](Vurn::Genes::StationFacts& f) { f.browserVersion = "8.0|VURN01=X\nVURN02=1"; }},
+      {"request fields cut at a NUL",
+       [](Vurn::Genes::StationFacts& f) { f.requestFields = std::string("6=1|8=fi\0rst|", 14); }},
+      {"a version that would add fields",
+       [](Vurn::Genes::StationFacts& f) { f.browserVersion = "8.0|VURN01=X\nVURN02=1"; }},
       {"a NUL in a value", [](Vurn::Genes::StationFacts& f) { f.stationKey = std::string("AB\0CD", 5); }},
       {"no mode", [](Vurn::Genes::StationFacts& f) { f.optionMode.clear(); }},
       {"no network key", [](Vurn::Genes::StationFacts& f) { f.networkKey.clear(); }},

@@ -75,7 +75,9 @@ TEST_F(FixedClock, ReadSealedOptionFindsValuesAndAnswersEmptyOtherwise) {
   EXPECT_EQ(Support::ReadSealedOption(sealed, "QVSTR_VURN23"), "7");
   EXPECT_EQ(Support::ReadSealedOption(sealed, "VURN18"), "");
   EXPECT_EQ(Support::ReadSealedOption("not an envelope", "VURN17"), "");
-  EXPECT_EQ(Support::ReadSealedOption(Vurn::Settings::BuiltInEnvelope().Seal("VURN17=x|", "other", 1236236649), "VURN17"), "");
+  EXPECT_EQ(
+      Support::ReadSealedOption(Vurn::Settings::BuiltInEnvelope().Seal("VURN17=x|", "other", 1236236649), "VURN17"),
+      "");
 }
 
 TEST(RequestFields, ChecksumIsSignedAndTheFirstTextIsLeftOutWhenEmpty) {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "codec/base64.h"
-#include "codec/blowfish.h"
 #include "codec/checksum.h"
-#include "codec/make_salt.h"
+#include "codec/seal_key.h"
 #include "codec/sealed_text.h"
+#include "codec/vurn_string.h"
 #include "codec_test_support.h"
 #include "settings/built_in_seal.h"
 

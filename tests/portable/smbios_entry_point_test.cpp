@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "hardware/smbios/smbios_entry_point.h"
+#include "hardware/smbios/smbios_parse.h"
 #include "portable/smbios_test_support.h"
 
 namespace {

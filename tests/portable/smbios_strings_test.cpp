@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "hardware/smbios/smbios_strings.h"
+#include "hardware/smbios/smbios_parse.h"
 #include "portable/smbios_test_support.h"
 
 namespace {

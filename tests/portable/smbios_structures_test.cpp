@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "hardware/smbios/smbios_structures.h"
+#include "hardware/smbios/smbios_parse.h"
 #include "portable/smbios_test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hardware/smbios/smbios_uuid.h"
+#include "hardware/smbios/smbios_parse.h"
 
 namespace {
 

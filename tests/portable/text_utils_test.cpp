@@ -4,15 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "codec/parse_number.h"
-#include "codec/remove_seventh_field.h"
-#include "codec/split_text.h"
+#include "codec/text.h"
+#include "genes/hardware_digest.h"
 
 namespace {
 
 using Vurn::Codec::ParseUnsigned;
-using Vurn::Codec::RemoveSeventhField;
 using Vurn::Codec::SplitText;
+using Vurn::Genes::RemoveSeventhField;
 using Pieces = std::vector<std::string>;
 
 TEST(ParseUnsigned, Cases) {

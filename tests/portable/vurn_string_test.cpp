@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "codec/make_salt.h"
 #include "codec/sealed_text.h"
-#include "settings/settings.h"
 #include "codec/vurn_string.h"
 #include "codec_test_support.h"
 #include "settings/built_in_seal.h"
+#include "settings/settings.h"
 
 namespace {
 

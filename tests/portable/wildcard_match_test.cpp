@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "options/wildcard_match.h"
+#include "support/wildcard_match.h"
 
 namespace {
 
-using Vurn::Options::WildcardMatch;
+using Support::WildcardMatch;
 
 // Heap copy of exactly the string and its NUL, so that a read past the end
 // is a heap overflow the sanitizer build reports.

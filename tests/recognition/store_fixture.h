@@ -24,7 +24,7 @@ inline void EmptyPostgres(const std::string& uri) {
   PGconn* c = PQconnectdb(uri.c_str());
   ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
   PQclear(PQexec(c, "SET client_min_messages = warning"));
-  PGresult* r = PQexec(c, "DROP TABLE IF EXISTS stations, value_holders, station_values, decisions, idempotency_keys, schema_version");
+  PGresult* r = PQexec(c, "DROP TABLE IF EXISTS stations, value_holders, value_holder_shards, station_values, decisions, idempotency_keys, schema_version");
   EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
   PQclear(r);
   PQfinish(c);

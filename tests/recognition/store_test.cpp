@@ -70,6 +70,38 @@ TEST_P(StoreInterfaceTest, HoldersStayRightAcrossTheInlineLimit) {
   EXPECT_EQ(Holding(key, 1000, &holders), expected);
 }
 
+// The most values one query asks for, answered each in its own place:
+// values held and not held interleaved, one asked twice.
+TEST_P(StoreInterfaceTest, HoldersAnswerEveryValueInItsPlace) {
+  std::vector<std::int64_t> keys;
+  db().Begin();
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(Database::kMaxHolderKeys) - 1; ++i) {
+    const std::int64_t key = (i % 2 ? -1 : 1) * (1000 + i * 7919);
+    keys.push_back(key);
+    if (i % 3 == 0) continue;  // no station holds it
+    db().AddValue(key, 100 + i);
+    if (i % 3 == 2) db().AddValue(key, 200 + i);
+  }
+  keys.push_back(keys[1]);
+  db().Commit();
+  ASSERT_EQ(keys.size(), Database::kMaxHolderKeys);
+
+  db().Begin();
+  const auto found = db().Holders(keys, 10);
+  db().Commit();
+  ASSERT_EQ(found.size(), keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::int64_t k = i + 1 == keys.size() ? 1 : static_cast<std::int64_t>(i);
+    std::vector<std::int64_t> expected;
+    if (k % 3 != 0) expected.push_back(100 + k);
+    if (k % 3 == 2) expected.push_back(200 + k);
+    std::vector<std::int64_t> got = found[i].stations;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << "value " << i;
+    EXPECT_EQ(found[i].holders, expected.size()) << "value " << i;
+  }
+}
+
 TEST(HolderListTest, ReadsOnlyItsOwnForm) {
   EXPECT_EQ(Vurn::Store::ParseHolderList("12,5,78"), (std::vector<std::int64_t>{12, 5, 78}));
   EXPECT_EQ(Vurn::Store::ParseHolderList(""), std::vector<std::int64_t>{});

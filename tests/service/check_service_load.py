@@ -10,6 +10,7 @@ usage: check_service_load.py VURN WORK_DIR [--stations N] [--days D]
                              [--processes P] [--clients C] [--bench]"""
 import argparse
 import json
+import multiprocessing
 import os
 import queue
 import shutil
@@ -53,21 +54,18 @@ def comparable(d, names):
     return json.dumps(out, sort_keys=True)
 
 
-def run_clients(services, token, reports, clients):
-    """Sends report j to process j mod P, one report a request, by C
-    threads taking the stream in order; returns answers and latencies."""
-    answers = [None] * len(reports)
-    latencies = [0.0] * len(reports)
-    errors = []
-    next_index = [0]
+def _client_process(ports, token, reports, threads, next_index, out):
+    """One process of clients: THREADS threads take reports in stream order
+    from the shared counter; each result goes back through OUT."""
+    results = []
     lock = threading.Lock()
 
     def work():
-        conns = [harness.Client(s.port, token, timeout=60) for s in services]
+        conns = [harness.Client(p, token, timeout=60) for p in ports]
         while True:
-            with lock:
-                j = next_index[0]
-                next_index[0] += 1
+            with next_index.get_lock():
+                j = next_index.value
+                next_index.value += 1
             if j >= len(reports):
                 break
             c = conns[j % len(conns)]
@@ -76,21 +74,51 @@ def run_clients(services, token, reports, clients):
                 status, lines, text = c.post_reports([reports[j]], key=f'load-{j}')
             except Exception as e:  # noqa: BLE001 - every failure is counted
                 status, lines, text = -1, [], str(e)
-            latencies[j] = time.perf_counter() - start
-            if status == 200 and len(lines) == 1:
-                answers[j] = lines[0]
-            else:
-                errors.append((j, status, text[:200]))
+            latency = time.perf_counter() - start
+            ok = status == 200 and len(lines) == 1
+            with lock:
+                results.append((j, lines[0] if ok else None, latency, None if ok else (j, status, text[:200])))
         for c in conns:
             c.close()
 
-    threads = [threading.Thread(target=work) for _ in range(clients)]
-    start = time.perf_counter()
-    for t in threads:
+    workers = [threading.Thread(target=work) for _ in range(threads)]
+    for t in workers:
         t.start()
-    for t in threads:
+    for t in workers:
         t.join()
-    return answers, latencies, errors, time.perf_counter() - start
+    out.put(results)
+
+
+def run_clients(services, token, reports, clients, processes):
+    """Sends report j to process j mod P, one report a request, by C
+    client threads taking the stream in order, spread over several client
+    processes so that one interpreter's lock does not set the rate; returns
+    answers and latencies."""
+    ctx = multiprocessing.get_context('fork')
+    next_index = ctx.Value('q', 0)
+    out = ctx.Queue()
+    processes = max(1, min(processes, clients))
+    ports = [s.port for s in services]
+    children = [ctx.Process(target=_client_process,
+                            args=(ports, token, reports, clients // processes + (1 if i < clients % processes else 0),
+                                  next_index, out))
+                for i in range(processes)]
+    start = time.perf_counter()
+    for c in children:
+        c.start()
+    gathered = [out.get() for _ in children]
+    seconds = time.perf_counter() - start
+    for c in children:
+        c.join()
+    answers = [None] * len(reports)
+    latencies = [0.0] * len(reports)
+    errors = []
+    for results in gathered:
+        for j, answer, latency, error in results:
+            answers[j], latencies[j] = answer, latency
+            if error:
+                errors.append(error)
+    return answers, latencies, errors, seconds
 
 
 def recognise(vurn, db, reports, work, name):
@@ -112,6 +140,7 @@ def main():
     ap.add_argument('--days', type=int, default=60)
     ap.add_argument('--processes', type=int, default=4)
     ap.add_argument('--clients', type=int, default=64)
+    ap.add_argument('--client-processes', type=int, default=4)
     ap.add_argument('--threads', type=int, default=96)
     ap.add_argument('--connections', type=int, default=8)
     ap.add_argument('--bench', action='store_true')
@@ -139,7 +168,7 @@ def main():
                                     log_path=os.path.join(a.work, f'serve-{i}.log'),
                                     args=['--threads', str(a.threads)] + ([] if a.sqlite else ['--connections', str(a.connections)]))
                     for i in range(a.processes)]
-        answers, latencies, errors, seconds = run_clients(services, token, reports, a.clients)
+        answers, latencies, errors, seconds = run_clients(services, token, reports, a.clients, a.client_processes)
         sent = len(reports)
         answered = sum(1 for x in answers if x is not None)
         check(not errors, f'{len(errors)} requests failed, first: {errors[:3]}')
@@ -147,6 +176,20 @@ def main():
         print(f'service: {a.processes} processes, {a.clients} clients: {sent} reports in {seconds:.2f} s, '
               f'{rate:.0f} reports/s, p50 {percentile(latencies, 50) * 1000:.2f} ms, '
               f'p99 {percentile(latencies, 99) * 1000:.2f} ms')
+
+        if a.bench:
+            # Where the time goes: by decision, and the stream's first day
+            # (most of the new stations) against the rest.
+            by = {}
+            first_day = len(reports) // a.days
+            for j, x in enumerate(answers):
+                if x is not None:
+                    by.setdefault(x.get('decision', '?'), []).append(latencies[j])
+                    by.setdefault('first day' if j < first_day else 'later days', []).append(latencies[j])
+            print('  ' + '; '.join(f'{k} {len(v)}: p50 {percentile(v, 50) * 1000:.1f} ms, p99 {percentile(v, 99) * 1000:.1f} ms'
+                                   for k, v in sorted(by.items())))
+            with open(os.path.join(a.work, 'latencies.txt'), 'w') as f:
+                f.writelines(f'{j} {latencies[j]:.6f} {(answers[j] or {}).get("decision", "-")}\n' for j in range(len(reports)))
 
         # The order the service recorded them in, and one recogniser over
         # the same reports in that order.

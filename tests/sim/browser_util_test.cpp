@@ -129,7 +129,7 @@ TEST_F(BrowserWalk, AParentThatCannotBeReadEndsTheWalkEmpty) {
   EXPECT_EQ(Snapshots(), 1);
 }
 
-TEST_F(BrowserWalk, TheWalkAsksBrowserCodeThroughTheInterface) {
+TEST_F(BrowserWalk, TheWalkAsksBrowserCodeVirtually) {
   struct EverythingIsABrowser : Vurn::Genes::BrowserUtil {
     std::string BrowserCode(const std::string&) const override { return "XX"; }
   };

@@ -10,7 +10,8 @@
 #include "platform/sim/station.h"
 
 inline void UseDataFolder(Vurn::Platform::Sim::Station& s, const std::string& folder = "C:\\Data") {
-  s.registry.SetValue(Vurn::Platform::Sim::Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                      "Common AppData", Vurn::Platform::Sim::RegistryValue::Text(folder));
+  s.registry.SetValue(Vurn::Platform::Sim::Hive::LocalMachine,
+                      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Common AppData",
+                      Vurn::Platform::Sim::RegistryValue::Text(folder));
   s.files.entries[Vurn::Platform::Sim::FileKey(folder)].directory = true;
 }

@@ -60,7 +60,8 @@ TEST_P(SequenceCounter, AdvancesTheStoredCounter) {
   const CounterCase& c = GetParam();
   StationTest t(Sim::MakeDefaultStation());
   if (c.stored != nullptr) Vurn::Options::OptionStore()->Set(kCounter, c.stored);
-  EXPECT_EQ(Vurn::Entry::NextSequenceValue(*Vurn::Options::OptionStore()), static_cast<std::int32_t>(c.sum ^ c.operand));
+  EXPECT_EQ(Vurn::Entry::NextSequenceValue(*Vurn::Options::OptionStore()),
+            static_cast<std::int32_t>(c.sum ^ c.operand));
   EXPECT_EQ(Vurn::Options::OptionStore()->Get(kCounter), c.next);
 }
 

@@ -9,16 +9,16 @@
 #include <thread>
 #include <vector>
 
-#include "hardware/network/mac_lists.h"
 #include "hardware/network/adapters.h"
 #include "hardware/network/mac_address.h"
+#include "hardware/network/mac_lists.h"
 #include "platform/sim/libraries/station_libraries.h"
 #include "platform/sim/network/station_network.h"
 #include "platform/sim/os/station_os.h"
 #include "platform/sim/station.h"
 #include "station_fixture.h"
 #include "system/os/os_family_code.h"
-#include "system/os/os_probe_caches.h"
+#include "system/os/os_probes.h"
 
 namespace Sim = Vurn::Platform::Sim;
 

@@ -13,7 +13,7 @@
 #include "portable/fake_hardware.h"
 #include "genes/network_key.h"
 #include "options/registry_cache.h"
-#include "vm/virtual_machine_kind.h"
+#include "vm/virtual_machine.h"
 #include "station_fixture.h"
 #include "vm_station_edits.h"
 #include "settings/built_in_seal.h"

@@ -5,11 +5,10 @@
 
 #include <string>
 
-#include "genes/network_key.h"
-#include "vm/virtual_machine_kind.h"
-#include "hardware/vurn_hardware.h"
 #include "codec/seal_key.h"
+#include "genes/network_key.h"
 #include "hardware/network/mac_lists.h"
+#include "hardware/vurn_hardware.h"
 #include "options/station_key.h"
 #include "persist/state_file.h"
 #include "platform/process_caches.h"
@@ -17,11 +16,12 @@
 #include "platform/sim/os/station_os.h"
 #include "platform/sim/processes/station_processes.h"
 #include "platform/sim/station.h"
-#include "system/os/os_family_code.h"
-#include "system/os/windows_folder.h"
-#include "system/processes/host_module_path.h"
-#include "support/outside_a_call.h"
 #include "settings/built_in_seal.h"
+#include "support/outside_a_call.h"
+#include "system/os/os_family_code.h"
+#include "system/os/os_probes.h"
+#include "system/processes/host_module_path.h"
+#include "vm/virtual_machine.h"
 
 namespace Sim = Vurn::Platform::Sim;
 

@@ -14,18 +14,16 @@
 #include "platform/win32.h"
 #include "request/request_context.h"
 #include "station_fixture.h"
-#include "system/processes/enumerate_processes.h"
-#include "system/processes/find_process_id.h"
 #include "system/processes/host_module_path.h"
 #include "system/processes/library_function.h"
-#include "system/processes/parent_process_image_path.h"
-#include "system/processes/process_image_path.h"
+#include "system/processes/processes.h"
 
 namespace {
 
 namespace Sys = Vurn::System;
 
-Vurn::Platform::Sim::SimProcess Process(std::uint32_t id, std::uint32_t parent, const std::string& image, bool openable = true) {
+Vurn::Platform::Sim::SimProcess Process(std::uint32_t id, std::uint32_t parent, const std::string& image,
+                                        bool openable = true) {
   Vurn::Platform::Sim::SimProcess p;
   p.id = id;
   p.parentId = parent;

@@ -5,7 +5,6 @@
 #include "platform/sim/station.h"
 #include "platform/win32.h"
 #include "station_fixture.h"
-#include "vm/create_virtual_machine.h"
 #include "vm/virtual_machine.h"
 
 namespace Sim = Vurn::Platform::Sim;

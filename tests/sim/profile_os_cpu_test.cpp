@@ -9,10 +9,7 @@
 #include "platform/sim/station.h"
 #include "platform/x86.h"
 #include "station_fixture.h"
-#include "system/os/computer_name.h"
-#include "system/os/desktop_probes.h"
-#include "system/os/os_version_text.h"
-#include "system/os/windows_folder.h"
+#include "system/os/os_probes.h"
 
 namespace Sim = Vurn::Platform::Sim;
 

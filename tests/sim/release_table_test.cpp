@@ -130,8 +130,8 @@ void CheckTable(const std::string& page) {
   FixedTimeZone zone("VRN+08");
   for (std::size_t c = 0; c < table.columns.size(); ++c) {
     SCOPED_TRACE(table.columns[c] + " (" + table.profiles[c] + ")");
-    StationTest t(Vurn::Platform::Sim::LoadStationProfileFile(std::string(VURN_SOURCE_DIR) + "/tests/profiles/releases/" +
-                                              table.profiles[c] + ".json"));
+    StationTest t(Vurn::Platform::Sim::LoadStationProfileFile(
+        std::string(VURN_SOURCE_DIR) + "/tests/profiles/releases/" + table.profiles[c] + ".json"));
     const auto first = Vurn::Server::OpenReport(IdentificaEstacao(), Vurn::Server::BuiltInSettings());
     const auto second = Vurn::Server::OpenReport(IdentificaEstacao(), Vurn::Server::BuiltInSettings());
     for (const auto& [row, cells] : table.rows) {

@@ -21,7 +21,8 @@ class ServerDate : public StationFixture {};
 
 TEST_F(ServerDate, OneQueryOpensThreeHandlesCracksTwiceAndClosesAll) {
   LocalHttpServer server(HttpTest::DateAnswer("HTTP/1.1 200 OK", HttpTest::kDate));
-  EXPECT_EQ(Vurn::Persist::GetServerDate(HttpTest::WithPort("http://127.0.0.1:{port}/", server.port())), HttpTest::kDate);
+  EXPECT_EQ(Vurn::Persist::GetServerDate(HttpTest::WithPort("http://127.0.0.1:{port}/", server.port())),
+            HttpTest::kDate);
   EXPECT_EQ(Calls("InternetOpenA"), 1);
   EXPECT_EQ(Calls("InternetCrackUrlA"), 2);
   EXPECT_EQ(Calls("InternetConnectA"), 1);

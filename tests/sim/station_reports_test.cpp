@@ -183,7 +183,8 @@ Fields ExpectedFields(const StationCase& c, const std::string& cpuid, const char
 // The host record of the k-th report (0-based) on a fresh registry.
 Fields ExpectedHostRecord(const StationCase& c, const std::string& cpuid, int k) {
   const std::string time = kLocalTime;
-  const std::uint32_t sequence = Vurn::Codec::Crc32OfString(std::to_string(k), 0xFFFFFFFFu) ^ static_cast<std::uint32_t>(k + 1);
+  const std::uint32_t sequence =
+      Vurn::Codec::Crc32OfString(std::to_string(k), 0xFFFFFFFFu) ^ static_cast<std::uint32_t>(k + 1);
   return {{"A", Crc32Hex(cpuid)},
           {"B", Crc32Hex(c.diskSerial)},
           {"C", Crc32Hex(c.uuid)},
@@ -212,7 +213,8 @@ class StationReports : public ::testing::TestWithParam<StationCase> {};
 
 TEST_P(StationReports, EveryFieldAndTheHostRecordFollowFromTheStation) {
   const StationCase& c = GetParam();
-  StationTest t(Vurn::Platform::Sim::LoadStationProfileFile(std::string(VURN_SOURCE_DIR) + "/tests/profiles/" + c.profile + ".json"));
+  StationTest t(Vurn::Platform::Sim::LoadStationProfileFile(std::string(VURN_SOURCE_DIR) + "/tests/profiles/" +
+                                                            c.profile + ".json"));
   FixedClock clock(kClock);
   FixedTimeZone zone(kZone);
   const std::string cpuid = CpuIdWithoutSeventh(t.station().cpu);

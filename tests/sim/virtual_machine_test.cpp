@@ -15,12 +15,7 @@
 #include "platform/sim/storage/station_storage.h"
 #include "genes/station_call.h"
 #include "station_fixture.h"
-#include "vm/create_virtual_machine.h"
-#include "vm/q_emu.h"
-#include "vm/read_drive0_model.h"
 #include "vm/virtual_machine.h"
-#include "vm/virtual_machine_kind.h"
-#include "vm/vm_test_results.h"
 #include "vm_station_edits.h"
 
 namespace Sim = Vurn::Platform::Sim;
@@ -155,22 +150,18 @@ TEST_P(VirtualMachineKinds, FirstDetectorInOrderNamesTheKind) {
 INSTANTIATE_TEST_SUITE_P(Stations, VirtualMachineKinds, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(VirtualMachine, TheFactoryKnowsKindsOneToSixOnly) {
+TEST(VirtualMachine, OnlyKindsOneToSixHaveADetector) {
   StationTest t(Sim::MakeDefaultStation());
-  for (int kind = 1; kind <= 6; ++kind) EXPECT_NE(Vurn::Vm::CreateVirtualMachine(kind), nullptr) << kind;
-  for (int kind : {-1, 0, 7, 256}) {
-    EXPECT_EQ(Vurn::Vm::CreateVirtualMachine(kind), nullptr) << kind;
-    EXPECT_FALSE(Vurn::Vm::DetectVirtualMachine(kind)) << kind;
-  }
+  for (int kind : {-1, 0, 7, 256}) EXPECT_FALSE(Vurn::Vm::DetectVirtualMachine(kind)) << kind;
 }
 
-TEST(VirtualMachine, DetectorResultsNameEveryClassInKindOrder) {
+TEST(VirtualMachine, DetectorResultsNameEveryKindInKindOrder) {
   auto s = Sim::MakeDefaultStation();
   RunUnderWine(*s);
   VirtualBoxBios(*s);
   StationTest t(s);
-  const Vurn::Vm::NamedAnswers expected = {{"CVmWare", false}, {"CVirtualPC", false}, {"CVirtualBox", true},
-                                             {"CVmGeneral", true}, {"CWine", true},       {"CQEmu", false}};
+  const Vurn::Vm::NamedAnswers expected = {{"vmware", false}, {"virtual_pc", false}, {"virtual_box", true},
+                                           {"general", true}, {"wine", true},           {"qemu", false}};
   EXPECT_EQ(Vurn::Vm::DetectorResults(), expected);
 }
 

@@ -1,25 +1,24 @@
 #include "support/text_routes.h"
 
-#include "codec/make_salt.h"
-#include "codec/parse_number.h"
-#include "settings/string_table.h"
-#include "settings/string_table_index.h"
+#include "codec/text.h"
 #include "codec/vurn_string.h"
 #include "entry/report.h"
 #include "entry/run_options.h"
 #include "genes/dna_text.h"
 #include "genes/station_call.h"
-#include "options/option_list.h"
 #include "platform/clock.h"
 #include "settings/built_in_seal.h"
+#include "settings/string_table.h"
+#include "settings/string_table_index.h"
+#include "support/option_list.h"
 
 namespace Support {
 namespace {
 
 std::string EnvelopeKeySuffix() { return Vurn::Settings::StringTableEntry(Vurn::Settings::Table::kEnvelopeKeySuffix); }
 
-Vurn::Options::COptionList OptionsOf(const std::string& plainText) {
-  return Vurn::Options::COptionList(plainText.c_str(), "|", "\n");
+Support::COptionList OptionsOf(const std::string& plainText) {
+  return Support::COptionList(plainText.c_str(), "|", "\n");
 }
 
 }  // namespace
@@ -34,9 +33,10 @@ std::int32_t ParseFlags(const std::string& text) {
 std::string BuildRunOptions(const char* password, const char* mode, const char* dateQueryAddress, const char* extraText,
                             std::int32_t number) {
   if (mode == nullptr || *mode == '\0') return std::string();
-  std::string text = Vurn::Entry::RunOptionsText(Vurn::Entry::MakeRunOptions(password, mode, dateQueryAddress, extraText, number));
-  const std::string sealed =
-      Vurn::Settings::BuiltInEnvelope().Seal(text, EnvelopeKeySuffix(), Vurn::Codec::SaltSeconds(Vurn::Platform::Now()));
+  std::string text =
+      Vurn::Entry::RunOptionsText(Vurn::Entry::MakeRunOptions(password, mode, dateQueryAddress, extraText, number));
+  const std::string sealed = Vurn::Settings::BuiltInEnvelope().Seal(text, EnvelopeKeySuffix(),
+                                                                    Vurn::Codec::SaltSeconds(Vurn::Platform::Now()));
   text.assign(text.size(), '\0');
   return sealed;
 }
@@ -47,7 +47,8 @@ std::string ReadSealedOption(const std::string& sealed, const std::string& key) 
 
 Vurn::Genes::StationFacts HeaderOfRunOptions(const std::string& sealedRunOptions, const std::string& callMode,
                                       const std::string& requestFields) {
-  const Vurn::Options::COptionList options = OptionsOf(Vurn::Settings::BuiltInEnvelope().Open(sealedRunOptions, EnvelopeKeySuffix()));
+  const Support::COptionList options =
+      OptionsOf(Vurn::Settings::BuiltInEnvelope().Open(sealedRunOptions, EnvelopeKeySuffix()));
   Vurn::Genes::StationFacts facts;
   facts.optionMode = options.GetFirst(Vurn::Settings::StringTableEntry(Vurn::Settings::Table::kOptionModePair));
   facts.runTime = options.GetFirst(Vurn::Settings::StringTableEntry(Vurn::Settings::Table::kRunTimePair));
@@ -58,8 +59,8 @@ Vurn::Genes::StationFacts HeaderOfRunOptions(const std::string& sealedRunOptions
   return facts;
 }
 
-std::string BuildDnaText(Vurn::Genes::StationCall* call, const std::string& sealedRunOptions, const std::string& callMode,
-                         const std::string& requestFields) {
+std::string BuildDnaText(Vurn::Genes::StationCall* call, const std::string& sealedRunOptions,
+                         const std::string& callMode, const std::string& requestFields) {
   if (call == nullptr) return std::string();
   Vurn::Genes::StationFacts facts = HeaderOfRunOptions(sealedRunOptions, callMode, requestFields);
   Vurn::Genes::FillGenes(*call, facts);
@@ -67,11 +68,12 @@ std::string BuildDnaText(Vurn::Genes::StationCall* call, const std::string& seal
 }
 
 Vurn::Genes::StationFacts FactsOfDna(const std::string& plainText) {
-  const Vurn::Options::COptionList dna = OptionsOf(plainText);
+  const Support::COptionList dna = OptionsOf(plainText);
   Vurn::Genes::StationFacts facts;
   for (const Vurn::Genes::DnaPair& pair : Vurn::Genes::DnaHeaderPairs()) facts.*pair.value = dna.GetFirst(pair.key);
   for (const Vurn::Genes::DnaPair& pair : Vurn::Genes::DnaGenePairs()) facts.*pair.value = dna.GetFirst(pair.key);
-  facts.requestFields = Vurn::Settings::BuiltInEnvelope().Open(dna.GetFirst(Vurn::Genes::DnaRequestFieldsKey()), std::string());
+  facts.requestFields =
+      Vurn::Settings::BuiltInEnvelope().Open(dna.GetFirst(Vurn::Genes::DnaRequestFieldsKey()), std::string());
   return facts;
 }
 

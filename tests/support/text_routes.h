@@ -35,8 +35,8 @@ Vurn::Genes::StationFacts HeaderOfRunOptions(const std::string& sealedRunOptions
 
 // The sealed DNA of a call made with sealed run options: the header, then
 // the genes filled for the call; empty without a call.
-std::string BuildDnaText(Vurn::Genes::StationCall* call, const std::string& sealedRunOptions, const std::string& callMode,
-                         const std::string& requestFields);
+std::string BuildDnaText(Vurn::Genes::StationCall* call, const std::string& sealedRunOptions,
+                         const std::string& callMode, const std::string& requestFields);
 
 // The facts a DNA's plaintext holds, read back as an option list; the
 // request fields are opened from their envelope.

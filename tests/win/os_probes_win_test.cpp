@@ -11,12 +11,8 @@
 #include <string>
 
 #include "platform/win32.h"
-#include "system/os/computer_name.h"
-#include "system/os/desktop_probes.h"
 #include "system/os/os_family_code.h"
-#include "system/os/os_probe_caches.h"
-#include "system/os/os_version_text.h"
-#include "system/os/windows_folder.h"
+#include "system/os/os_probes.h"
 
 namespace {
 

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "codec/ascii_lower.h"
+#include "codec/text.h"
 #include "platform/win32.h"
-#include "system/processes/enumerate_processes.h"
 #include "system/processes/file_version_string.h"
 #include "system/processes/host_module_path.h"
 #include "system/processes/library_function.h"
-#include "system/processes/process_image_path.h"
+#include "system/processes/processes.h"
 
 namespace {
 

@@ -11,13 +11,8 @@
 #include "options/registry_access.h"
 #include "platform/win32.h"
 #include "platform/x86.h"
-#include "vm/create_virtual_machine.h"
-#include "vm/read_drive0_model.h"
 #include "vm/virtual_machine.h"
-#include "vm/virtual_machine_kind.h"
-#include "vm/vm_test_results.h"
 #include "vm/vm_ware.h"
-#include "vm/wine.h"
 
 namespace {
 
@@ -42,7 +37,6 @@ TEST(WinVirtualMachine, WineIsRecognised) {
       reinterpret_cast<void (*)()>(::GetProcAddress(ntdll, "wine_get_version")));
   ASSERT_NE(version, nullptr);
   std::printf("Wine %s\n", version());
-  EXPECT_TRUE(Vurn::Vm::CWine().Detect());
   EXPECT_TRUE(Vurn::Vm::DetectVirtualMachine(Vurn::Vm::VmKind::Wine));
 }
 
@@ -61,9 +55,9 @@ TEST(WinVirtualMachine, TheKindIsWineOrAnEarlierTraceThatHolds) {
   EXPECT_NE(kind, Vurn::Vm::VmKind::General);
 
   const std::map<std::string, bool> d = AsMap(detectors);
-  EXPECT_TRUE(d.at("CWine"));
-  EXPECT_TRUE(d.at("CVmGeneral"));
-  const char* const order[] = {"CVmWare", "CVirtualPC", "CVirtualBox", "CWine"};
+  EXPECT_TRUE(d.at("wine"));
+  EXPECT_TRUE(d.at("general"));
+  const char* const order[] = {"vmware", "virtual_pc", "virtual_box", "wine"};
   const int kinds[] = {1, 2, 3, 5};
   int first = 0;
   for (int i = 0; i < 4 && first == 0; ++i) {
@@ -109,9 +103,9 @@ TEST(WinVirtualMachine, BackdoorQueriesAreRefusedWithoutCrashing) {
   ASSERT_EQ(v.size(), 9u);
   EXPECT_FALSE(v.at("backdoor_version"));
   EXPECT_FALSE(v.at("backdoor_memory_size"));
-  Vurn::Vm::CVmWare detector;
-  EXPECT_FALSE(detector.BackdoorVersionAnswers());
-  EXPECT_FALSE(detector.BackdoorMemorySizeAnswers());
+  Vurn::Vm::VmWareTraces traces;
+  EXPECT_FALSE(traces.BackdoorVersionAnswers());
+  EXPECT_FALSE(traces.BackdoorMemorySizeAnswers());
   // Repeated, the guard stays in order and every answer stays the same.
   for (int i = 0; i < 20; ++i) EXPECT_EQ(AsMap(Vurn::Vm::VmWareTestResults()), v) << i;
 }
@@ -119,9 +113,11 @@ TEST(WinVirtualMachine, BackdoorQueriesAreRefusedWithoutCrashing) {
 // The BIOS strings are read under the key path with a trailing backslash,
 // which the system opens as the key itself.
 TEST(WinVirtualMachine, TheBiosKeyOpensWithItsTrailingBackslash) {
-  const std::string plain = Vurn::Options::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System", "Identifier");
+  const std::string plain =
+      Vurn::Options::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System", "Identifier");
   EXPECT_FALSE(plain.empty());
-  EXPECT_EQ(Vurn::Options::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", "Identifier"), plain);
+  EXPECT_EQ(Vurn::Options::ReadRegistryString(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", "Identifier"),
+            plain);
 }
 
 TEST(WinVirtualMachine, TheDriveRequestFailsOrAnswersCleanly) {
@@ -132,7 +128,7 @@ TEST(WinVirtualMachine, TheDriveRequestFailsOrAnswersCleanly) {
     EXPECT_EQ(model[38], '\0');
     EXPECT_EQ(model[39], '\0');
   }
-  EXPECT_FALSE(Vurn::Vm::CreateVirtualMachine(0));
+  EXPECT_FALSE(Vurn::Vm::DetectVirtualMachine(0));
   EXPECT_TRUE(Vurn::Vm::DetectVirtualMachine(Vurn::Vm::VmKind::General));
 }
 

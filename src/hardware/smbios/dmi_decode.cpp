@@ -1,8 +1,6 @@
 #include "hardware/smbios/dmi_decode.h"
 
-#include "hardware/smbios/smbios_strings.h"
-#include "hardware/smbios/smbios_structures.h"
-#include "hardware/smbios/smbios_uuid.h"
+#include "hardware/smbios/smbios_parse.h"
 
 namespace Vurn::Hardware {
 namespace {

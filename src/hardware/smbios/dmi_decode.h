@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "hardware/smbios/dmi_header.h"
 #include "hardware/smbios/dmi_table.h"
+#include "hardware/smbios/smbios_parse.h"
 
 namespace Vurn::Hardware {
 

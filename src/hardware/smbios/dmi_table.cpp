@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "hardware/smbios/raw_smbios_data.h"
-#include "hardware/smbios/smbios_structures.h"
+#include "hardware/smbios/smbios_parse.h"
 #include "platform/bind_function.h"
 #include "platform/win32.h"
 #include "request/request_context.h"

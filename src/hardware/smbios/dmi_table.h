@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hardware/smbios/physical_memory.h"
-#include "hardware/smbios/smbios_entry_point.h"
+#include "hardware/smbios/smbios_parse.h"
 #include "request/request_context.h"
 
 namespace Vurn::Hardware {

@@ -46,6 +46,9 @@ class Result {
     return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
   }
   std::int64_t Int(int row, int col) const { return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
+  std::uint64_t Count(int row, int col) const { return static_cast<std::uint64_t>(Int(row, col)); }
+  // 0 for NULL.
+  std::uint64_t CountOrZero(int row, int col) const { return IsNull(row, col) ? 0 : Count(row, col); }
   double Real(int row, int col) const { return std::strtod(PQgetvalue(r_, row, col), nullptr); }
   PGresult* raw() const { return r_; }
 
@@ -91,6 +94,32 @@ class Params {
 
 PGresult* Raw(const Result& r) { return r.raw(); }
 
+// "{1,2,3}": keys as one bigint[] parameter.
+std::string ArrayText(const std::vector<std::int64_t>& keys) {
+  std::string array = "{";
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i) array += ',';
+    array += std::to_string(keys[i]);
+  }
+  return array + '}';
+}
+
+// A station's columns from `first` on: id, reports, identifier_values,
+// counter_state.
+StationRecord StationAt(const Result& r, int row, int first) {
+  StationRecord s;
+  s.id = r.Int(row, first);
+  s.reports = r.Count(row, first + 1);
+  s.values = r.Text(row, first + 2);
+  s.counterState = r.Text(row, first + 3);
+  return s;
+}
+
+// Holders a value gains without its write lock go to one of this many rows
+// beside its own, picked by station, so that new stations of one widely
+// held value do not queue on one row.
+constexpr std::int64_t kHolderShards = 16;
+
 class PostgresDatabase final : public Database {
  public:
   explicit PostgresDatabase(const std::string& uri) {
@@ -120,6 +149,7 @@ class PostgresDatabase final : public Database {
       }
       Exec("SET client_min_messages = warning");
     }
+    exclusive_.clear();
     Exec("BEGIN ISOLATION LEVEL READ COMMITTED");
   }
   bool LocksValues() const override { return true; }
@@ -127,21 +157,33 @@ class PostgresDatabase final : public Database {
   // caller's sorted order), and each is locked as it comes.
   void LockValues(const std::vector<ValueLock>& locks) override {
     if (locks.empty()) return;
-    std::string keys = "{", modes = "{";
+    std::vector<std::int64_t> keys;
+    std::string modes = "{";
     for (std::size_t i = 0; i < locks.size(); ++i) {
-      if (i) {
-        keys += ',';
-        modes += ',';
-      }
-      keys += std::to_string(locks[i].key);
+      keys.push_back(locks[i].key);
+      modes += i ? "," : "";
       modes += locks[i].exclusive ? 't' : 'f';
     }
-    keys += '}';
     modes += '}';
     Result r(Run("lock_values",
                  "SELECT CASE WHEN x THEN pg_advisory_xact_lock(k) ELSE pg_advisory_xact_lock_shared(k) END"
                  " FROM unnest($1::bigint[], $2::boolean[]) WITH ORDINALITY AS t(k, x, o) ORDER BY o",
-                 Params().Add(keys).Add(modes)));
+                 Params().Add(ArrayText(keys)).Add(modes)));
+    for (const ValueLock& l : locks) {
+      if (l.exclusive) exclusive_.insert(l.key);
+    }
+  }
+  bool TryLockValues(const std::vector<std::int64_t>& keys) override {
+    if (keys.empty()) return true;
+    // A key this transaction alone holds to read is raised to write; one
+    // another holds fails the call, and the caller's rollback lets go of
+    // those taken.
+    Result r(Run("try_lock_values",
+                 "SELECT bool_and(pg_try_advisory_xact_lock(k)) FROM unnest($1::bigint[]) WITH ORDINALITY AS t(k, o)",
+                 Params().Add(ArrayText(keys))));
+    const bool all = r.Rows() == 1 && r.Text(0, 0) == "t";
+    if (all) exclusive_.insert(keys.begin(), keys.end());
+    return all;
   }
   void Commit() override { Exec("COMMIT"); }
   void Rollback() noexcept override {
@@ -151,30 +193,28 @@ class PostgresDatabase final : public Database {
   }
 
   std::vector<ValueHolders> Holders(const std::vector<std::int64_t>& keys, std::size_t limit) override {
-    std::string array = "{";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (i) array += ',';
-      array += std::to_string(keys[i]);
-    }
-    array += '}';
     std::vector<ValueHolders> out(keys.size());
     std::vector<std::size_t> unlisted;
     {
-      Result r(Run("holders", "SELECT value_key, holders, stations FROM value_holders WHERE value_key = ANY ($1::bigint[])",
-                   Params().Add(array)));
+      // A value's list names only the holders counted in its own row, so
+      // it stands for all of them only while no shard row adds more.
+      Result r(Run("holders",
+                   "SELECT k.o, h.holders, h.stations, (SELECT SUM(holders) FROM value_holder_shards s"
+                   " WHERE s.value_key = k.key) FROM unnest($1::bigint[]) WITH ORDINALITY AS k(key, o)"
+                   " LEFT JOIN value_holders h ON h.value_key = k.key",
+                   Params().Add(ArrayText(keys))));
       for (int row = 0; row < r.Rows(); ++row) {
-        const std::int64_t key = r.Int(row, 0);
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-          if (keys[i] != key) continue;
-          out[i].holders = static_cast<std::uint64_t>(r.Int(row, 1));
-          if (out[i].holders == 0 || out[i].holders > limit) continue;
-          std::optional<std::vector<std::int64_t>> ids;
-          if (!r.IsNull(row, 2)) ids = ParseHolderList(r.Text(row, 2));
-          if (ids) {
-            out[i].stations = std::move(*ids);
-          } else {
-            unlisted.push_back(i);
-          }
+        const std::size_t i = static_cast<std::size_t>(r.Int(row, 0) - 1);
+        if (i >= keys.size()) continue;
+        const bool sharded = !r.IsNull(row, 3);
+        out[i].holders = r.CountOrZero(row, 1) + r.CountOrZero(row, 3);
+        if (out[i].holders == 0 || out[i].holders > limit) continue;
+        std::optional<std::vector<std::int64_t>> ids;
+        if (!sharded && !r.IsNull(row, 2)) ids = ParseHolderList(r.Text(row, 2));
+        if (ids) {
+          out[i].stations = std::move(*ids);
+        } else {
+          unlisted.push_back(i);
         }
       }
     }
@@ -183,15 +223,10 @@ class PostgresDatabase final : public Database {
   }
 
   std::optional<StationRecord> LoadStation(StationId id) override {
-    Result r(Run("load", "SELECT reports, identifier_values, counter_state FROM stations WHERE id = $1 FOR UPDATE",
+    Result r(Run("load", "SELECT id, reports, identifier_values, counter_state FROM stations WHERE id = $1 FOR UPDATE",
                  Params().Add(id)));
     if (r.Rows() == 0) return std::nullopt;
-    StationRecord s;
-    s.id = id;
-    s.reports = static_cast<std::uint64_t>(r.Int(0, 0));
-    s.values = r.Text(0, 1);
-    s.counterState = r.Text(0, 2);
-    return s;
+    return StationAt(r, 0, 0);
   }
 
   StationId InsertStation(const StationRecord& s) override {
@@ -207,22 +242,38 @@ class PostgresDatabase final : public Database {
                  Params().Add(s.id).Add(static_cast<std::int64_t>(s.reports)).Add(s.values).Add(s.counterState)));
   }
 
-  void AddValue(std::int64_t key, StationId station) override {
-    {
-      Result r(Run("add_value",
-                   "INSERT INTO station_values (value_key, station_id) VALUES ($1, $2) ON CONFLICT DO NOTHING",
-                   Params().Add(key).Add(station)));
-      if (std::strcmp(PQcmdTuples(Raw(r)), "1") != 0) return;
+  void AddValue(std::int64_t key, StationId station) override { AddValues({key}, station); }
+
+  // One statement for all: the pairs the station did not hold yet, then
+  // for each its value's count up. A value locked to write counts in its
+  // own row, with the id joining the list while the list is kept; one
+  // locked only to read (others add holders to it now too) counts in the
+  // shard row of the station, so that they do not wait on one another.
+  void AddValues(const std::vector<std::int64_t>& sorted, StationId station) override {
+    std::vector<std::int64_t> locked;
+    for (std::int64_t key : sorted) {
+      if (exclusive_.count(key)) locked.push_back(key);
     }
-    // One statement: the count goes up, and the id joins the list while
-    // the list is kept.
-    Result r(Run("add_holder",
-                 "INSERT INTO value_holders (value_key, holders, stations) VALUES ($1, 1, $2)"
-                 " ON CONFLICT (value_key) DO UPDATE SET holders = value_holders.holders + 1,"
-                 " stations = CASE WHEN value_holders.stations IS NOT NULL AND value_holders.holders < $3"
-                 " THEN CASE WHEN value_holders.stations = '' THEN excluded.stations"
-                 " ELSE value_holders.stations || ',' || excluded.stations END END",
-                 Params().Add(key).Add(std::to_string(station)).Add(static_cast<std::int64_t>(kInlineHolders))));
+    Result r(Run("add_values",
+                 "WITH pairs AS (INSERT INTO station_values (value_key, station_id)"
+                 "   SELECT k, $2 FROM unnest($1::bigint[]) AS t (k) ON CONFLICT DO NOTHING RETURNING value_key),"
+                 " kept AS (INSERT INTO value_holders (value_key, holders, stations)"
+                 "   SELECT value_key, 1, $3 FROM pairs WHERE value_key = ANY ($4::bigint[])"
+                 "   ON CONFLICT (value_key) DO UPDATE SET holders = value_holders.holders + 1,"
+                 "   stations = CASE WHEN value_holders.stations IS NOT NULL AND value_holders.holders < $6"
+                 "   THEN CASE WHEN value_holders.stations = '' THEN excluded.stations"
+                 "   ELSE value_holders.stations || ',' || excluded.stations END END RETURNING 1),"
+                 " spread AS (INSERT INTO value_holder_shards (value_key, shard, holders)"
+                 "   SELECT value_key, $5, 1 FROM pairs WHERE NOT (value_key = ANY ($4::bigint[]))"
+                 "   ON CONFLICT (value_key, shard) DO UPDATE SET holders = value_holder_shards.holders + 1 RETURNING 1)"
+                 " SELECT (SELECT COUNT(*) FROM kept) + (SELECT COUNT(*) FROM spread)",
+                 Params()
+                     .Add(ArrayText(sorted))
+                     .Add(station)
+                     .Add(std::to_string(station))
+                     .Add(ArrayText(locked))
+                     .Add(1 + station % kHolderShards)
+                     .Add(static_cast<std::int64_t>(kInlineHolders))));
   }
 
   void RemoveValue(std::int64_t key, StationId station) override {
@@ -231,7 +282,7 @@ class PostgresDatabase final : public Database {
                    Params().Add(key).Add(station)));
       if (std::strcmp(PQcmdTuples(Raw(r)), "1") != 0) return;
     }
-    HolderRow row = ReadHolders(key);
+    HolderRow row = TakeHolders(key);
     if (row.holders > 0) --row.holders;
     if (row.ids) {
       row.ids->erase(std::remove(row.ids->begin(), row.ids->end(), station), row.ids->end());
@@ -249,7 +300,7 @@ class PostgresDatabase final : public Database {
     if (r.Rows() == 0) return std::nullopt;
     CounterRecord c;
     c.n = static_cast<std::uint32_t>(r.Int(0, 0));
-    c.content = static_cast<std::uint64_t>(r.Int(0, 1));
+    c.content = r.Count(0, 1);
     c.branch = static_cast<std::uint32_t>(r.Int(0, 2));
     return c;
   }
@@ -265,7 +316,7 @@ class PostgresDatabase final : public Database {
                  "INSERT INTO decisions (station_id, decision, score, verdict, counter_n, counter_value, content,"
                  " branch, station_time, detail) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
                  p));
-    return static_cast<std::uint64_t>(r.Int(0, 0));
+    return r.Count(0, 0);
   }
 
   std::vector<StationRecord> ListStations(StationId after, std::size_t limit) override {
@@ -277,13 +328,9 @@ class PostgresDatabase final : public Database {
                  Params().Add(after).Add(static_cast<std::int64_t>(limit))));
     std::vector<StationRecord> out;
     for (int i = 0; i < r.Rows(); ++i) {
-      StationRecord s;
-      s.id = r.Int(i, 0);
-      s.reports = static_cast<std::uint64_t>(r.Int(i, 1));
-      s.values = r.Text(i, 2);
-      s.counterState = r.Text(i, 3);
-      s.firstDecision = r.IsNull(i, 4) ? 0 : static_cast<std::uint64_t>(r.Int(i, 4));
-      s.lastDecision = r.IsNull(i, 5) ? 0 : static_cast<std::uint64_t>(r.Int(i, 5));
+      StationRecord s = StationAt(r, i, 0);
+      s.firstDecision = r.CountOrZero(i, 4);
+      s.lastDecision = r.CountOrZero(i, 5);
       out.push_back(std::move(s));
     }
     return out;
@@ -297,14 +344,14 @@ class PostgresDatabase final : public Database {
     std::vector<DecisionRecord> out;
     for (int i = 0; i < r.Rows(); ++i) {
       DecisionRecord d;
-      d.id = static_cast<std::uint64_t>(r.Int(i, 0));
+      d.id = r.Count(i, 0);
       d.station = station;
       d.decision = r.Text(i, 1);
       d.score = r.Real(i, 2);
       d.verdict = r.Text(i, 3);
       if (!r.IsNull(i, 4)) d.n = static_cast<std::uint32_t>(r.Int(i, 4));
       if (!r.IsNull(i, 5)) d.counter = static_cast<std::int32_t>(r.Int(i, 5));
-      d.content = static_cast<std::uint64_t>(r.Int(i, 6));
+      d.content = r.Count(i, 6);
       d.branch = static_cast<std::uint32_t>(r.Int(i, 7));
       d.stationTime = r.Text(i, 8);
       d.detail = r.Text(i, 9);
@@ -315,7 +362,7 @@ class PostgresDatabase final : public Database {
 
   std::uint64_t StationCount() override {
     Result r(Run("station_count", "SELECT COUNT(*) FROM stations", Params()));
-    return static_cast<std::uint64_t>(r.Int(0, 0));
+    return r.Count(0, 0);
   }
 
   std::optional<IdempotencyRecord> FindIdempotencyKey(std::string_view key) override {
@@ -324,7 +371,7 @@ class PostgresDatabase final : public Database {
     if (r.Rows() == 0) return std::nullopt;
     IdempotencyRecord k;
     k.reportDigest = r.Text(0, 0);
-    k.decisionId = static_cast<std::uint64_t>(r.Int(0, 1));
+    k.decisionId = r.Count(0, 1);
     k.answer = r.Text(0, 2);
     return k;
   }
@@ -341,15 +388,24 @@ class PostgresDatabase final : public Database {
     std::optional<std::vector<std::int64_t>> ids = std::vector<std::int64_t>();
   };
 
-  // The row is locked for the transaction: its value's lock is held too,
-  // but a row lock keeps the count right whatever a caller locked.
-  HolderRow ReadHolders(std::int64_t key) {
-    Result r(Run("read_holders", "SELECT holders, stations FROM value_holders WHERE value_key = $1 FOR UPDATE",
+  // The value's row, locked for the transaction (its value's lock is held
+  // too, but a row lock keeps the count right whatever a caller locked),
+  // with the holders of its shard rows moved into it: the list then names
+  // every holder again once rebuilt.
+  HolderRow TakeHolders(std::int64_t key) {
+    Result r(Run("take_holders",
+                 "WITH moved AS (DELETE FROM value_holder_shards WHERE value_key = $1 RETURNING holders),"
+                 " kept AS (SELECT holders, stations FROM value_holders WHERE value_key = $1 FOR UPDATE)"
+                 " SELECT kept.holders, kept.stations, (SELECT SUM(holders) FROM moved)"
+                 " FROM (VALUES (1)) AS one (x) LEFT JOIN kept ON true",
                  Params().Add(key)));
     HolderRow row;
-    if (r.Rows() > 0) {
-      row.holders = static_cast<std::uint64_t>(r.Int(0, 0));
-      row.ids = r.IsNull(0, 1) ? std::nullopt : ParseHolderList(r.Text(0, 1));
+    if (r.Rows() == 0) return row;
+    row.holders = r.CountOrZero(0, 0) + r.CountOrZero(0, 2);
+    if (!r.IsNull(0, 2) || (!r.IsNull(0, 0) && r.IsNull(0, 1))) {
+      row.ids = std::nullopt;
+    } else if (!r.IsNull(0, 1)) {
+      row.ids = ParseHolderList(r.Text(0, 1));
     }
     return row;
   }
@@ -431,6 +487,8 @@ class PostgresDatabase final : public Database {
 
   PGconn* conn_ = nullptr;
   std::unordered_set<std::string> prepared_;
+  // The values this transaction holds locked to write.
+  std::unordered_set<std::int64_t> exclusive_;
 };
 
 }  // namespace

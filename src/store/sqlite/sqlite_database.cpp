@@ -109,13 +109,21 @@ class SqliteDatabase final : public Database {
       Exec("PRAGMA journal_mode=WAL");
       Exec(o.synchronousFull ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
       if (o.maxPages) Exec(("PRAGMA max_page_count=" + std::to_string(o.maxPages)).c_str());
-      // Pages are read through a mapping of the file, not a system call each,
-      // and the hot ones (the indexes' upper levels) stay in a bounded cache.
-      Exec("PRAGMA mmap_size=1073741824");
+      // Pages are read through a mapping of the file, not a system call and
+      // a copy each: a decision reads some twenty pages spread over the
+      // whole file. SQLite caps the mapping at its build's limit (2 GB in
+      // Debian's), beyond which pages are read into a bounded cache.
+      Exec("PRAGMA mmap_size=68719476736");
       Exec("PRAGMA cache_size=-65536");
+      // The log is folded into the file every 40 MB rather than every 4: a
+      // page that several decisions change is copied once, and each fold
+      // waits for the disk once. Past a fold the log file is cut back.
+      Exec("PRAGMA wal_autocheckpoint=10000");
+      Exec("PRAGMA journal_size_limit=67108864");
       Migrate();
     } catch (...) {
       statements_.clear();
+      for (auto& s : holderLookups_) s.reset();
       sqlite3_close(db_);
       db_ = nullptr;
       throw;
@@ -123,39 +131,41 @@ class SqliteDatabase final : public Database {
   }
   ~SqliteDatabase() override {
     statements_.clear();
+    for (auto& s : holderLookups_) s.reset();
     if (db_) sqlite3_close(db_);
   }
 
   const char* Kind() const override { return "sqlite"; }
 
-  void Begin() override { Exec("BEGIN IMMEDIATE"); }
+  void Begin() override { Get("BEGIN IMMEDIATE").Run(); }
   // BEGIN IMMEDIATE already holds the one write lock of the file.
   bool LocksValues() const override { return false; }
   void LockValues(const std::vector<ValueLock>&) override {}
-  void Commit() override { Exec("COMMIT"); }
+  void Commit() override { Get("COMMIT").Run(); }
   void Rollback() noexcept override {
     if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 
   std::vector<ValueHolders> Holders(const std::vector<std::int64_t>& keys, std::size_t limit) override {
     if (keys.size() > kMaxHolderKeys) throw StoreFailure(FailureKind::kGone, "sqlite: too many values at once");
-    // One point lookup a key: cheaper here than an IN list, which SQLite
-    // builds into a temporary index on every run.
-    Statement& s = Get("SELECT holders, stations FROM value_holders WHERE value_key = ?1");
     std::vector<ValueHolders> out(keys.size());
+    if (keys.empty()) return out;
     std::vector<std::size_t> unlisted;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
+    {
+      Statement& s = HolderLookup(keys.size());
       Using u(s);
-      s.Bind(1, keys[i]);
-      if (!s.Step()) continue;
-      out[i].holders = static_cast<std::uint64_t>(s.Int(0));
-      if (out[i].holders == 0 || out[i].holders > limit) continue;
-      std::optional<std::vector<std::int64_t>> ids;
-      if (!s.IsNull(1)) ids = ParseHolderList(s.Text(1));
-      if (ids) {
-        out[i].stations = std::move(*ids);
-      } else {
-        unlisted.push_back(i);
+      for (std::size_t i = 0; i < keys.size(); ++i) s.Bind(static_cast<int>(i) + 1, keys[i]);
+      while (s.Step()) {
+        const auto i = static_cast<std::size_t>(s.Int(0));
+        if (i >= keys.size()) continue;
+        HolderRow row = ReadHolderRow(s, 1, limit);
+        out[i].holders = row.holders;
+        if (row.holders == 0 || row.holders > limit) continue;
+        if (row.ids) {
+          out[i].stations = std::move(*row.ids);
+        } else {
+          unlisted.push_back(i);
+        }
       }
     }
     for (std::size_t i : unlisted) out[i].stations = AllHolders(keys[i]);
@@ -163,27 +173,19 @@ class SqliteDatabase final : public Database {
   }
 
   std::optional<StationRecord> LoadStation(StationId id) override {
-    Statement& s = Get("SELECT reports, identifier_values, counter_state FROM stations WHERE id = ?1");
+    Statement& s = Get("SELECT id, reports, identifier_values, counter_state FROM stations WHERE id = ?1");
     Using u(s);
     s.Bind(1, id);
     if (!s.Step()) return std::nullopt;
-    StationRecord r;
-    r.id = id;
-    r.reports = static_cast<std::uint64_t>(s.Int(0));
-    r.values = s.Text(1);
-    r.counterState = s.Text(2);
-    return r;
+    return ReadStationRow(s);
   }
 
   StationId InsertStation(const StationRecord& r) override {
-    Statement& s = Get("INSERT INTO stations (reports, identifier_values, counter_state) VALUES (?1, ?2, ?3) RETURNING id");
+    Statement& s = Get("INSERT INTO stations (reports, identifier_values, counter_state) VALUES (?1, ?2, ?3)");
     Using u(s);
     s.Bind(1, static_cast<std::int64_t>(r.reports)).Bind(2, r.values).Bind(3, r.counterState);
-    if (!s.Step()) throw StoreFailure(FailureKind::kGone, "sqlite: no id for a new station");
-    const StationId id = s.Int(0);
-    while (s.Step()) {
-    }
-    return id;
+    s.Run();
+    return InsertedId();
   }
 
   void UpdateStation(const StationRecord& r) override {
@@ -194,13 +196,10 @@ class SqliteDatabase final : public Database {
   }
 
   void AddValue(std::int64_t key, StationId station) override {
-    {
-      Statement& s = Get("INSERT INTO station_values (value_key, station_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
-      Using u(s);
-      s.Bind(1, key).Bind(2, station);
-      s.Run();
+    if (!ChangePair(Get("INSERT INTO station_values (value_key, station_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING"),
+                    key, station)) {
+      return;
     }
-    if (sqlite3_changes(db_) == 0) return;
     // One statement: the count goes up, and the id joins the list while
     // the list is kept.
     Statement& h = Get(
@@ -215,13 +214,7 @@ class SqliteDatabase final : public Database {
   }
 
   void RemoveValue(std::int64_t key, StationId station) override {
-    {
-      Statement& s = Get("DELETE FROM station_values WHERE value_key = ?1 AND station_id = ?2");
-      Using u(s);
-      s.Bind(1, key).Bind(2, station);
-      s.Run();
-    }
-    if (sqlite3_changes(db_) == 0) return;
+    if (!ChangePair(Get("DELETE FROM station_values WHERE value_key = ?1 AND station_id = ?2"), key, station)) return;
     HolderRow row = ReadHolders(key);
     if (row.holders > 0) --row.holders;
     if (row.ids) {
@@ -249,7 +242,7 @@ class SqliteDatabase final : public Database {
   std::uint64_t InsertDecision(const DecisionRecord& d) override {
     Statement& s = Get(
         "INSERT INTO decisions (station_id, decision, score, verdict, counter_n, counter_value, content, branch,"
-        " station_time, detail) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) RETURNING id");
+        " station_time, detail) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
     Using u(s);
     if (d.station) s.Bind(1, d.station); else s.BindNull(1);
     s.Bind(2, d.decision).Bind(3, d.score).Bind(4, d.verdict);
@@ -257,11 +250,8 @@ class SqliteDatabase final : public Database {
     if (d.counter) s.Bind(6, static_cast<std::int64_t>(*d.counter)); else s.BindNull(6);
     s.Bind(7, static_cast<std::int64_t>(d.content)).Bind(8, static_cast<std::int64_t>(d.branch));
     s.Bind(9, d.stationTime).Bind(10, d.detail);
-    if (!s.Step()) throw StoreFailure(FailureKind::kGone, "sqlite: no id for a decision");
-    const auto id = static_cast<std::uint64_t>(s.Int(0));
-    while (s.Step()) {
-    }
-    return id;
+    s.Run();
+    return static_cast<std::uint64_t>(InsertedId());
   }
 
   std::vector<StationRecord> ListStations(StationId after, std::size_t limit) override {
@@ -274,11 +264,7 @@ class SqliteDatabase final : public Database {
     s.Bind(1, after).Bind(2, static_cast<std::int64_t>(limit));
     std::vector<StationRecord> out;
     while (s.Step()) {
-      StationRecord r;
-      r.id = s.Int(0);
-      r.reports = static_cast<std::uint64_t>(s.Int(1));
-      r.values = s.Text(2);
-      r.counterState = s.Text(3);
+      StationRecord r = ReadStationRow(s);
       r.firstDecision = static_cast<std::uint64_t>(s.Int(4));
       r.lastDecision = static_cast<std::uint64_t>(s.Int(5));
       out.push_back(std::move(r));
@@ -343,15 +329,40 @@ class SqliteDatabase final : public Database {
   };
 
   HolderRow ReadHolders(std::int64_t key) {
-    Statement& s = Get("SELECT holders, stations FROM value_holders WHERE value_key = ?1");
+    Statement& s = HolderLookup(1);
     Using u(s);
     s.Bind(1, key);
+    return s.Step() ? ReadHolderRow(s, 1, kInlineHolders) : HolderRow{};
+  }
+
+  // A value_holders row from column `first` on (holders, stations); the
+  // ids only while at most `limit` hold the value.
+  static HolderRow ReadHolderRow(const Statement& s, int first, std::uint64_t limit) {
     HolderRow row;
-    if (s.Step()) {
-      row.holders = static_cast<std::uint64_t>(s.Int(0));
-      row.ids = s.IsNull(1) ? std::nullopt : ParseHolderList(s.Text(1));
+    row.holders = static_cast<std::uint64_t>(s.Int(first));
+    if (row.holders > limit || s.IsNull(first + 1)) {
+      row.ids = std::nullopt;
+    } else {
+      row.ids = ParseHolderList(s.Text(first + 1));
     }
     return row;
+  }
+
+  // One statement for the rows of `count` values, each row led by the
+  // value's place: one run in place of one a value, and no temporary index
+  // as an IN list or a joined VALUES list would build.
+  Statement& HolderLookup(std::size_t count) {
+    std::unique_ptr<Statement>& slot = holderLookups_[count];
+    if (!slot) {
+      std::string sql;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (i) sql += " UNION ALL ";
+        sql += "SELECT " + std::to_string(i) + ", holders, stations FROM value_holders WHERE value_key = ?" +
+               std::to_string(i + 1);
+      }
+      slot = std::make_unique<Statement>(db_, sql.c_str());
+    }
+    return *slot;
   }
 
   void WriteHolders(std::int64_t key, const HolderRow& row) {
@@ -363,6 +374,28 @@ class SqliteDatabase final : public Database {
     if (row.ids) s.Bind(3, FormatHolderList(*row.ids)); else s.BindNull(3);
     s.Run();
   }
+
+  // Runs a statement on a (value, station) pair; true when it changed a row.
+  bool ChangePair(Statement& s, std::int64_t key, StationId station) {
+    Using u(s);
+    s.Bind(1, key).Bind(2, station);
+    s.Run();
+    return sqlite3_changes(db_) > 0;
+  }
+
+  // A stations row as (id, reports, identifier_values, counter_state).
+  static StationRecord ReadStationRow(const Statement& s) {
+    StationRecord r;
+    r.id = s.Int(0);
+    r.reports = static_cast<std::uint64_t>(s.Int(1));
+    r.values = s.Text(2);
+    r.counterState = s.Text(3);
+    return r;
+  }
+
+  // The id of the row the last insert made. An insert's RETURNING clause
+  // would hold its row in a temporary table until the statement ends.
+  std::int64_t InsertedId() const { return sqlite3_last_insert_rowid(db_); }
 
   std::vector<std::int64_t> AllHolders(std::int64_t key) {
     Statement& s = Get("SELECT station_id FROM station_values WHERE value_key = ?1 ORDER BY station_id");
@@ -422,6 +455,7 @@ class SqliteDatabase final : public Database {
   sqlite3* db_ = nullptr;
   // By the address of the statement's text: every text is a literal.
   std::unordered_map<const char*, std::unique_ptr<Statement>> statements_;
+  std::unique_ptr<Statement> holderLookups_[kMaxHolderKeys + 1];
 };
 
 }  // namespace

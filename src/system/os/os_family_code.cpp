@@ -4,7 +4,7 @@
 
 #include "platform/win32.h"
 #include "request/request_context.h"
-#include "system/os/os_probe_caches.h"
+#include "system/os/os_probes.h"
 
 namespace Vurn::System {
 namespace {

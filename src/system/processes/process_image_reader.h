@@ -1,7 +1,8 @@
-// Reads the image path of one process into a caller's buffer; shared by the
-// single look-up and the process list.
+// Reads the image path of one process into a caller's buffer, in its Win32
+// form; shared by the single look-up and the process list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -36,3 +37,13 @@ ImagePathReader BindImagePathReader(Vurn::Request::Call* call = nullptr);
 void ReadProcessImagePath(const ImagePathReader& reader, std::uint32_t pid, char* buffer, DWORD size);
 
 }  // namespace Vurn::System::Detail
+
+namespace Vurn::System {
+
+// Native paths of another process come as "\??\C:\...": when text holds
+// "\??\", the result is text without its first four characters, else text.
+// text is NUL-terminated; the result is copied into out (size bytes, at most
+// size - 1 characters and a NUL), which may be text itself.
+void StripNtPathPrefix(const char* text, char* out, std::size_t size);
+
+}  // namespace Vurn::System

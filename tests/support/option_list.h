@@ -1,3 +1,7 @@
+// The option list, which reads the texts the library writes (the run
+// options, the DNA) back as a host or a server would: the tests' second
+// route to their values. The library itself writes values and reads no
+// option list.
 #pragma once
 
 #include <map>
@@ -5,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Vurn::Options {
+namespace Support {
 
 class IOptionStore;
 
@@ -84,4 +88,4 @@ class COptionList {
   std::string pairSeparator_;
 };
 
-}  // namespace Vurn::Options
+}  // namespace Support

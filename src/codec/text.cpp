@@ -1,4 +1,4 @@
-#include "codec/parse_number.h"
+#include "codec/text.h"
 
 namespace Vurn::Codec {
 namespace {
@@ -56,6 +56,29 @@ std::uint32_t ParseUnsigned(const char* text) {
     if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;
   }
   return static_cast<std::uint32_t>(value);
+}
+
+void SplitText(const std::string& text, const std::string& separator, bool keepEmpty,
+               std::vector<std::string>& out) {
+  out.clear();
+  if (separator.empty()) {
+    out.push_back(text);
+    return;
+  }
+  std::size_t start = 0;
+  for (std::size_t found = text.find(separator); found != std::string::npos;
+       found = text.find(separator, start)) {
+    if (found > start || keepEmpty) out.push_back(text.substr(start, found - start));
+    start = found + separator.size();
+  }
+  if (start < text.size()) out.push_back(text.substr(start));
+}
+
+std::vector<std::string> SplitText(const std::string& text, const std::string& separator,
+                                   bool keepEmpty) {
+  std::vector<std::string> out;
+  SplitText(text, separator, keepEmpty, out);
+  return out;
 }
 
 }  // namespace Vurn::Codec

@@ -1,6 +1,6 @@
-#include "options/wildcard_match.h"
+#include "support/wildcard_match.h"
 
-namespace Vurn::Options {
+namespace Support {
 
 // Backtracks only to the most recent '*', so the cost stays bounded by
 // pattern length times text length whatever the pattern holds: patterns come
@@ -39,4 +39,4 @@ bool WildcardMatch(const char* pattern, const char* text) {
   return *pattern == '\0';
 }
 
-}  // namespace Vurn::Options
+}  // namespace Support

@@ -1,6 +1,7 @@
+// The pattern match of the option list's Contains and Select.
 #pragma once
 
-namespace Vurn::Options {
+namespace Support {
 
 // Matches text against a pattern in which '*' stands for any run of
 // characters (also none) and '?' for any single character; every other
@@ -8,4 +9,4 @@ namespace Vurn::Options {
 // up to their terminating NUL. A null pattern or text never matches.
 bool WildcardMatch(const char* pattern, const char* text);
 
-}  // namespace Vurn::Options
+}  // namespace Support

@@ -1,13 +1,13 @@
-#include "options/option_list.h"
+#include "support/option_list.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "codec/split_text.h"
-#include "options/option_store.h"
-#include "options/wildcard_match.h"
+#include "codec/text.h"
+#include "support/option_store.h"
+#include "support/wildcard_match.h"
 
-namespace Vurn::Options {
+namespace Support {
 
 namespace {
 
@@ -213,4 +213,4 @@ bool COptionList::RecordAccepts(const Record& record, const std::string& key,
   return found->second == value;
 }
 
-}  // namespace Vurn::Options
+}  // namespace Support

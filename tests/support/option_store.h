@@ -1,12 +1,12 @@
+// Where an option list is kept between runs (tests give their own).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-namespace Vurn::Options {
+namespace Support {
 
-// Somewhere an option list can be kept between runs, item by item. The
-// library only consumes this; callers supply the realisation.
+// Somewhere an option list can be kept between runs, item by item.
 class IOptionStore {
  public:
   virtual ~IOptionStore() = default;
@@ -19,4 +19,4 @@ class IOptionStore {
   virtual bool Write(const std::string& name, const char* buffer, std::size_t length) = 0;
 };
 
-}  // namespace Vurn::Options
+}  // namespace Support

@@ -1,7 +1,0 @@
-#include "vm/vm_general.h"
-
-namespace Vurn::Vm {
-
-bool CVmGeneral::Detect() { return true; }
-
-}  // namespace Vurn::Vm
