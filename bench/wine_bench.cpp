@@ -180,10 +180,34 @@ void ReadPermanentAddresses(const std::string& folder) {
   if (iphlpapi != nullptr) ::FreeLibrary(iphlpapi);
 }
 
-// The network-key cache and the counter. The state files and the folder
-// they are in are read once per process, as the Windows folder's path is,
-// so a report after the first asks for none of them.
+// The station number of the state files: kept for the process once one is
+// read, so a report after that asks nothing; while neither file is there (a
+// fresh prefix) every report looks for both again, in the folder the
+// registry names.
+void ReadStateFiles() {
+  static bool found = false;
+  if (found) return;
+  const std::string common =
+      ReadValue(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                "Common AppData");
+  for (const char* file : {"\\ZlpPlugin\\duz\\zlpmid3.zlp", "\\vurn\\zlpmid3.zlp"}) {
+    HANDLE state = ::CreateFileA((common + file).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    char number[52] = {};
+    DWORD read = 0;
+    if (state != INVALID_HANDLE_VALUE) ::ReadFile(state, number, sizeof number, &read, nullptr);
+    Close(state);
+    if (read > 0) {
+      found = true;
+      return;
+    }
+  }
+}
+
+// The network-key cache and the counter.
 void ReadStoredState() {
+  ReadStateFiles();
   ReadValue(HKEY_CURRENT_USER, "Software\\ZiReveza\\duz", "baseline");
   HKEY options = nullptr;
   if (::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vurn\\", 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -291,8 +315,9 @@ void WalkProcesses(const std::string& folder) {
 
 // Each distinct system query of a report, once: of a report after the
 // first, as a host makes them, so not what the library reads once per
-// process (the Windows folder's path, the remote-session metric, the MAC
-// lists' services beyond the adapter query, the state files).
+// process (the Windows folder's path, the MAC lists' services beyond the
+// adapter query, a station number once read). The remote-session metric is
+// not asked under Wine, which the library detects as a virtual machine.
 void DistinctQueries() {
   OSVERSIONINFOEXA os{};
   os.dwOSVersionInfoSize = sizeof os;

@@ -87,6 +87,11 @@ struct Parameters {
   // a simulated fleet of 5,000 stations over two years, docs/recognition.md).
   double matchFraction = 0.35;
   double matchMargin = 2.0;
+  // A report with a fresh counter (n below restartBelow) whose matched
+  // fraction falls short is judged on the hardware's identifiers alone
+  // (fields 28, 42, 46, host record A-E): a new Windows on the same machine
+  // changes all the others. 0 turns this off.
+  std::uint32_t freshCounterOnHardware = 1;
   double uncertainScore = 2.5;
   // ... and a matched fraction of at least this: a station that shares a
   // few values but has changed most is another machine (new).
@@ -106,6 +111,12 @@ struct Parameters {
   std::uint32_t restartBelow = 3;
   // Branches kept per station (a clone or restore adds one).
   std::uint32_t maxBranches = 8;
+  // A value the station already sent, with other content, that lies more
+  // than this many reports past another branch is a fork of the branch that
+  // sent it (a copy going on from the original's value), not a gap on the
+  // other (a second user's counter passes through the same values, but
+  // misses few of its own).
+  std::uint32_t sentGapLimit = 16;
 };
 
 // Reads "name = value" lines (names as the members above, e.g.
@@ -287,6 +298,9 @@ struct StationSummary {
   std::uint64_t lastDecision = 0;
   ForkKind fork = ForkKind::kNone;
   std::uint32_t branches = 0;
+  // A station split off another as a confirmed copy of it (a clone), or
+  // made new by a report that went on from its counter: that station's id.
+  std::string forkOf;
   // Its current identifier values, as the recogniser holds them.
   std::string values[kIdentifierCount];
 };

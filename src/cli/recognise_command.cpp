@@ -169,6 +169,10 @@ int RunStations(const Args& given) {
     *out += ",\"reports\":" + std::to_string(s.reports) + ",\"first_decision\":" + std::to_string(s.firstDecision) +
             ",\"last_decision\":" + std::to_string(s.lastDecision) + ",\"branches\":" + std::to_string(s.branches) +
             ",\"fork\":\"" + Recognition::ForkKindName(s.fork) + "\"";
+    if (!s.forkOf.empty()) {
+      *out += ",\"fork_of\":";
+      JsonText(s.forkOf, out);
+    }
   };
   if (action == "list") {
     auto list = recogniser.ListStations(after, static_cast<std::size_t>(limit), &error);

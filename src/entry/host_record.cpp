@@ -48,7 +48,7 @@ std::int32_t NextSequenceValue(Vurn::Options::IVurnOption& store) {
 std::string HostRecordText(Genes::StationCall& call, const std::string& hostText, std::int64_t number,
                            const std::string& urlText) {
   Hardware::IVurnHardware& hardware = call.Hardware();
-  Vurn::Options::RegistryVurnOption options(call.StationKeyText(), call.Keys());
+  Vurn::Options::RegistryVurnOption options(call.StationKeyText(), call.Keys(), call.Shared());
   const std::string g = LocalTimeText();
   const std::string p = Vurn::System::GetHostModulePath();
   // The answer is not used: asking is what the record is made for.

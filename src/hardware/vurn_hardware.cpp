@@ -35,7 +35,7 @@ std::string CVurnHardware::GetVolumeSerial() const {
 
 std::string CVurnHardware::GetDiskSerial() const {
   return Once(answers_.diskSerial,
-              [this] { return Nt4Gate(call_) ? std::string() : Vurn::Hardware::GetDiskSerialNumber(); });
+              [this] { return Nt4Gate(call_) ? std::string() : Vurn::Hardware::GetDiskSerialNumber(call_); });
 }
 
 std::string CVurnHardware::GetStationName() const {

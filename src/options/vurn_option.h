@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "request/request_context.h"
+
 namespace Vurn::Codec {
 class SealKeys;
 }
@@ -25,12 +27,14 @@ class IVurnOption {
 
 
 // Every operation opens the key for reading and writing, creating it when it
-// is missing (so even Get creates it), and closes it again.
+// is missing (so even Get creates it). Within a call the key is opened once
+// and closed when the call ends; outside one, each operation closes it again.
 class RegistryVurnOption : public IVurnOption {
  public:
   // The options of a call: sealed under the call's station key with the
-  // call's keys, which must outlive this object.
-  RegistryVurnOption(std::string stationKey, Codec::SealKeys& keys);
+  // call's keys, which must outlive this object, as must call (if not null),
+  // which keeps the key open.
+  RegistryVurnOption(std::string stationKey, Codec::SealKeys& keys, Request::Call* call = nullptr);
   // The options as a tool or test outside a call sees them: every operation
   // computes the station key as the station is then.
   RegistryVurnOption();
@@ -44,6 +48,7 @@ class RegistryVurnOption : public IVurnOption {
   std::string Key() const;
   std::string stationKey_;
   Codec::SealKeys* keys_;
+  Request::Call* call_;
   std::unique_ptr<Codec::SealKeys> ownKeys_;
 };
 

@@ -27,9 +27,9 @@ const Member kMembers[] = {
     VURN_REAL(weightLibraryVersion), VURN_REAL(weightWindowsVersion), VURN_REAL(weightBrowser),
     VURN_REAL(weightHostPath),       VURN_REAL(sharedHalfWeight),     VURN_COUNT(candidateValueLimit),
     VURN_COUNT(maxCandidates),       VURN_REAL(matchScore),           VURN_REAL(matchFraction),
-    VURN_REAL(matchMargin),          VURN_REAL(uncertainScore),       VURN_REAL(uncertainFraction),       VURN_REAL(counterNextWeight),
+    VURN_REAL(matchMargin),          VURN_COUNT(freshCounterOnHardware), VURN_REAL(uncertainScore),       VURN_REAL(uncertainFraction),       VURN_REAL(counterNextWeight),
     VURN_COUNT(counterWindow),       VURN_COUNT(restartWindow),       VURN_COUNT(restartBelow),
-    VURN_COUNT(maxBranches),
+    VURN_COUNT(maxBranches),         VURN_COUNT(sentGapLimit),
 };
 #undef VURN_REAL
 #undef VURN_COUNT

@@ -37,8 +37,28 @@ constexpr int kRelocks = 8;
 struct NeedsWriteLock {};
 // Candidates' counters are searched only this far ahead when scoring.
 constexpr std::uint32_t kScoringCounterWindow = 16;
+// A decision that is not clear asks this many of the best candidates
+// whether they sent the very same report before.
+constexpr std::size_t kReplayCandidates = 4;
 
 bool Indexed(std::size_t i) { return i < kIndexedIdentifierCount; }
+
+// Identifiers of the hardware alone, which a new Windows on the same machine
+// leaves as they were: 28, 42, 46 and host record A to E (the others follow
+// from the C: volume or the Windows folder, or from updates).
+bool Hardware(std::size_t i) {
+  switch (static_cast<Identifier>(i)) {
+    case Identifier::kNetworkKey:
+    case Identifier::kDigest42:
+    case Identifier::kDigest46:
+    case Identifier::kCpuid:
+    case Identifier::kDiskSerial:
+    case Identifier::kUuid:
+    case Identifier::kBoard:
+    case Identifier::kVmKind: return true;
+    default: return false;
+  }
+}
 
 struct Scored {
   StationId id = 0;
@@ -50,6 +70,9 @@ struct Scored {
   double changed = 0;
   double score = 0;
   double fraction = 0;
+  // The weight of the hardware's identifiers that matched and changed.
+  double hardwareMatched = 0;
+  double hardwareChanged = 0;
   IdentifierOutcome outcomes[kIdentifierCount] = {};
 };
 
@@ -85,6 +108,7 @@ StationSummary SummaryOf(const Vurn::Store::StationRecord& r) {
   if (UnpackCounterState(r.counterState, &c)) {
     s.fork = c.Kind();
     s.branches = static_cast<std::uint32_t>(c.branches.size());
+    if (c.forkOf) s.forkOf = std::to_string(c.forkOf);
   }
   return s;
 }
@@ -159,6 +183,40 @@ struct Recogniser::Impl {
     db.LockValues(locks);
   }
 
+  // Two stations of which one was split off the other, or both off a third.
+  static bool OneFamily(const Scored& a, const Scored& b) {
+    return a.counter.forkOf == b.id || b.counter.forkOf == a.id ||
+           (a.counter.forkOf != 0 && a.counter.forkOf == b.counter.forkOf);
+  }
+  // Which of two such stations the report belongs to: 0, 1, or -1 when
+  // nothing tells. The one that sent this very report; else the one whose
+  // identifiers match more; else the one whose counter it continues with
+  // fewer reports missed; else the one whose nearest branch the same
+  // machine advanced last.
+  int FamilyWinner(const Scored& a, const Scored& b, const ReportIdentity& id) {
+    if (id.hasCounter) {
+      const bool sentA = db.FindSentReport(a.id, id.counter, id.content).has_value();
+      const bool sentB = db.FindSentReport(b.id, id.counter, id.content).has_value();
+      if (sentA != sentB) return sentA ? 0 : 1;
+    }
+    if (a.matched > b.matched + 1e-9) return 0;
+    if (b.matched > a.matched + 1e-9) return 1;
+    if (!id.hasCounter) return -1;
+    auto ahead = [&](const Scored& s) -> std::optional<std::pair<std::uint32_t, const CounterBranch*>> {
+      auto at = AheadOnBranch(s.counter, id.counter, id.machine, kScoringCounterWindow);
+      if (!at) return std::nullopt;
+      const CounterBranch& branch = s.counter.branches[at->first];
+      return std::make_pair(at->second - std::min(at->second, branch.lastN), &branch);
+    };
+    const auto x = ahead(a), y = ahead(b);
+    if (x.has_value() != y.has_value()) return x ? 0 : 1;
+    if (!x) return -1;
+    if (x->first != y->first) return x->first < y->first ? 0 : 1;
+    const bool sameA = x->second->machine == id.machine, sameB = y->second->machine == id.machine;
+    if (sameA != sameB) return sameA ? 0 : 1;
+    return -1;
+  }
+
   // The station leaves values (each locked to write, so no other decision
   // touches their rows) and then joins values in one call, in the order of
   // their keys: the order every decision takes the values' rows in, so that
@@ -169,6 +227,19 @@ struct Recogniser::Impl {
     std::sort(added.begin(), added.end());
     added.erase(std::unique(added.begin(), added.end()), added.end());
     if (!added.empty()) db.AddValues(added, station);
+  }
+
+  // A station made of a report, holding its values (each few-held one
+  // locked to write).
+  StationId InsertStation(const ReportIdentity& id, const std::vector<std::int64_t>& reportKeys,
+                          const CounterState& counter) {
+    Vurn::Store::StationRecord station;
+    station.reports = 1;
+    station.values = PackValues(id.values, id.identity);
+    station.counterState = PackCounterState(counter);
+    station.id = db.InsertStation(station);
+    ApplyValues({}, reportKeys, station.id);
+    return station.id;
   }
 
   Decision Decide(const ReportIdentity& id);
@@ -265,9 +336,11 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
       } else if (s.values[i] == id.values[i]) {
         s.outcomes[i] = IdentifierOutcome::kMatched;
         s.matched += d.weights[i];
+        if (Hardware(i)) s.hardwareMatched += d.weights[i];
       } else {
         s.outcomes[i] = IdentifierOutcome::kChanged;
         s.changed += d.weights[i];
+        if (Hardware(i)) s.hardwareChanged += d.weights[i];
       }
     }
     s.score = s.matched;
@@ -285,8 +358,50 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
   Scored* best = scored.empty() ? nullptr : &scored[0];
   d.score = best ? best->score : 0;
   d.runnerUp = scored.size() > 1 ? scored[1].score : 0;
-  const bool clear = best && best->score >= p.matchScore && best->fraction >= p.matchFraction &&
-                     best->score - d.runnerUp >= p.matchMargin;
+  bool clear = best && best->score >= p.matchScore && best->fraction >= p.matchFraction &&
+               best->score - d.runnerUp >= p.matchMargin;
+  // A fresh counter (a new Windows, a new user) on known hardware: Windows
+  // reinstalled changes the name, the C: volume and the folder time and all
+  // that is made of them, so the share that matched is judged on the
+  // hardware's identifiers alone. Score and lead are asked as ever: a new
+  // machine shares no hardware that few stations hold.
+  if (!clear && best && id.hasCounter && p.freshCounterOnHardware) {
+    const std::optional<std::uint32_t> n = table.Find(id.counter);
+    const double hardware = best->hardwareMatched + best->hardwareChanged;
+    if (n && *n < p.restartBelow && hardware > 0 && best->hardwareMatched / hardware >= p.matchFraction &&
+        best->score >= p.matchScore && best->score - d.runnerUp >= p.matchMargin) {
+      clear = true;
+    }
+  }
+  // A clone and the station it was copied from read alike, a virtual
+  // machine's copy exactly: between the two, what tells them apart decides.
+  if (!clear && scored.size() > 1 && OneFamily(scored[0], scored[1])) {
+    if (const int w = FamilyWinner(scored[0], scored[1], id); w >= 0) {
+      if (w == 1) std::swap(scored[0], scored[1]);
+      if (scored[0].score >= p.matchScore && scored[0].fraction >= p.matchFraction) {
+        clear = true;
+        d.score = scored[0].score;
+        d.runnerUp = scored[1].score;
+      } else if (w == 1) {
+        std::swap(scored[0], scored[1]);
+      }
+    }
+  }
+  // The very report a candidate sent before, received again: that
+  // station's, however far its identifiers have moved on since.
+  std::optional<Vurn::Store::CounterRecord> sentBefore;
+  if (!clear && id.hasCounter) {
+    for (std::size_t i = 0; i < scored.size() && i < kReplayCandidates; ++i) {
+      sentBefore = db.FindSentReport(scored[i].id, id.counter, id.content);
+      if (!sentBefore) continue;
+      std::rotate(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(i),
+                  scored.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      clear = true;
+      d.score = scored[0].score;
+      d.runnerUp = scored.size() > 1 ? scored[1].score : 0;
+      break;
+    }
+  }
   if (clear) {
     d.kind = DecisionKind::kMatched;
   } else if (best && best->score >= p.uncertainScore && best->fraction >= p.uncertainFraction) {
@@ -305,48 +420,90 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     std::copy(std::begin(s.outcomes), std::end(s.outcomes), d.identifiers);
     d.station = std::to_string(s.id);
     const std::uint64_t reportNumber = s.record.reports + 1;
-    if (id.hasCounter) {
+    if (sentBefore) {
+      d.counter.verdict = CounterVerdict::kReplay;
+      d.counter.n = sentBefore->n;
+      d.counter.branch = sentBefore->branch;
+      d.counter.fork = s.counter.Kind();
+    } else if (id.hasCounter) {
       const StationId station = s.id;
+      const StationId forkOf = s.counter.forkOf;
       d.counter = FollowCounter(
           p, table, id, reportNumber,
-          [&](std::int32_t value) -> std::optional<SentValue> {
-            std::optional<Vurn::Store::CounterRecord> c = db.FindCounter(station, value);
+          [&](std::int32_t value, std::optional<std::uint64_t> content) -> std::optional<SentValue> {
+            std::optional<Vurn::Store::CounterRecord> c =
+                content ? db.FindSentReport(station, value, *content) : db.FindCounter(station, value);
+            // A copy's reports before it was split off are recorded under
+            // the station it was copied from.
+            if (!c && content && forkOf) {
+              c = db.FindSentReport(forkOf, value, *content);
+              if (c) c->branch = 0;
+            }
+            // The same report decided uncertain before (and now taken for
+            // this station's) is a replay all the same.
+            if (!c && content) {
+              c = db.FindSentReport(0, value, *content);
+              if (c) return SentValue{0, c->content, 0, false};
+            }
             if (!c) return std::nullopt;
             return SentValue{c->n, c->content, c->branch};
           },
           &s.counter);
     }
-    if (d.counter.verdict != CounterVerdict::kReplay) {
-      std::string values[kIdentifierCount];
-      bool identity[kIdentifierCount];
-      std::vector<std::int64_t> removed, added;
+    // A report that goes on along the copy's branch of a confirmed clone:
+    // the copy is another machine, and becomes a station of its own.
+    const bool copyLeaves = id.hasCounter && s.counter.forked && s.counter.Kind() == ForkKind::kClone &&
+                            (d.counter.verdict == CounterVerdict::kNext || d.counter.verdict == CounterVerdict::kGap) &&
+                            d.counter.branch == s.counter.CopyBranch();
+    if (copyLeaves) {
+      RequireWriteLocks(fewHeld);
+      CounterState copy = SplitOffCopy(&s.counter, s.id);
+      s.record.counterState = PackCounterState(s.counter);
+      db.UpdateStation(s.record);
+      const StationId copyId = InsertStation(id, reportKeys, copy);
       for (std::size_t i = 0; i < kIdentifierCount; ++i) {
-        // A value with no identity this time (a serial that could not be
-        // read) leaves the one the station had.
-        const bool take = id.identity[i] || !s.identity[i];
-        values[i] = take ? id.values[i] : s.values[i];
-        identity[i] = take ? id.identity[i] : s.identity[i];
-        if (Indexed(i) && s.identity[i] && (values[i] != s.values[i] || !identity[i])) {
-          removed.push_back(ValueDigest(static_cast<Identifier>(i), s.values[i]));
+        d.identifiers[i] = id.identity[i] ? IdentifierOutcome::kNew : IdentifierOutcome::kNoIdentity;
+      }
+      d.kind = DecisionKind::kNew;
+      d.station = std::to_string(copyId);
+      d.counter.verdict = CounterVerdict::kFork;
+      d.counter.fork = ForkKind::kClone;
+      d.counter.forkOf = std::to_string(s.id);
+      d.counter.branch = 0;
+      record.station = copyId;
+    } else {
+      if (d.counter.verdict != CounterVerdict::kReplay) {
+        std::string values[kIdentifierCount];
+        bool identity[kIdentifierCount];
+        std::vector<std::int64_t> removed, added;
+        for (std::size_t i = 0; i < kIdentifierCount; ++i) {
+          // A value with no identity this time (a serial that could not be
+          // read) leaves the one the station had.
+          const bool take = id.identity[i] || !s.identity[i];
+          values[i] = take ? id.values[i] : s.values[i];
+          identity[i] = take ? id.identity[i] : s.identity[i];
+          if (Indexed(i) && s.identity[i] && (values[i] != s.values[i] || !identity[i])) {
+            removed.push_back(ValueDigest(static_cast<Identifier>(i), s.values[i]));
+          }
         }
+        // A holder removed may bring a value under the limit, so every value
+        // a station leaves is locked to write; one it joins only when few
+        // hold it.
+        std::vector<std::int64_t> changing = removed;
+        for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
+          if (!identity[i] || (s.identity[i] && values[i] == s.values[i])) continue;
+          added.push_back(keys[i]);
+          if (!WidelyHeld(holders[i])) changing.push_back(keys[i]);
+        }
+        RequireWriteLocks(changing);
+        ApplyValues(removed, added, s.id);
+        s.record.values = PackValues(values, identity);
       }
-      // A holder removed may bring a value under the limit, so every value
-      // a station leaves is locked to write; one it joins only when few
-      // hold it.
-      std::vector<std::int64_t> changing = removed;
-      for (std::size_t i = 0; i < kIndexedIdentifierCount; ++i) {
-        if (!identity[i] || (s.identity[i] && values[i] == s.values[i])) continue;
-        added.push_back(keys[i]);
-        if (!WidelyHeld(holders[i])) changing.push_back(keys[i]);
-      }
-      RequireWriteLocks(changing);
-      ApplyValues(removed, added, s.id);
-      s.record.values = PackValues(values, identity);
+      s.record.reports = reportNumber;
+      s.record.counterState = PackCounterState(s.counter);
+      db.UpdateStation(s.record);
+      record.station = s.id;
     }
-    s.record.reports = reportNumber;
-    s.record.counterState = PackCounterState(s.counter);
-    db.UpdateStation(s.record);
-    record.station = s.id;
   } else if (d.kind == DecisionKind::kNew) {
     for (std::size_t i = 0; i < kIdentifierCount; ++i) {
       d.identifiers[i] = id.identity[i] ? IdentifierOutcome::kNew : IdentifierOutcome::kNoIdentity;
@@ -362,6 +519,7 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
           d.counter.verdict = CounterVerdict::kFork;
           d.counter.fork = ForkKind::kClone;
           d.counter.forkOf = std::to_string(best->id);
+          counter.forkOf = best->id;
         }
       }
     }
@@ -370,17 +528,15 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
     // first made. (Two reports that share only widely held values find no
     // candidate through them in any order.)
     RequireWriteLocks(fewHeld);
-    Vurn::Store::StationRecord station;
-    station.reports = 1;
-    station.values = PackValues(id.values, id.identity);
-    station.counterState = PackCounterState(counter);
-    station.id = db.InsertStation(station);
-    ApplyValues({}, reportKeys, station.id);
-    d.station = std::to_string(station.id);
-    record.station = station.id;
+    const StationId station = InsertStation(id, reportKeys, counter);
+    d.station = std::to_string(station);
+    record.station = station;
   } else {
     std::copy(std::begin(best->outcomes), std::end(best->outcomes), d.identifiers);
     d.counter.verdict = CounterVerdict::kNone;
+    // Whose it is stays open, but the same report decided before is a
+    // replay all the same.
+    if (id.hasCounter && db.FindSentReport(0, id.counter, id.content)) d.counter.verdict = CounterVerdict::kReplay;
   }
   record.decision = DecisionName(d.kind);
   record.score = d.score;

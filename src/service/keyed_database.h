@@ -83,6 +83,10 @@ class KeyedDatabase final : public Vurn::Store::Database {
   std::optional<Vurn::Store::CounterRecord> FindCounter(Vurn::Store::StationId station, std::int32_t counter) override {
     return inner_->FindCounter(station, counter);
   }
+  std::optional<Vurn::Store::CounterRecord> FindSentReport(Vurn::Store::StationId station, std::int32_t counter,
+                                                       std::uint64_t content) override {
+    return inner_->FindSentReport(station, counter, content);
+  }
   std::uint64_t InsertDecision(const Vurn::Store::DecisionRecord& decision) override {
     const std::uint64_t id = inner_->InsertDecision(decision);
     pending_.emplace(id, decision.detail);

@@ -138,6 +138,11 @@ class Database : public Recognition::Store {
 
   // The station's earliest decision with this counter value, if any.
   virtual std::optional<CounterRecord> FindCounter(StationId station, std::int32_t counter) = 0;
+  // The station's earliest decision with this counter value and this
+  // content (the same report received again), if any; station 0: among the
+  // decisions that went to no station (uncertain), whose n is not known (0).
+  virtual std::optional<CounterRecord> FindSentReport(StationId station, std::int32_t counter,
+                                                      std::uint64_t content) = 0;
   // Records a decision and returns its id.
   virtual std::uint64_t InsertDecision(const DecisionRecord& decision) = 0;
 

@@ -9,6 +9,7 @@
 #include "options/registry_access.h"
 #include "platform/handles.h"
 #include "platform/win32.h"
+#include "request/call_devices.h"
 #include "vm/vm_ware.h"
 
 namespace Vurn::Vm {
@@ -57,10 +58,11 @@ bool IsWine() {
 
 // --- QEMU ----------------------------------------------------------------------
 
-// The model name of its emulated disk.
-bool IsQEmu() {
+// The model name of its emulated disk. Within a call the drive is opened
+// once, for the disk serial's readers too.
+bool IsQEmu(Request::Call* call) {
   char model[kDrive0ModelSize];
-  if (!ReadDrive0Model(model)) return false;
+  if (!ReadDrive0Model(model, call)) return false;
   const std::string text = Codec::LowerAscii(std::string(model, strnlen(model, sizeof model)));
   return text.find("qemu harddisk") != std::string::npos;
 }
@@ -109,7 +111,7 @@ bool DetectVirtualMachine(int kind, Request::Call* call) {
     case VmKind::Wine:
       return IsWine();
     case VmKind::QEmu:
-      return IsQEmu();
+      return IsQEmu(call);
     default:
       return false;
   }
@@ -145,11 +147,11 @@ std::uint32_t MacOuiCode(const std::string& macListText) {
   return code << 8;
 }
 
-bool ReadDrive0Model(char (&model)[kDrive0ModelSize]) {
+bool ReadDrive0Model(char (&model)[kDrive0ModelSize], Request::Call* call) {
   std::memset(model, 0, sizeof model);
-  Platform::FileHandle device(::CreateFileA("\\\\.\\PhysicalDrive0", GENERIC_READ | GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!device) return false;
+  Platform::FileHandle holder;
+  const HANDLE device = Request::OpenDeviceForCall(call, "\\\\.\\PhysicalDrive0", holder);
+  if (!Platform::FileHandleTraits::IsValid(device)) return false;
 
   SENDCMDINPARAMS request;
   std::memset(&request, 0, sizeof request);
@@ -164,7 +166,7 @@ bool ReadDrive0Model(char (&model)[kDrive0ModelSize]) {
   request.bDriveNumber = 0;
   std::uint8_t reply[kReplySize] = {};
   DWORD returned = 0;
-  if (!::DeviceIoControl(device.Get(), SMART_RCV_DRIVE_DATA, &request, kRequestSize, reply, sizeof reply, &returned,
+  if (!::DeviceIoControl(device, SMART_RCV_DRIVE_DATA, &request, kRequestSize, reply, sizeof reply, &returned,
                          nullptr)) {
     return false;
   }

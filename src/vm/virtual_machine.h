@@ -60,8 +60,10 @@ constexpr std::uint32_t VirtualBox = 0x27000800u;       // 08:00:27
 // names itself: the first 38 characters of the 40-character model field of
 // its IDENTIFY block, as the drive stores them (high byte of each word
 // first, blanks kept), into model, whose 40 bytes are zeroed first. False
-// when the drive cannot be opened or refuses the request.
+// when the drive cannot be opened or refuses the request. Within a call
+// (call not null) the drive is opened once, for the disk serial's readers
+// too.
 constexpr unsigned kDrive0ModelSize = 40;
-bool ReadDrive0Model(char (&model)[kDrive0ModelSize]);
+bool ReadDrive0Model(char (&model)[kDrive0ModelSize], Request::Call* call = nullptr);
 
 }  // namespace Vurn::Vm

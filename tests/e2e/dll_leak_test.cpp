@@ -5,7 +5,13 @@
 // its whole life, so a few bytes or one handle lost per call add up.
 //
 // Wine's GetProcessHandleCount answers 0, so the handles are counted by
-// asking GetHandleInformation about every handle value in the table's range.
+// asking GetHandleInformation about handle values: up to the first long run
+// of free values, once the test has seen that this finds exactly what asking
+// about every value in the table's range finds; where it does not, every
+// count asks the whole range. (The whole range is some 32,000 round trips to
+// Wine's server, which every program of a test run shares: each count took
+// 0.4 to 2.6 s here as the machine's load varied, and the test counts a dozen
+// times.)
 // Private memory is the committed MEM_PRIVATE regions found by VirtualQuery:
 // the system's own view of the address space, which Wine keeps exactly.
 // PrivateUsage of GetProcessMemoryInfo is printed beside it (Wine answers 0).
@@ -22,8 +28,14 @@
 // kernel event the first time a thread waits on it, and a lock that is
 // never destroyed keeps that event (and its memory) after the unload.
 //
-// usage: vurn_dll_leak_test [CALLS [DLL [ROUNDS]]]
-//   (default: 1000 calls, the DLL beside it, 60 contended loads)
+// Its cost is that of the reports it makes: 3,030 for the calls, 309 for the
+// loads and 504 for the contended loads, each some hundred system calls, so
+// under Wine it follows the machine's load. The three parts can run as
+// processes of their own, side by side.
+//
+// usage: vurn_dll_leak_test [CALLS [DLL [ROUNDS [PART]]]]
+//   (default: 1000 calls, the DLL beside it, 60 contended loads, all of
+//   PART: calls, reloads, contended)
 #include <windows.h>
 #include <psapi.h>
 
@@ -54,7 +66,7 @@ constexpr long long kHeapMargin = 16 * 1024;
 constexpr ULONG_PTR kHandleProbeLimit = 0x20000;
 
 struct Figures {
-  long handles = 0;              // valid handles found by probing
+  long handles = 0;              // the process's handles (HandleValues)
   DWORD reportedHandles = 0;     // GetProcessHandleCount
   long long privateBytes = 0;    // committed MEM_PRIVATE regions
   long long privateUsage = 0;    // PROCESS_MEMORY_COUNTERS_EX.PrivateUsage
@@ -62,22 +74,63 @@ struct Figures {
   long tlsIndexesFree = 0;       // TlsAlloc answers before it runs out
 };
 
-long CountValidHandles() {
-  long count = 0;
-  for (ULONG_PTR value = 4; value < kHandleProbeLimit; value += 4) {
-    DWORD flags = 0;
-    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
-  }
-  return count;
-}
-
-std::vector<ULONG_PTR> ValidHandleValues() {
+// The valid handle values below the probe limit, asked one by one: some
+// 32,000 questions, each a round trip to Wine's server, which every program
+// of the test run shares (0.4 to 2.6 s here, as the machine's load varied).
+std::vector<ULONG_PTR> ProbedHandleValues() {
   std::vector<ULONG_PTR> values;
   for (ULONG_PTR value = 4; value < kHandleProbeLimit; value += 4) {
     DWORD flags = 0;
     if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) values.push_back(value);
   }
   return values;
+}
+
+// The system hands out the lowest free handle value, so a handle made since
+// the last count lies below the first long run of free values: the count
+// stops there, after a few hundred questions. (The system's own handle list,
+// one question, is not used: asked while other programs run, it ended Wine
+// 8's server, and every program of the test run with it.)
+constexpr ULONG_PTR kFreeRunEnd = 1024;
+
+std::vector<ULONG_PTR> DenseHandleValues() {
+  std::vector<ULONG_PTR> values;
+  ULONG_PTR freeRun = 0;
+  for (ULONG_PTR value = 4; value < kHandleProbeLimit && freeRun < kFreeRunEnd; value += 4) {
+    DWORD flags = 0;
+    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+      values.push_back(value);
+      freeRun = 0;
+    } else {
+      ++freeRun;
+    }
+  }
+  return values;
+}
+
+// Which way HandleValues counts: up to the first long free run once that has
+// been seen to find what the whole probe finds (SameHandlesBothWays).
+bool g_denseCount = false;
+
+std::vector<ULONG_PTR> HandleValues() { return g_denseCount ? DenseHandleValues() : ProbedHandleValues(); }
+
+// The short count is used only where it finds exactly the handles of the
+// whole probe, before and after a few planted ones; else every count probes
+// the whole range.
+bool SameHandlesBothWays() {
+  std::vector<HANDLE> planted;
+  bool same = DenseHandleValues() == ProbedHandleValues();
+  for (int i = 0; i < 3; ++i) planted.push_back(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  same = same && DenseHandleValues() == ProbedHandleValues();
+  for (HANDLE h : planted) ::CloseHandle(h);
+  if (!same) {
+    std::printf("FAIL: the count up to the first long run of free handle values differs from the whole probe\n");
+    return false;
+  }
+  g_denseCount = true;
+  std::printf("handles are counted up to the first run of %lu free values (it finds what the whole probe finds)\n",
+              static_cast<unsigned long>(kFreeRunEnd));
+  return true;
 }
 
 // The object type of each handle in after but not in before ("Event",
@@ -152,7 +205,7 @@ long long HeapBusyBytes() {
 
 Figures Measure() {
   Figures f;
-  f.handles = CountValidHandles();
+  f.handles = static_cast<long>(HandleValues().size());
   ::GetProcessHandleCount(::GetCurrentProcess(), &f.reportedHandles);
   f.privateBytes = CommittedPrivateBytes();
   PROCESS_MEMORY_COUNTERS_EX pmc{};
@@ -409,7 +462,7 @@ bool ContendedReloadsStayLevel(const std::string& path, int rounds) {
   }
   Figures at[3];
   at[0] = Measure();
-  const std::vector<ULONG_PTR> handlesBefore = ValidHandleValues();
+  const std::vector<ULONG_PTR> handlesBefore = HandleValues();
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < rounds; ++i) {
     if (!Reload(path, false)) return false;
@@ -428,7 +481,7 @@ bool ContendedReloadsStayLevel(const std::string& path, int rounds) {
   if (at[2].handles != at[1].handles || at[1].handles != at[0].handles) {
     std::printf("FAIL: handles %ld, %ld after %d loads alone, %ld after %d contended loads\n", at[0].handles,
                 at[1].handles, rounds, at[2].handles, rounds);
-    PrintNewHandleTypes(handlesBefore, ValidHandleValues());
+    PrintNewHandleTypes(handlesBefore, HandleValues());
     ok = false;
   }
   if (at[2].tlsIndexesFree != at[0].tlsIndexesFree) {
@@ -451,18 +504,12 @@ bool ContendedReloadsStayLevel(const std::string& path, int rounds) {
   return ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int calls = argc > 1 ? std::atoi(argv[1]) : 1000;
-  const std::string path = argc > 2 && *argv[2] != '\0' ? argv[2] : LibraryBesideThisProgram();
-  const int rounds = argc > 3 ? std::atoi(argv[3]) : 60;
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-
+// A thousand calls of each operation in one load: handles and memory level.
+bool CallsStayLevel(const std::string& path, int calls) {
   HMODULE module = ::LoadLibraryA(path.c_str());
   if (module == nullptr) {
     std::printf("FAIL: cannot load %s (error %lu)\n", path.c_str(), ::GetLastError());
-    return 1;
+    return false;
   }
   Library lib;
   lib.identify = reinterpret_cast<IdentifyFn>(reinterpret_cast<void*>(::GetProcAddress(module, "IdentificaEstacao")));
@@ -470,16 +517,16 @@ int main(int argc, char** argv) {
   lib.confirm = reinterpret_cast<ConfirmFn>(reinterpret_cast<void*>(::GetProcAddress(module, "PegaConfirmacao")));
   if (lib.identify == nullptr || lib.request == nullptr || lib.confirm == nullptr) {
     std::printf("FAIL: %s lacks one of its plain exports\n", path.c_str());
-    return 1;
+    return false;
   }
 
   double warmSeconds[3] = {};
-  if (!Calls(lib, 10, warmSeconds)) return 1;
+  if (!Calls(lib, 10, warmSeconds)) return false;
   const Figures before = Measure();
 
   double seconds[3] = {};
   const auto start = std::chrono::steady_clock::now();
-  if (!Calls(lib, calls, seconds)) return 1;
+  if (!Calls(lib, calls, seconds)) return false;
   const double total = Seconds(std::chrono::steady_clock::now() - start);
   const Figures after = Measure();
 
@@ -491,7 +538,7 @@ int main(int argc, char** argv) {
   std::printf("margins: handles +%ld, private memory +%lld bytes, heap blocks in use +%lld bytes\n", kHandleMargin,
               kMemoryMargin, kHeapMargin);
 
-  bool ok = FiguresSeeALeak();
+  bool ok = true;
   if (after.handles - before.handles > kHandleMargin) {
     std::printf("FAIL: %ld handles more after %d calls of each operation\n", after.handles - before.handles, calls);
     ok = false;
@@ -507,8 +554,27 @@ int main(int argc, char** argv) {
     ok = false;
   }
   ::FreeLibrary(module);
-  if (!ReloadsStayLevel(path, 100)) ok = false;
-  if (!ContendedReloadsStayLevel(path, rounds)) ok = false;
-  std::printf("%s\n", ok ? "PASS" : "FAIL");
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int calls = argc > 1 ? std::atoi(argv[1]) : 1000;
+  const std::string path = argc > 2 && *argv[2] != '\0' ? argv[2] : LibraryBesideThisProgram();
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 60;
+  const std::string part = argc > 4 ? argv[4] : "all";
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (part != "all" && part != "calls" && part != "reloads" && part != "contended") {
+    std::printf("FAIL: no part %s (calls, reloads, contended or all)\n", part.c_str());
+    return 2;
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  bool ok = SameHandlesBothWays() && FiguresSeeALeak();
+  if (part == "all" || part == "calls") ok = CallsStayLevel(path, calls) && ok;
+  if (part == "all" || part == "reloads") ok = ReloadsStayLevel(path, 100) && ok;
+  if (part == "all" || part == "contended") ok = ContendedReloadsStayLevel(path, rounds) && ok;
+  std::printf("%s: %.1f s\n", ok ? "PASS" : "FAIL", Seconds(std::chrono::steady_clock::now() - start));
   return ok ? 0 : 1;
 }

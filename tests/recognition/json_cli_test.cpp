@@ -118,20 +118,23 @@ TEST(RecogniseCommandTest, ReportsInDecisionsOutAndTheStationsAfter) {
   EXPECT_EQ(station["history"][0]["detail"]["decision"], "new");
   EXPECT_EQ(station["identifiers"]["K"], "C:\\Program Files\\Java\\jre6\\bin\\java.exe");
 
-  // In batches, with parameters that never match: the same reports again
-  // make new stations only, decided in the same order.
+  // In batches, with parameters that never match: the same reports in a
+  // store of their own make new stations only, decided in the same order.
+  // (In the first store they would be replays, which go to the station that
+  // sent them whatever the thresholds.)
+  const std::string never = " --db 'sqlite:" + folder.path() + "/never.db'";
   {
     std::ofstream parameters(folder.path() + "/never.txt");
     parameters << "# no report is ever taken for a known station\nmatchScore = 1000\nuncertainScore = 1000\n";
   }
-  const ShellRun batch = Shell("'" + cli + "' recognise --batch 2 --parameters '" + folder.path() + "/never.txt'" + db +
+  const ShellRun batch = Shell("'" + cli + "' recognise --batch 2 --parameters '" + folder.path() + "/never.txt'" + never +
                                " < '" + folder.path() + "/reports.txt' 2>/dev/null");
   EXPECT_EQ(batch.status, 1);
   ASSERT_EQ(batch.lines.size(), static_cast<std::size_t>(reports) + 1);
   EXPECT_EQ(json::parse(batch.lines[0])["decision"], "new");
   EXPECT_EQ(json::parse(batch.lines[1])["decision"], "new");
   EXPECT_EQ(json::parse(batch.lines[2])["status"], "not_a_report");
-  EXPECT_EQ(Shell("'" + cli + "' stations" + db).lines.size(), 1u + static_cast<std::size_t>(reports));
+  EXPECT_EQ(Shell("'" + cli + "' stations" + never).lines.size(), static_cast<std::size_t>(reports));
   {
     std::ofstream parameters(folder.path() + "/bad.txt");
     parameters << "matchScore = lots\n";

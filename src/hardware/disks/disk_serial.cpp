@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/handles.h"
+#include "request/call_devices.h"
 
 namespace Vurn::Hardware {
 namespace {
@@ -37,22 +38,24 @@ constexpr ULONG kTimeoutSeconds = 10000;
 constexpr std::size_t kBlockOffset = kHeaderLength + offsetof(SENDCMDOUTPARAMS, bBuffer);
 constexpr std::size_t kModelFirstByte = 54;
 
-// Opens the method's device for reading and writing, as the SMART and
-// miniport control codes require.
-Vurn::Platform::FileHandle OpenDevice(DriveReadMethod method, int drive) {
-  const std::string path = DriveDevicePath(method, drive);
-  return Vurn::Platform::FileHandle(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+// The method's device, opened for reading and writing as the SMART and
+// miniport control codes require: once per call, or for this read alone
+// (holder keeps it).
+HANDLE OpenDevice(DriveReadMethod method, int drive, Vurn::Request::Call* call, Vurn::Platform::FileHandle& holder) {
+  return Vurn::Request::OpenDeviceForCall(call, DriveDevicePath(method, drive), holder);
 }
 
-bool ReadBySmart(int drive, IdentifyWords& words) {
-  Vurn::Platform::FileHandle device = OpenDevice(DriveReadMethod::kSmart, drive);
-  if (!device) return false;
+bool Opened(HANDLE device) { return Vurn::Platform::FileHandleTraits::IsValid(device); }
+
+bool ReadBySmart(int drive, IdentifyWords& words, Vurn::Request::Call* call) {
+  Vurn::Platform::FileHandle holder;
+  const HANDLE device = OpenDevice(DriveReadMethod::kSmart, drive, call, holder);
+  if (!Opened(device)) return false;
 
   GETVERSIONINPARAMS version;
   std::memset(&version, 0, sizeof version);
   DWORD returned = 0;
-  if (!::DeviceIoControl(device.Get(), SMART_GET_VERSION, nullptr, 0, &version, sizeof version, &returned, nullptr)) {
+  if (!::DeviceIoControl(device, SMART_GET_VERSION, nullptr, 0, &version, sizeof version, &returned, nullptr)) {
     return false;
   }
   // No device at any position: nothing to identify.
@@ -70,7 +73,7 @@ bool ReadBySmart(int drive, IdentifyWords& words) {
   request.irDriveRegs.bCommandReg = ChooseIdentifyCommand(drive, version);
   request.bDriveNumber = static_cast<BYTE>(drive);
   std::uint8_t reply[528] = {};
-  if (!::DeviceIoControl(device.Get(), SMART_RCV_DRIVE_DATA, &request, kIdentifyRequestLength, reply, sizeof reply,
+  if (!::DeviceIoControl(device, SMART_RCV_DRIVE_DATA, &request, kIdentifyRequestLength, reply, sizeof reply,
                          &returned, nullptr)) {
     return false;
   }
@@ -78,14 +81,15 @@ bool ReadBySmart(int drive, IdentifyWords& words) {
   return true;
 }
 
-bool ReadBySmartMinimal(int drive, IdentifyWords& words) {
-  Vurn::Platform::FileHandle device = OpenDevice(DriveReadMethod::kSmartMinimal, drive);
-  if (!device) return false;
+bool ReadBySmartMinimal(int drive, IdentifyWords& words, Vurn::Request::Call* call) {
+  Vurn::Platform::FileHandle holder;
+  const HANDLE device = OpenDevice(DriveReadMethod::kSmartMinimal, drive, call, holder);
+  if (!Opened(device)) return false;
 
   // This method only needs the call to succeed; the device map is not read.
   std::uint8_t version[sizeof(GETVERSIONINPARAMS)] = {};
   DWORD returned = 0;
-  if (!::DeviceIoControl(device.Get(), SMART_GET_VERSION, nullptr, 0, version, sizeof version, &returned, nullptr)) {
+  if (!::DeviceIoControl(device, SMART_GET_VERSION, nullptr, 0, version, sizeof version, &returned, nullptr)) {
     return false;
   }
 
@@ -96,7 +100,7 @@ bool ReadBySmartMinimal(int drive, IdentifyWords& words) {
   std::memset(&request, 0, sizeof request);
   request.irDriveRegs.bCommandReg = ID_CMD;
   std::memcpy(buffer.get(), &request, sizeof request);
-  if (!::DeviceIoControl(device.Get(), SMART_RCV_DRIVE_DATA, buffer.get(), sizeof(SENDCMDINPARAMS), buffer.get(),
+  if (!::DeviceIoControl(device, SMART_RCV_DRIVE_DATA, buffer.get(), sizeof(SENDCMDINPARAMS), buffer.get(),
                          kMinimalBufferSize, &returned, nullptr)) {
     return false;
   }
@@ -104,9 +108,10 @@ bool ReadBySmartMinimal(int drive, IdentifyWords& words) {
   return true;
 }
 
-bool ReadByScsiMiniport(int drive, IdentifyWords& words) {
-  Vurn::Platform::FileHandle port = OpenDevice(DriveReadMethod::kScsiMiniport, drive);
-  if (!port) return false;
+bool ReadByScsiMiniport(int drive, IdentifyWords& words, Vurn::Request::Call* call) {
+  Vurn::Platform::FileHandle holder;
+  const HANDLE port = OpenDevice(DriveReadMethod::kScsiMiniport, drive, call, holder);
+  if (!Opened(port)) return false;
 
   std::uint8_t buffer[kMiniportBufferSize] = {};
   SRB_IO_CONTROL header;
@@ -125,7 +130,7 @@ bool ReadByScsiMiniport(int drive, IdentifyWords& words) {
   std::memcpy(buffer + kHeaderLength, &request, sizeof request);
 
   DWORD returned = 0;
-  if (!::DeviceIoControl(port.Get(), IOCTL_SCSI_MINIPORT, buffer, kRequestLength, buffer, sizeof buffer, &returned,
+  if (!::DeviceIoControl(port, IOCTL_SCSI_MINIPORT, buffer, kRequestLength, buffer, sizeof buffer, &returned,
                          nullptr)) {
     return false;
   }
@@ -147,14 +152,14 @@ std::string DriveDevicePath(DriveReadMethod method, int drive) {
   return path;
 }
 
-bool ReadIdentifyBlock(DriveReadMethod method, int drive, IdentifyWords& words) {
+bool ReadIdentifyBlock(DriveReadMethod method, int drive, IdentifyWords& words, Vurn::Request::Call* call) {
   switch (method) {
     case DriveReadMethod::kSmart:
-      return ReadBySmart(drive, words);
+      return ReadBySmart(drive, words, call);
     case DriveReadMethod::kSmartMinimal:
-      return ReadBySmartMinimal(drive, words);
+      return ReadBySmartMinimal(drive, words, call);
     case DriveReadMethod::kScsiMiniport:
-      return ReadByScsiMiniport(drive, words);
+      return ReadByScsiMiniport(drive, words, call);
   }
   return false;
 }
@@ -165,12 +170,12 @@ BYTE ChooseIdentifyCommand(int drive, const GETVERSIONINPARAMS& version) {
   return ID_CMD;
 }
 
-bool ReadDiskIdentity(DiskIdentity& out) {
+bool ReadDiskIdentity(DiskIdentity& out, Vurn::Request::Call* call) {
   for (DriveReadMethod method :
        {DriveReadMethod::kSmart, DriveReadMethod::kSmartMinimal, DriveReadMethod::kScsiMiniport}) {
     IdentifyWords words{};
     DiskIdentity identity;
-    if (ReadIdentifyBlock(method, 0, words) && ParseIdentity(words, identity)) {
+    if (ReadIdentifyBlock(method, 0, words, call) && ParseIdentity(words, identity)) {
       out = identity;
       return true;
     }
@@ -178,10 +183,10 @@ bool ReadDiskIdentity(DiskIdentity& out) {
   return false;
 }
 
-std::string GetDiskSerialNumber() {
+std::string GetDiskSerialNumber(Vurn::Request::Call* call) {
   DiskIdentity identity;
   std::memset(&identity, 0, sizeof identity);
-  return ReadDiskIdentity(identity) ? std::string(identity.serial) : std::string();
+  return ReadDiskIdentity(identity, call) ? std::string(identity.serial) : std::string();
 }
 
 }  // namespace Vurn::Hardware

@@ -6,6 +6,7 @@
 
 #include "hardware/disks/identify_data.h"
 #include "platform/win32.h"
+#include "request/request_context.h"
 
 namespace Vurn::Hardware {
 
@@ -27,8 +28,11 @@ std::string DriveDevicePath(DriveReadMethod method, int drive);
 
 // The IDENTIFY block of drive by method into words; false when the device
 // does not open or refuses, or (miniport) answers with an empty block. A
-// block read need not hold an identity ParseIdentity accepts.
-bool ReadIdentifyBlock(DriveReadMethod method, int drive, IdentifyWords& words);
+// block read need not hold an identity ParseIdentity accepts. Within a call
+// (call not null) each device is opened once, whichever method and reader
+// asks for it.
+bool ReadIdentifyBlock(DriveReadMethod method, int drive, IdentifyWords& words,
+                       Vurn::Request::Call* call = nullptr);
 
 // Which IDENTIFY command a drive position needs, from the SMART version
 // reply's device map: ATAPI devices (bit drive + 4) take IDENTIFY PACKET
@@ -38,9 +42,9 @@ BYTE ChooseIdentifyCommand(int drive, const GETVERSIONINPARAMS& version);
 // Tries the SMART method, the minimal SMART method and the SCSI miniport
 // method on drive 0, in this order, until one yields an accepted identity.
 // out must be zeroed; false when no method succeeded.
-bool ReadDiskIdentity(DiskIdentity& out);
+bool ReadDiskIdentity(DiskIdentity& out, Vurn::Request::Call* call = nullptr);
 
 // The drive serial of ReadDiskIdentity, or empty.
-std::string GetDiskSerialNumber();
+std::string GetDiskSerialNumber(Vurn::Request::Call* call = nullptr);
 
 }  // namespace Vurn::Hardware

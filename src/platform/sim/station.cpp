@@ -117,9 +117,30 @@ std::map<std::string, int, std::less<>> CallCounter::Counts() const {
   return counts_;
 }
 
+void CallCounter::AddOpen(const char* function, const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Uncounted rather than failed when the heap is exhausted, as above.
+  try {
+    ++opens_[{function, name}];
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+int CallCounter::Opens(const std::string& function, const std::string& name) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = opens_.find({function, name});
+  return it == opens_.end() ? 0 : it->second;
+}
+
+std::map<std::pair<std::string, std::string>, int> CallCounter::OpensByName() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return opens_;
+}
+
 void CallCounter::Reset() {
   std::lock_guard<std::mutex> lock(mutex_);
   counts_.clear();
+  opens_.clear();
 }
 
 Station& CurrentStation() {

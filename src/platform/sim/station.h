@@ -32,7 +32,9 @@ struct ProcessState;
 
 class SimDevice;
 
-// System calls made, by function name.
+// System calls made, by function name; and for the functions that open
+// something by its name (a file or device, a registry key), how often each
+// name was asked for, opened or not.
 class CallCounter {
  public:
   void Add(const char* function);
@@ -40,11 +42,20 @@ class CallCounter {
   int Total() const;
   // Every function counted so far, with its count.
   std::map<std::string, int, std::less<>> Counts() const;
+
+  // name as the station keys it (lower case: "\\.\physicaldrive0",
+  // "hkcu\software\vurn").
+  void AddOpen(const char* function, const std::string& name);
+  int Opens(const std::string& function, const std::string& name) const;
+  // Every (function, name) counted so far, with its count.
+  std::map<std::pair<std::string, std::string>, int> OpensByName() const;
+
   void Reset();
 
  private:
   mutable std::mutex mutex_;
   std::map<std::string, int, std::less<>> counts_;
+  std::map<std::pair<std::string, std::string>, int> opens_;
 };
 
 struct Station {

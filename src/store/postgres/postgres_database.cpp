@@ -305,6 +305,22 @@ class PostgresDatabase final : public Database {
     return c;
   }
 
+  std::optional<CounterRecord> FindSentReport(StationId station, std::int32_t counter, std::uint64_t content) override {
+    // Uncertain decisions have no station (NULL), which "=" never matches.
+    Result r(Run(station ? "find_sent_report" : "find_sent_report_uncertain",
+                 station ? "SELECT counter_n, content, branch FROM decisions WHERE station_id = $1"
+                           " AND counter_value = $2 AND content = $3 AND counter_n IS NOT NULL ORDER BY id LIMIT 1"
+                         : "SELECT coalesce(counter_n, 0), content, branch FROM decisions WHERE station_id IS NULL"
+                           " AND $1 = 0 AND counter_value = $2 AND content = $3 ORDER BY id LIMIT 1",
+                 Params().Add(station).Add(static_cast<std::int64_t>(counter)).Add(static_cast<std::int64_t>(content))));
+    if (r.Rows() == 0) return std::nullopt;
+    CounterRecord c;
+    c.n = static_cast<std::uint32_t>(r.Int(0, 0));
+    c.content = static_cast<std::uint64_t>(r.Int(0, 1));
+    c.branch = static_cast<std::uint32_t>(r.Int(0, 2));
+    return c;
+  }
+
   std::uint64_t InsertDecision(const DecisionRecord& d) override {
     Params p;
     if (d.station) p.Add(d.station); else p.Null();

@@ -239,6 +239,23 @@ class SqliteDatabase final : public Database {
     return r;
   }
 
+  std::optional<CounterRecord> FindSentReport(StationId station, std::int32_t counter, std::uint64_t content) override {
+    // Uncertain decisions have no station (NULL), which "=" never matches.
+    Statement& s = Get(station
+                           ? "SELECT counter_n, content, branch FROM decisions WHERE station_id = ?1"
+                             " AND counter_value = ?2 AND content = ?3 AND counter_n IS NOT NULL ORDER BY id LIMIT 1"
+                           : "SELECT coalesce(counter_n, 0), content, branch FROM decisions WHERE station_id IS NULL"
+                             " AND ?1 = 0 AND counter_value = ?2 AND content = ?3 ORDER BY id LIMIT 1");
+    Using u(s);
+    s.Bind(1, station).Bind(2, static_cast<std::int64_t>(counter)).Bind(3, static_cast<std::int64_t>(content));
+    if (!s.Step()) return std::nullopt;
+    CounterRecord r;
+    r.n = static_cast<std::uint32_t>(s.Int(0));
+    r.content = static_cast<std::uint64_t>(s.Int(1));
+    r.branch = static_cast<std::uint32_t>(s.Int(2));
+    return r;
+  }
+
   std::uint64_t InsertDecision(const DecisionRecord& d) override {
     Statement& s = Get(
         "INSERT INTO decisions (station_id, decision, score, verdict, counter_n, counter_value, content, branch,"

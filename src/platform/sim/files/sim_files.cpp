@@ -115,6 +115,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
   Station& station = CurrentStation();
   if (fileName == nullptr || *fileName == '\0') return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
   std::string path = FileKey(fileName);
+  station.calls.AddOpen("CreateFileA", path);
   std::shared_ptr<SimDevice> device;
   FileEntry* replaced = nullptr;
   if (path.rfind("\\\\.\\", 0) == 0) {

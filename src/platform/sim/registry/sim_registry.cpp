@@ -56,6 +56,11 @@ std::string SubKeyPath(const std::string& base, const char* subKey) {
   return base + "\\" + sub;
 }
 
+// A key as the call counter names it: its hive and its path.
+std::string NamedKey(Hive hive, const std::string& path) {
+  return (hive == Hive::LocalMachine ? "hklm\\" : "hkcu\\") + path;
+}
+
 LSTATUS HandOut(Hive hive, const std::string& path, REGSAM desired, PHKEY result) {
   *result = reinterpret_cast<HKEY>(static_cast<SimObject*>(new SimRegistryKey(hive, path, desired)));
   return ERROR_SUCCESS;
@@ -86,6 +91,7 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHK
     return ERROR_SUCCESS;
   }
   const std::string path = SubKeyPath(base.path, subKey);
+  station.calls.AddOpen("RegOpenKeyExA", NamedKey(base.hive, path));
   const RegistryKeyData* data = station.registry.FindKey(base.hive, path);
   if (data == nullptr) return ERROR_FILE_NOT_FOUND;
   if (!data->writable && (desired & kChangeRights) != 0) return ERROR_ACCESS_DENIED;
@@ -104,6 +110,7 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD opti
   RegistryState& registry = station.registry;
   if (registry.FindKey(base.hive, base.path) == nullptr) return kErrorKeyDeleted;
   const std::string path = SubKeyPath(base.path, subKey);
+  station.calls.AddOpen("RegCreateKeyExA", NamedKey(base.hive, path));
   if (RegistryKeyData* existing = registry.FindKey(base.hive, path)) {
     if (!existing->writable && (desired & kChangeRights) != 0) return ERROR_ACCESS_DENIED;
     if (disposition != nullptr) *disposition = REG_OPENED_EXISTING_KEY;
