@@ -10,6 +10,7 @@ answered with an error, lost and duplicated.
 
 usage: check_service_faults.py VURN WORK_DIR [--stations N] [--days D]"""
 import argparse
+import http.client
 import json
 import os
 import random
@@ -114,7 +115,9 @@ def main():
                 c = harness.Client(port, token, timeout=30)
                 try:
                     status, lines, text = c.post_reports(batches[b], key=key)
-                except OSError:
+                except (OSError, http.client.HTTPException):
+                    # A process killed while it wrote its answer leaves the
+                    # body cut short (IncompleteRead): as good as no answer.
                     status, lines = -1, []
                 finally:
                     c.close()
