@@ -9,9 +9,9 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-spec = importlib.util.spec_from_file_location("plot_cost", os.path.join(sys.argv[1], "plot_cost.py"))
-plot_cost = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(plot_cost)
+module_source = importlib.util.spec_from_file_location("plot_cost", os.path.join(sys.argv[1], "plot_cost.py"))
+plot_cost = importlib.util.module_from_spec(module_source)
+module_source.loader.exec_module(plot_cost)
 
 failures = []
 
