@@ -77,10 +77,10 @@ def main():
     batch_size = 5
     batches = [reports[i:i + batch_size] for i in range(0, len(reports), batch_size)]
 
-    pg = harness.PgCluster(os.path.join(a.work, 'pg'))
+    pg = harness.PgCluster()
     pg.start()
-    small = os.path.join(a.work, 'small')
-    os.makedirs(small)
+    pg.keep_log_in = a.work
+    small = pg.scratch('small')
     mounted = False
     fleet = None
     try:
@@ -286,6 +286,7 @@ def main():
         pg.stop()
         if mounted:
             subprocess.run(['umount', small])
+        pg.remove()
     for f in failures:
         print('FAIL:', f)
     print(f'{len(failures)} failure(s)')

@@ -152,7 +152,9 @@ def main():
     reports = harness.make_fleet(a.vurn, os.path.join(a.work, 'fleet'), a.stations, a.days, seed=20)
     print(f'fleet: {a.stations} stations, {a.days} days, {len(reports)} reports')
 
-    pg = None if a.sqlite else harness.PgCluster(os.path.join(a.work, 'pg'), durable=a.bench)
+    pg = None if a.sqlite else harness.PgCluster(durable=a.bench)
+    if pg:
+        pg.keep_log_in = a.work
     if a.sqlite:
         a.processes = 1
         db, env = 'sqlite:' + os.path.join(a.work, 'service.db'), None
@@ -247,7 +249,7 @@ def main():
         for s in services:
             s.stop()
         if pg:
-            pg.stop()
+            pg.remove()
     for f in failures:
         print('FAIL:', f)
     print(f'{len(failures)} failure(s)')

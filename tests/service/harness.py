@@ -43,15 +43,18 @@ def _unprivileged_user():
 class PgCluster:
     """A PostgreSQL 15 of the test's own."""
 
-    def __init__(self, root, durable=False):
-        self.root = root = os.path.abspath(root)
+    def __init__(self, durable=False):
+        # The server's user must reach its folder: a checkout or build tree
+        # may sit below folders only their owner can enter, so the cluster
+        # lives in a temporary folder of its own.
+        self.root = root = tempfile.mkdtemp(prefix='vurn-pg-')
+        os.chmod(root, 0o755)
         self.data = os.path.join(root, 'pgdata')
         self.user = _unprivileged_user()
         self.port = None
         self.password = secrets.token_hex(16)
         self.passfile = os.path.join(root, 'pgpass')
         self.log = os.path.join(root, 'postgres.log')
-        os.makedirs(root, exist_ok=True)
         pwfile = os.path.join(root, 'pw')
         with open(pwfile, 'w') as f:
             f.write(self.password + '\n')
@@ -68,6 +71,7 @@ class PgCluster:
             if not durable:
                 f.write('fsync = off\n')
         self.env = dict(os.environ, PGPASSFILE=self.passfile, PGCONNECT_TIMEOUT='5')
+        self.keep_log_in = None
 
     def _run(self, argv, check=True, **kw):
         if self.user:
@@ -106,6 +110,21 @@ class PgCluster:
     def chown_for_server(self, path):
         if self.user:
             os.chown(path, self.user.pw_uid, self.user.pw_gid)
+
+    def scratch(self, name):
+        """A folder beside the cluster that the server's user can reach."""
+        path = os.path.join(self.root, name)
+        os.makedirs(path)
+        os.chmod(path, 0o755)
+        return path
+
+    def remove(self):
+        """Stops the server and removes its folder, keeping its log where
+        asked (a failed run's evidence)."""
+        self.stop()
+        if self.keep_log_in and os.path.exists(self.log):
+            shutil.copy(self.log, os.path.join(self.keep_log_in, 'postgres.log'))
+        shutil.rmtree(self.root, ignore_errors=True)
 
 
 class Service:
