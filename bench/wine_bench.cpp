@@ -20,6 +20,7 @@
 #include "display_reporter.h"
 #include "interleaved.h"
 #include "platform/tools/product_library.h"
+#include "platform/registry_view.h"
 #include "platform/win32.h"
 #include "platform/x86.h"
 
@@ -75,7 +76,7 @@ std::string QueryValue(HKEY key, const char* name) {
 
 std::string ReadValue(HKEY root, const char* path, const char* name) {
   HKEY key = nullptr;
-  if (::RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "";
+  if (::RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE | Vurn::Platform::kRegistryView, &key) != ERROR_SUCCESS) return "";
   const std::string text = QueryValue(key, name);
   ::RegCloseKey(key);
   return text;
@@ -87,14 +88,17 @@ void IdentifyDrive() {
   if (drive != INVALID_HANDLE_VALUE) {
     GETVERSIONINPARAMS version{};
     DWORD returned = 0;
-    ::DeviceIoControl(drive, SMART_GET_VERSION, nullptr, 0, &version, sizeof version, &returned, nullptr);
-    SENDCMDINPARAMS request{};
-    request.cBufferSize = 512;
-    request.irDriveRegs.bSectorCountReg = 1;
-    request.irDriveRegs.bCommandReg = ID_CMD;
-    unsigned char reply[sizeof(SENDCMDOUTPARAMS) + 512] = {};
-    ::DeviceIoControl(drive, SMART_RCV_DRIVE_DATA, &request, sizeof request - 1, reply, sizeof reply, &returned,
-                      nullptr);
+    // Both SMART ways read the drive only once the version question is
+    // answered (Wine refuses it, so there the drive is asked nothing more).
+    if (::DeviceIoControl(drive, SMART_GET_VERSION, nullptr, 0, &version, sizeof version, &returned, nullptr)) {
+      SENDCMDINPARAMS request{};
+      request.cBufferSize = 512;
+      request.irDriveRegs.bSectorCountReg = 1;
+      request.irDriveRegs.bCommandReg = ID_CMD;
+      unsigned char reply[sizeof(SENDCMDOUTPARAMS) + 512] = {};
+      ::DeviceIoControl(drive, SMART_RCV_DRIVE_DATA, &request, sizeof request - 1, reply, sizeof reply, &returned,
+                        nullptr);
+    }
   }
   Close(drive);
   HANDLE port = ::CreateFileA("\\\\.\\Scsi0:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -142,8 +146,8 @@ void DetectVirtualMachine(bool sixtyFourBitWindows) {
   Vurn::Platform::BackdoorPortRead(&regs);
   if (!sixtyFourBitWindows) Vurn::Platform::StoreTaskRegister(&selector);
   HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", 0, KEY_QUERY_VALUE, &key) ==
-      ERROR_SUCCESS) {
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\", 0,
+                      KEY_QUERY_VALUE | Vurn::Platform::kRegistryView, &key) == ERROR_SUCCESS) {
     QueryValue(key, "SystemBiosVersion");
     QueryValue(key, "VideoBiosVersion");
     ::RegCloseKey(key);
@@ -211,7 +215,7 @@ void ReadStoredState() {
   ReadValue(HKEY_CURRENT_USER, "Software\\ZiReveza\\duz", "baseline");
   HKEY options = nullptr;
   if (::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vurn\\", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_READ | KEY_WRITE, nullptr, &options, nullptr) == ERROR_SUCCESS) {
+                        KEY_READ | KEY_WRITE | Vurn::Platform::kRegistryView, nullptr, &options, nullptr) == ERROR_SUCCESS) {
     const std::string value = QueryValue(options, "baseline counter");
     const std::string next = std::to_string(std::atoi(value.c_str()) + 1);
     ::RegSetValueExA(options, "baseline counter", 0, REG_SZ, reinterpret_cast<const BYTE*>(next.c_str()),
