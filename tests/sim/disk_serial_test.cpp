@@ -119,6 +119,43 @@ TEST_F(DiskSerial, TriesTheMethodsInTurn) {
   }
 }
 
+// Both SMART methods need the drive's version answer; the second takes the
+// first one's instead of asking again, whether the drive answered or not.
+TEST_F(DiskSerial, TheSmartVersionIsAskedOncePerRead) {
+  struct Case {
+    const char* name;
+    std::function<void(Sim::DriveState&)> setup;
+    std::string serial;
+  };
+  const Case cases[] = {
+      // Wine's drives refuse the question: no SMART method reads further.
+      {"the version refused", [](Sim::DriveState& d) { d.answersVersion = false; }, kPortSerial},
+      {"an empty device map, the minimal request answers", [](Sim::DriveState& d) { d.ideDeviceMap = 0; },
+       kDriveSerial},
+      {"the full request refused, the minimal one answers", [](Sim::DriveState& d) { d.minimumInputLength = 33; },
+       kDriveSerial},
+      {"the first block rejected",
+       [](Sim::DriveState& d) { d.identify = IdentifyTest::Block(std::string(20, ' '), "1.0", "DRIVE MODEL"); },
+       kPortSerial},
+  };
+  for (const Case& c : cases) {
+    auto station = Sim::MakeDefaultStation();
+    station->isAdministrator = true;
+    station->storage.drives[0].identify = IdentifyTest::Block(kDriveSerial, "1.0", "DRIVE MODEL");
+    station->storage.scsiPorts[0].identify[0] = IdentifyTest::Block(kPortSerial, "2.0", "PORT MODEL");
+    c.setup(station->storage.drives[0]);
+    StationTest scope(station);
+    EXPECT_EQ(GetDiskSerialNumber(), c.serial) << c.name;
+    EXPECT_EQ(station->calls.Count("SMART_GET_VERSION"), 1) << c.name;
+  }
+  // A method read on its own asks for itself.
+  using Vurn::Hardware::DriveReadMethod;
+  Vurn::Hardware::IdentifyWords words{};
+  ASSERT_TRUE(Vurn::Hardware::ReadIdentifyBlock(DriveReadMethod::kSmart, 0, words));
+  ASSERT_TRUE(Vurn::Hardware::ReadIdentifyBlock(DriveReadMethod::kSmartMinimal, 0, words));
+  EXPECT_EQ(station().calls.Count("SMART_GET_VERSION"), 2);
+}
+
 TEST_F(DiskSerial, AnAtapiPositionGetsThePacketCommand) {
   drive().ideDeviceMap = 0x10;
   drive().identifyPacket = IdentifyTest::Block(kPacketSerial, "1.0", "OPTICAL DRIVE");

@@ -47,17 +47,33 @@ HANDLE OpenDevice(DriveReadMethod method, int drive, Vurn::Request::Call* call, 
 
 bool Opened(HANDLE device) { return Vurn::Platform::FileHandleTraits::IsValid(device); }
 
-bool ReadBySmart(int drive, IdentifyWords& words, Vurn::Request::Call* call) {
+// A drive's answer to SMART_GET_VERSION, which both SMART ways need: asked
+// once for the two (the drive answers the same question alike, and a driver
+// that refuses it costs a round trip to the driver each time).
+struct SmartVersion {
+  bool asked = false;
+  bool answered = false;
+  GETVERSIONINPARAMS reply;
+};
+
+bool AskSmartVersion(HANDLE device, SmartVersion& version) {
+  if (!version.asked) {
+    version.asked = true;
+    std::memset(&version.reply, 0, sizeof version.reply);
+    DWORD returned = 0;
+    version.answered = ::DeviceIoControl(device, SMART_GET_VERSION, nullptr, 0, &version.reply,
+                                         sizeof version.reply, &returned, nullptr) != FALSE;
+  }
+  return version.answered;
+}
+
+bool ReadBySmart(int drive, IdentifyWords& words, Vurn::Request::Call* call, SmartVersion& smartVersion) {
   Vurn::Platform::FileHandle holder;
   const HANDLE device = OpenDevice(DriveReadMethod::kSmart, drive, call, holder);
   if (!Opened(device)) return false;
 
-  GETVERSIONINPARAMS version;
-  std::memset(&version, 0, sizeof version);
-  DWORD returned = 0;
-  if (!::DeviceIoControl(device, SMART_GET_VERSION, nullptr, 0, &version, sizeof version, &returned, nullptr)) {
-    return false;
-  }
+  if (!AskSmartVersion(device, smartVersion)) return false;
+  const GETVERSIONINPARAMS& version = smartVersion.reply;
   // No device at any position: nothing to identify.
   if (version.bIDEDeviceMap == 0) return false;
 
@@ -73,6 +89,7 @@ bool ReadBySmart(int drive, IdentifyWords& words, Vurn::Request::Call* call) {
   request.irDriveRegs.bCommandReg = ChooseIdentifyCommand(drive, version);
   request.bDriveNumber = static_cast<BYTE>(drive);
   std::uint8_t reply[528] = {};
+  DWORD returned = 0;
   if (!::DeviceIoControl(device, SMART_RCV_DRIVE_DATA, &request, kIdentifyRequestLength, reply, sizeof reply,
                          &returned, nullptr)) {
     return false;
@@ -81,17 +98,14 @@ bool ReadBySmart(int drive, IdentifyWords& words, Vurn::Request::Call* call) {
   return true;
 }
 
-bool ReadBySmartMinimal(int drive, IdentifyWords& words, Vurn::Request::Call* call) {
+bool ReadBySmartMinimal(int drive, IdentifyWords& words, Vurn::Request::Call* call, SmartVersion& smartVersion) {
   Vurn::Platform::FileHandle holder;
   const HANDLE device = OpenDevice(DriveReadMethod::kSmartMinimal, drive, call, holder);
   if (!Opened(device)) return false;
 
-  // This method only needs the call to succeed; the device map is not read.
-  std::uint8_t version[sizeof(GETVERSIONINPARAMS)] = {};
-  DWORD returned = 0;
-  if (!::DeviceIoControl(device, SMART_GET_VERSION, nullptr, 0, version, sizeof version, &returned, nullptr)) {
-    return false;
-  }
+  // This method only needs the version question answered; the device map is
+  // not read.
+  if (!AskSmartVersion(device, smartVersion)) return false;
 
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kMinimalBufferSize]);
   if (!buffer) return false;
@@ -100,6 +114,7 @@ bool ReadBySmartMinimal(int drive, IdentifyWords& words, Vurn::Request::Call* ca
   std::memset(&request, 0, sizeof request);
   request.irDriveRegs.bCommandReg = ID_CMD;
   std::memcpy(buffer.get(), &request, sizeof request);
+  DWORD returned = 0;
   if (!::DeviceIoControl(device, SMART_RCV_DRIVE_DATA, buffer.get(), sizeof(SENDCMDINPARAMS), buffer.get(),
                          kMinimalBufferSize, &returned, nullptr)) {
     return false;
@@ -140,6 +155,19 @@ bool ReadByScsiMiniport(int drive, IdentifyWords& words, Vurn::Request::Call* ca
   return true;
 }
 
+bool ReadIdentifyBlockSharing(DriveReadMethod method, int drive, IdentifyWords& words, Vurn::Request::Call* call,
+                              SmartVersion& smartVersion) {
+  switch (method) {
+    case DriveReadMethod::kSmart:
+      return ReadBySmart(drive, words, call, smartVersion);
+    case DriveReadMethod::kSmartMinimal:
+      return ReadBySmartMinimal(drive, words, call, smartVersion);
+    case DriveReadMethod::kScsiMiniport:
+      return ReadByScsiMiniport(drive, words, call);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string DriveDevicePath(DriveReadMethod method, int drive) {
@@ -153,15 +181,8 @@ std::string DriveDevicePath(DriveReadMethod method, int drive) {
 }
 
 bool ReadIdentifyBlock(DriveReadMethod method, int drive, IdentifyWords& words, Vurn::Request::Call* call) {
-  switch (method) {
-    case DriveReadMethod::kSmart:
-      return ReadBySmart(drive, words, call);
-    case DriveReadMethod::kSmartMinimal:
-      return ReadBySmartMinimal(drive, words, call);
-    case DriveReadMethod::kScsiMiniport:
-      return ReadByScsiMiniport(drive, words, call);
-  }
-  return false;
+  SmartVersion smartVersion;
+  return ReadIdentifyBlockSharing(method, drive, words, call, smartVersion);
 }
 
 BYTE ChooseIdentifyCommand(int drive, const GETVERSIONINPARAMS& version) {
@@ -171,11 +192,12 @@ BYTE ChooseIdentifyCommand(int drive, const GETVERSIONINPARAMS& version) {
 }
 
 bool ReadDiskIdentity(DiskIdentity& out, Vurn::Request::Call* call) {
+  SmartVersion smartVersion;
   for (DriveReadMethod method :
        {DriveReadMethod::kSmart, DriveReadMethod::kSmartMinimal, DriveReadMethod::kScsiMiniport}) {
     IdentifyWords words{};
     DiskIdentity identity;
-    if (ReadIdentifyBlock(method, 0, words, call) && ParseIdentity(words, identity)) {
+    if (ReadIdentifyBlockSharing(method, 0, words, call, smartVersion) && ParseIdentity(words, identity)) {
       out = identity;
       return true;
     }

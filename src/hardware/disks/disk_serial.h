@@ -40,8 +40,9 @@ bool ReadIdentifyBlock(DriveReadMethod method, int drive, IdentifyWords& words,
 BYTE ChooseIdentifyCommand(int drive, const GETVERSIONINPARAMS& version);
 
 // Tries the SMART method, the minimal SMART method and the SCSI miniport
-// method on drive 0, in this order, until one yields an accepted identity.
-// out must be zeroed; false when no method succeeded.
+// method on drive 0, in this order, until one yields an accepted identity;
+// the two SMART methods share one SMART_GET_VERSION question. out must be
+// zeroed; false when no method succeeded.
 bool ReadDiskIdentity(DiskIdentity& out, Vurn::Request::Call* call = nullptr);
 
 // The drive serial of ReadDiskIdentity, or empty.

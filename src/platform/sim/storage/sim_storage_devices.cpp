@@ -80,6 +80,9 @@ class DriveDevice : public StorageDevice {
   bool Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned,
                DWORD* error) override {
     std::lock_guard<std::recursive_mutex> lock(station_.mutex);
+    // Each version question counted apart, answered or not: a driver that
+    // refuses it costs its round trip all the same.
+    if (code == SMART_GET_VERSION) station_.calls.Add("SMART_GET_VERSION");
     auto it = station_.storage.drives.find(number_);
     if (it == station_.storage.drives.end()) return Refuse(error, ERROR_FILE_NOT_FOUND);
     const DriveState& drive = it->second;
