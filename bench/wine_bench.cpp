@@ -10,6 +10,7 @@
 // turns, so that a change in the machine's load falls on both alike.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -360,6 +361,8 @@ void DistinctQueries() {
 
 // --- the benchmarks ---------------------------------------------------------
 
+constexpr int kPairedRepetitions = 30;
+
 Vurn::Platform::ProductLibrary& Library() {
   static Vurn::Platform::ProductLibrary library;
   static const bool opened = [] {
@@ -389,11 +392,75 @@ void BM_DistinctQueries(benchmark::State& state) {
 }
 BENCHMARK(BM_DistinctQueries)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
+// The quartiles of a measure over the repetitions (linear between ranks).
+double Quantile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const double rank = fraction * static_cast<double>(values.size() - 1);
+  const std::size_t below = static_cast<std::size_t>(rank);
+  const std::size_t above = below + 1 < values.size() ? below + 1 : below;
+  return values[below] + (rank - static_cast<double>(below)) * (values[above] - values[below]);
+}
+double LowerQuartile(const std::vector<double>& values) { return Quantile(values, 0.25); }
+double UpperQuartile(const std::vector<double>& values) { return Quantile(values, 0.75); }
+
+// A call of the library and one of the baseline in each iteration, in turns
+// (the one that went first goes second the next time), each timed on its
+// own: the ratio of one repetition's two sums. A change in the machine's load
+// then falls on both within milliseconds, where the two benchmarks above
+// meet it only between repetitions; the spread of these ratios over the
+// repetitions is the measurement's own.
+void BM_CallBesideQueries(benchmark::State& state) {
+  auto& library = Library();
+  if (library.identify == nullptr) {
+    state.SkipWithError("the library does not load");
+    return;
+  }
+  library.identify();
+  DistinctQueries();
+  LARGE_INTEGER frequency{};
+  ::QueryPerformanceFrequency(&frequency);
+  long long libraryTicks = 0, queryTicks = 0;
+  bool libraryFirst = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool libraryTurn = (turn == 0) == libraryFirst;
+      LARGE_INTEGER start{}, end{};
+      ::QueryPerformanceCounter(&start);
+      if (libraryTurn) {
+        benchmark::DoNotOptimize(library.identify());
+      } else {
+        DistinctQueries();
+      }
+      ::QueryPerformanceCounter(&end);
+      (libraryTurn ? libraryTicks : queryTicks) += end.QuadPart - start.QuadPart;
+    }
+    libraryFirst = !libraryFirst;
+  }
+  if (queryTicks <= 0 || state.iterations() == 0) return;
+  const double perCall = 1000.0 / static_cast<double>(frequency.QuadPart) / static_cast<double>(state.iterations());
+  state.counters["ratio"] = static_cast<double>(libraryTicks) / static_cast<double>(queryTicks);
+  state.counters["library_ms"] = static_cast<double>(libraryTicks) * perCall;
+  state.counters["queries_ms"] = static_cast<double>(queryTicks) * perCall;
+}
+BENCHMARK(BM_CallBesideQueries)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kPairedRepetitions)
+    ->ComputeStatistics("q1", LowerQuartile)
+    ->ComputeStatistics("q3", UpperQuartile)
+    ->ReportAggregatesOnly(true);
+
 // Keeps the median of each to show the ratio at the end.
 class RatioReporter : public Bench::DisplayReporter {
  protected:
   void Observe(const Run& run) override {
-    if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+    if (run.run_type != Run::RT_Aggregate) return;
+    if (run.run_name.function_name == "BM_CallBesideQueries") {
+      const auto ratio = run.counters.find("ratio");
+      if (ratio != run.counters.end()) pairedRatio_[run.aggregate_name] = ratio->second.value;
+      return;
+    }
+    if (run.aggregate_name == "median") {
       medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
       cpuMedians_[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
@@ -412,11 +479,16 @@ class RatioReporter : public Bench::DisplayReporter {
              reportCpu / floorCpu, floorCpu);
       }
     }
+    if (pairedRatio_.count("median") != 0) {
+      Line("each call beside the queries' in turns: %.3f x (median of %d repetitions; quartiles %.3f to %.3f)",
+           pairedRatio_["median"], kPairedRepetitions, pairedRatio_["q1"], pairedRatio_["q3"]);
+    }
   }
 
  private:
   std::map<std::string, double> medians_;
   std::map<std::string, double> cpuMedians_;
+  std::map<std::string, double> pairedRatio_;  // by statistic: median, q1, q3
 };
 
 }  // namespace
