@@ -1,6 +1,12 @@
-// The benchmark of each DLL, run on demand under Wine:
-//   scripts/wine-run build/win32/bin/vurn_wine_bench.exe
-//   scripts/wine-run build/win64/bin/vurn_wine_bench.exe
+// The benchmark of each DLL, run on demand under Wine, on one core together
+// with a Wine server of its own (a server already running keeps the cores
+// it was started on, and so do the prefix's services):
+//   export WINEPREFIX=$PWD/build/wineprefix; wineserver -k
+//   taskset -c 0 scripts/wine-run build/win32/bin/vurn_wine_bench.exe
+//   taskset -c 0 scripts/wine-run build/win64/bin/vurn_wine_bench.exe
+// Each system query is a round trip to the Wine server; on a virtual machine
+// whose processors sleep, waking the server on another one costs more than
+// the query itself and swings with the machine's load.
 //
 // IdentificaEstacao of the product DLL, loaded as a host loads it, beside
 // the baseline: a program that makes each distinct system query of one
