@@ -146,8 +146,11 @@ TEST_F(PostgresTest, ALockToWriteTakenLateNeverWaits) {
   constexpr std::int64_t kShared = 41, kOther = 42;
   first->Begin();
   second->Begin();
+  // A lock is sent with the next statement that answers.
   first->LockValues({{kShared, false}});
+  first->Holders({kShared}, 1);
   second->LockValues({{kShared, false}});
+  second->Holders({kShared}, 1);
   // Both read it: neither may write it.
   EXPECT_FALSE(second->TryLockValues({kShared}));
   EXPECT_FALSE(first->TryLockValues({kShared, kOther}));
