@@ -612,6 +612,7 @@ class PostgresDatabase final : public Database {
         }
         continue;
       }
+      if (sent[at].prepare) sent[at].prepared = true;
       if (sent[at].decision && PQntuples(res) == 1) {
         decisionIds_.push_back(std::strtoull(PQgetvalue(res, 0, 0), nullptr, 10));
       }
@@ -625,9 +626,10 @@ class PostgresDatabase final : public Database {
     if (!synced) broken_ = true;
     if (failed || !synced) {
       PQclear(last);
-      // Statements prepared in a pipeline that failed may not be.
+      // A statement whose preparation the server skipped or refused is
+      // prepared again when next used; one it prepared stays.
       for (const PendingStatement& p : sent) {
-        if (p.prepare) prepared_.erase(p.name);
+        if (p.prepare && !p.prepared) prepared_.erase(p.name);
       }
       const bool unknown = commit && (failed ? failedAt + 1 == sent.size() : true);
       const std::string what = failed ? sent[failedAt].name : sent.empty() ? "sync" : sent.back().name;
@@ -690,6 +692,7 @@ class PostgresDatabase final : public Database {
     std::string name;
     bool decision = false;  // answers a decision's id
     bool prepare = false;   // the statement's preparation
+    bool prepared = false;  // which the server answered as done
   };
 
   std::string uri_;
