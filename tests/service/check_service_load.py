@@ -40,7 +40,9 @@ def percentile(values, p):
 
 def comparable(d, names):
     """A decision with its station ids replaced by names given in order of
-    first appearance, and without the row id."""
+    first appearance, and without the row id. The ids are the database's
+    own: a station made in a transaction that was rolled back and run again
+    leaves a gap in the service's ids that one recogniser does not have."""
     def name(s):
         if not s:
             return s
@@ -51,6 +53,9 @@ def comparable(d, names):
     out['station'] = name(d.get('station', ''))
     out['candidates'] = [dict(c, station=name(c.get('station'))) if isinstance(c, dict) else name(c)
                          for c in d.get('candidates', [])]
+    # A clone names the station it was copied from by its id too.
+    if isinstance(d.get('counter'), dict) and d['counter'].get('fork_of'):
+        out['counter'] = dict(d['counter'], fork_of=name(d['counter']['fork_of']))
     return json.dumps(out, sort_keys=True)
 
 
