@@ -150,11 +150,11 @@ int RunOperation(const std::string& command, const Args& args) {
   options.Value("--station", &station, "a profile");
   // A request's texts are any text, one that starts with '-' too.
   options.OperandsMayStartWithDash();
-  if (!options.Read(args, &texts, &error)) return Fail(command, error + " (see vurn " + command + " --help)");
+  if (!options.Read(args, &texts, &error)) return UsageError(command, error);
   const std::size_t expected = command == "identify" ? 0 : command == "request" ? 5 : 3;
   if (texts.size() != expected) {
-    return Fail(command, "takes " + std::to_string(expected) + " text argument(s), got " +
-                             std::to_string(texts.size()) + " (see vurn " + command + " --help)");
+    return UsageError(command, "takes " + std::to_string(expected) + " text argument(s), got " +
+                                   std::to_string(texts.size()));
   }
   if (!station.empty() && !Vurn::Platform::UseStationProfile(station)) {
     return Fail(command, "--station works only in the host build");

@@ -33,18 +33,18 @@ int RunFleet(const Args& args) {
   reader.Number("--days", 1, 36500, &options.days);
   reader.Number("--seed", 0, 999999999999ull, &options.seed);
   reader.Value("--shard", &shard, "I/K");
-  if (!reader.Read(args, nullptr, &error)) return Fail("fleet", error + " (see vurn fleet --help)");
+  if (!reader.Read(args, nullptr, &error)) return UsageError("fleet", error);
   // "I/K": this process makes the stations i with i % K == I.
   const std::size_t slash = shard.find('/');
   unsigned long long shardIndex = 0, shards = 0;
   if (slash == std::string::npos ||
       !ParseWholeNumber(std::string_view(shard).substr(0, slash), 0, 1000, &shardIndex) ||
       !ParseWholeNumber(std::string_view(shard).substr(slash + 1), 1, 1000, &shards) || shardIndex >= shards) {
-    return Fail("fleet", "--shard takes I/K with 0 <= I < K");
+    return UsageError("fleet", "--shard takes I/K with 0 <= I < K");
   }
   options.shard = static_cast<int>(shardIndex);
   options.shards = static_cast<int>(shards);
-  if (out.empty()) return Fail("fleet", "--out DIR is required");
+  if (out.empty()) return UsageError("fleet", "--out DIR is required");
   Fleet::Parameters p = Fleet::ReadParameters(parameters);
   for (const std::string& s : sets) {
     if (!Fleet::SetParameter(p, s, &error)) return Fail("fleet", error);

@@ -25,7 +25,7 @@ int RunProbe(const Args& args) {
   std::string station, error;
   OptionReader reader;
   reader.Value("--station", &station, "a profile");
-  if (!reader.Read(args, nullptr, &error)) return Fail("probe", error + " (see vurn probe --help)");
+  if (!reader.Read(args, nullptr, &error)) return UsageError("probe", error);
   if (!station.empty() && !Vurn::Platform::UseStationProfile(station)) {
     return Fail("probe", "--station works only in the host build");
   }

@@ -28,12 +28,12 @@ int RunServe(const Args& args) {
   reader.Number("--max-line", 1, ~0ull, &options.limits.maxLineBytes);
   reader.Number("--max-reports", 1, ~0ull, &options.limits.maxReports);
   reader.Flag("--allow-remote", &allowRemote);
-  if (!reader.Read(args, nullptr, &error)) return Fail("serve", error + " (see vurn serve --help)");
+  if (!reader.Read(args, nullptr, &error)) return UsageError("serve", error);
   if (backend.database.empty()) backend.database = "sqlite:vurn-stations.db";
   // SQLite takes one writer at a time: more connections would only wait on
   // its lock.
   if (connections == 0) connections = backend.database.rfind("sqlite:", 0) == 0 ? 1 : 8;
-  if (tokenFile.empty()) return Fail("serve", "--token-file is required: every route but /healthz asks for it");
+  if (tokenFile.empty()) return UsageError("serve", "--token-file is required: every route but /healthz asks for it");
   auto address = Service::ParseListenAddress(listen, &error);
   if (!address) return Fail("serve", error);
   if (!address->loopback && !allowRemote) {

@@ -14,9 +14,9 @@ int RunStateFile(const Args& given) {
   Args args;
   OptionReader reader;
   reader.Value("--sub", &sub, "a name");
-  if (!reader.Read(given, &args, &error)) return Fail("state-file", error + " (see vurn state-file --help)");
+  if (!reader.Read(given, &args, &error)) return UsageError("state-file", error);
   if (args.size() != 2 || args[0] != "write") {
-    return Fail("state-file", "usage: vurn state-file write NUMBER [--sub NAME]");
+    return UsageError("state-file", "takes write NUMBER [--sub NAME]");
   }
   std::string number = args[1];
   bool hex = number.size() == 8;

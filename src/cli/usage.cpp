@@ -135,7 +135,9 @@ const char* Usage(const std::string& command) {
          "  serve --token-file FILE  the recognition service over HTTP (host build)\n"
          "  fleet --out DIR          make a simulated fleet's reports and their truth\n"
          "options: --settings FILE, --batch (open), --library PATH, --station PROFILE;\n"
-         "  each option at most once (but fleet --set), and -- ends the options\n";
+         "  each option at most once (but fleet --set), and -- ends the options\n"
+         "exit status: 0 done, 1 failed, 2 a usage error (open: 3 when its input or\n"
+         "  output failed)\n";
 }
 
 }  // namespace Vurn::Cli

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,15 +17,6 @@ using Vurn::Platform::RegistryKey;
 const Request::Slot kOpenedKeys{"registry key opened to query"};
 const Request::Slot kValues{"registry string value"};
 
-class KeptKey : public Request::Kept {
- public:
-  explicit KeptKey(RegistryKey key) : key_(std::move(key)) {}
-  HKEY Get() const { return key_.Get(); }
-
- private:
-  RegistryKey key_;
-};
-
 // root and subKey as one argument of the call's slots.
 std::string KeyArgument(HKEY root, const std::string& subKey) {
   return std::to_string(reinterpret_cast<std::uintptr_t>(root)) + '\\' + subKey;
@@ -36,21 +26,19 @@ std::string KeyArgument(HKEY root, const std::string& subKey) {
 // until the call ends (also when it does not open); without a call, held by
 // holder. Null when it does not open.
 HKEY OpenKeyToQuery(Request::Call* call, HKEY root, const std::string& subKey, RegistryKey& holder) {
-  RegistryKey key;
-  if (call == nullptr) {
-    if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | Vurn::Platform::kRegistryView, holder.Receive()) !=
+  const auto open = [root, &subKey] {
+    RegistryKey key;
+    if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | Vurn::Platform::kRegistryView, key.Receive()) !=
         ERROR_SUCCESS) {
-      holder.Reset();
+      key.Reset();
     }
+    return key;
+  };
+  if (call == nullptr) {
+    holder = open();
     return holder.Get();
   }
-  const std::string argument = KeyArgument(root, subKey);
-  if (auto* kept = dynamic_cast<KeptKey*>(call->Find(kOpenedKeys, argument))) return kept->Get();
-  if (::RegOpenKeyExA(root, subKey.c_str(), 0, KEY_QUERY_VALUE | Vurn::Platform::kRegistryView, key.Receive()) !=
-      ERROR_SUCCESS) {
-    key.Reset();
-  }
-  return static_cast<KeptKey*>(call->Keep(kOpenedKeys, argument, std::make_unique<KeptKey>(std::move(key))))->Get();
+  return Request::OpenOnce(*call, kOpenedKeys, KeyArgument(root, subKey), open);
 }
 
 std::string ReadValue(Request::Call* call, HKEY root, const std::string& subKey, const std::string& valueName) {

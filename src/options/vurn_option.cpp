@@ -23,15 +23,6 @@ constexpr char kOptionsKeyPath[] = "Software\\Vurn\\";
 
 const Request::Slot kOptionsKey{"options key"};
 
-class KeptKey : public Request::Kept {
- public:
-  explicit KeptKey(RegistryKey key) : key_(std::move(key)) {}
-  HKEY Get() const { return key_.Get(); }
-
- private:
-  RegistryKey key_;
-};
-
 RegistryKey CreateOptionsKey() {
   RegistryKey key;
   if (::RegCreateKeyExA(HKEY_CURRENT_USER, kOptionsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -50,9 +41,7 @@ HKEY OpenOptionsKey(Request::Call* call, RegistryKey& holder) {
     holder = CreateOptionsKey();
     return holder.Get();
   }
-  if (auto* kept = dynamic_cast<KeptKey*>(call->Find(kOptionsKey, std::string_view()))) return kept->Get();
-  return static_cast<KeptKey*>(call->Keep(kOptionsKey, std::string_view(), std::make_unique<KeptKey>(CreateOptionsKey())))
-      ->Get();
+  return Request::OpenOnce(*call, kOptionsKey, std::string_view(), [] { return CreateOptionsKey(); });
 }
 
 }  // namespace

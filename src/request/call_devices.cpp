@@ -1,19 +1,9 @@
 #include "request/call_devices.h"
 
-#include <memory>
 #include <utility>
 
 namespace Vurn::Request {
 namespace {
-
-class KeptDevice : public Kept {
- public:
-  explicit KeptDevice(Platform::FileHandle device) : device_(std::move(device)) {}
-  HANDLE Get() const { return device_.Get(); }
-
- private:
-  Platform::FileHandle device_;
-};
 
 const Slot kDevices{"device opened to read and write"};
 
@@ -30,9 +20,7 @@ HANDLE OpenDeviceForCall(Call* call, const std::string& path, Platform::FileHand
     holder = OpenDevice(path);
     return holder.Get();
   }
-  if (auto* kept = dynamic_cast<KeptDevice*>(call->Find(kDevices, path))) return kept->Get();
-  auto kept = std::make_unique<KeptDevice>(OpenDevice(path));
-  return static_cast<KeptDevice*>(call->Keep(kDevices, path, std::move(kept)))->Get();
+  return OpenOnce(*call, kDevices, path, [&path] { return OpenDevice(path); });
 }
 
 }  // namespace Vurn::Request

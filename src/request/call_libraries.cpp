@@ -1,6 +1,5 @@
 #include "request/call_libraries.h"
 
-#include <memory>
 #include <utility>
 
 #include "platform/system_library.h"
@@ -9,15 +8,6 @@
 
 namespace Vurn::Request {
 namespace {
-
-class KeptLibrary : public Kept {
- public:
-  explicit KeptLibrary(Vurn::Platform::ModuleHandle module) : module_(std::move(module)) {}
-  HMODULE Get() const { return module_.Get(); }
-
- private:
-  Vurn::Platform::ModuleHandle module_;
-};
 
 const Slot kLibraries{"system library"};
 const Slot kFolder{"system library folder"};
@@ -30,16 +20,13 @@ HMODULE LoadSystemLibraryForCall(Call* call, const std::string& name, Vurn::Plat
     holder = Vurn::Platform::LoadSystemLibrary(name);
     return holder.Get();
   }
-  if (auto* kept = dynamic_cast<KeptLibrary*>(call->Find(kLibraries, name))) return kept->Get();
-  if (!Vurn::Platform::IsSystemLibraryName(name)) {
-    call->Keep(kLibraries, name, std::make_unique<KeptLibrary>(Vurn::Platform::ModuleHandle()));
-    return nullptr;
-  }
-  // The same folder for every library of one call.
-  const std::string folder =
-      Once(call, kFolder, [call] { return Vurn::Platform::SystemLibraryFolder(ProcessIsWow64(call)); });
-  auto kept = std::make_unique<KeptLibrary>(Vurn::Platform::LoadSystemLibraryFrom(folder, name));
-  return static_cast<KeptLibrary*>(call->Keep(kLibraries, name, std::move(kept)))->Get();
+  return OpenOnce(*call, kLibraries, name, [call, &name] {
+    if (!Vurn::Platform::IsSystemLibraryName(name)) return Vurn::Platform::ModuleHandle();
+    // The same folder for every library of one call.
+    const std::string folder =
+        Once(call, kFolder, [call] { return Vurn::Platform::SystemLibraryFolder(ProcessIsWow64(call)); });
+    return Vurn::Platform::LoadSystemLibraryFrom(folder, name);
+  });
 }
 
 }  // namespace Vurn::Request

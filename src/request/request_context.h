@@ -78,6 +78,17 @@ auto Once(Call* call, const Slot& slot, std::string_view argument, Make&& make) 
   return value;
 }
 
+// The raw handle of what open() gives (a handle class with Get()), opened the
+// first time a call asks for (slot, argument) and kept, also when it did not
+// open, until the call ends.
+template <typename Open>
+auto OpenOnce(Call& call, const Slot& slot, std::string_view argument, Open&& open) {
+  using Handle = std::decay_t<decltype(open())>;
+  if (auto* kept = dynamic_cast<KeptValue<Handle>*>(call.Find(slot, argument))) return kept->value.Get();
+  auto made = std::make_unique<KeptValue<Handle>>(open());
+  return static_cast<KeptValue<Handle>*>(call.Keep(slot, argument, std::move(made)))->value.Get();
+}
+
 template <typename Make>
 auto Once(Call* call, const Slot& slot, Make&& make) -> std::decay_t<decltype(make())> {
   return Once(call, slot, std::string_view(), std::forward<Make>(make));

@@ -33,18 +33,18 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         db = "sqlite:" + native(os.path.join(folder, "stations.db"))
         # command, its arguments with one option twice, the option, the exit
-        # status of the command's usage errors
+        # status of every command's usage errors (2)
         cases = [
-            ("identify", ["--library", "a.dll", "--library", "b.dll"], "--library", 1),
-            ("request", ["--station", "p.json", "a", "b", "c", "d", "e", "--station", "p.json"], "--station", 1),
-            ("confirm", ["a", "b", "c", "--library", "a.dll", "--library", "a.dll"], "--library", 1),
+            ("identify", ["--library", "a.dll", "--library", "b.dll"], "--library", 2),
+            ("request", ["--station", "p.json", "a", "b", "c", "d", "e", "--station", "p.json"], "--station", 2),
+            ("confirm", ["a", "b", "c", "--library", "a.dll", "--library", "a.dll"], "--library", 2),
             ("open", ["--bytes", "--bytes", "report"], "--bytes", 2),
             ("open", ["--settings", "a.keys", "--settings", "b.keys", "report"], "--settings", 2),
             ("open", ["--batch", "--max-size", "10", "--max-size", "20"], "--max-size", 2),
-            ("probe", ["--station", "p.json", "--station", "q.json"], "--station", 1),
-            ("state-file", ["write", "1a2b3c4d", "--sub", "a", "--sub", "b"], "--sub", 1),
-            ("serve", ["--token-file", "t", "--db", db, "--db", db], "--db", 1),
-            ("fleet", ["--out", folder, "--days", "1", "--days", "2"], "--days", 1),
+            ("probe", ["--station", "p.json", "--station", "q.json"], "--station", 2),
+            ("state-file", ["write", "1a2b3c4d", "--sub", "a", "--sub", "b"], "--sub", 2),
+            ("serve", ["--token-file", "t", "--db", db, "--db", db], "--db", 2),
+            ("fleet", ["--out", folder, "--days", "1", "--days", "2"], "--days", 2),
             ("recognise", ["--db", db, "--batch", "2", "--batch", "2"], "--batch", 2),
             ("recognise", ["--explain", "--db", db, "--explain"], "--explain", 2),
             ("stations", ["list", "--db", db, "--limit", "1", "--limit", "2"], "--limit", 2),

@@ -7,33 +7,19 @@ usage: check_counter_processes.py [EMULATOR] READER VURN
 READER prints the counter as the library's option store reads it.
 """
 import json
+import os
 import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "fleet"))
+import report_checksum  # noqa: E402
+
 PROCESSES = 20
 
 
-def build_table():
-    # This system's checksum table is the reflected CRC-32 table moved down
-    # by one place: entry n is the reduction of n + 1.
-    table = []
-    for n in range(256):
-        c = n + 1
-        for _ in range(8):
-            c = (c >> 1) ^ 0xEDB88320 if c & 1 else c >> 1
-        table.append(c)
-    return table
-
-
-TABLE = build_table()
-
-
 def checksum(text):
-    crc = 0xFFFFFFFF
-    for b in text.encode("latin-1"):
-        crc = (crc >> 8) ^ TABLE[(b ^ crc) & 0xFF]
-    return crc ^ 0xFFFFFFFF
+    return int(report_checksum.checksum(text.encode("latin-1")), 16)
 
 
 def signed32(value):
@@ -72,7 +58,7 @@ def main():
     args = sys.argv[1:]
     emulator = [a for a in args[:-2] if a]
     reader, vurn = args[-2], args[-1]
-    # Published vectors of this checksum: the table above is the system's.
+    # Published vectors of this checksum: the shared table is the system's.
     assert checksum("123456789") == 0x3E543DF2 and checksum("abc") == 0x5AFA2A22
 
     def read_counter():

@@ -153,13 +153,15 @@ def main():
             check("open with --settings of %s" % what, ["open", "--settings", native(path), good], 1)
 
         check("probe", ["probe"], 0)
-        check("probe with an argument", ["probe", "extra"], 1)
-        for number in ["12345", "XYZ12345", "123456789", "-1234567", ""]:
+        # Called wrongly: 2; a number that is not one: 1.
+        check("probe with an argument", ["probe", "extra"], 2)
+        for number in ["12345", "XYZ12345", "123456789", ""]:
             check("state-file write %r" % number, ["state-file", "write", number], 1)
-        check("state-file without a number", ["state-file", "write"], 1)
-        check("state-file with another verb", ["state-file", "read", "0123ABCD"], 1)
-        check("identify with an argument", ["identify", "extra"], 1)
-        check("request with too few texts", ["request", "1", "2"], 1)
+        check("state-file write '-1234567' (an unknown option)", ["state-file", "write", "-1234567"], 2)
+        check("state-file without a number", ["state-file", "write"], 2)
+        check("state-file with another verb", ["state-file", "read", "0123ABCD"], 2)
+        check("identify with an argument", ["identify", "extra"], 2)
+        check("request with too few texts", ["request", "1", "2"], 2)
         check("confirm with --library of no file", ["confirm", "a", "b", "c", "--library",
                                                      native(os.path.join(folder, "missing.dll"))], 1)
         if windows:

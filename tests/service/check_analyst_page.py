@@ -84,7 +84,9 @@ def main():
         c = harness.Client(svc.port, token)
         decided = []
         for i in range(0, len(reports), 100):
-            status, lines, _ = c.post_reports(reports[i:i + 100])
+            # Under a key, so that a kept-alive connection the service closed
+            # meanwhile (seen on a loaded machine) is retried safely.
+            status, lines, _ = c.post_reports(reports[i:i + 100], key=f'page-batch-{i}')
             check(status == 200, f'posting the fleet: {status}')
             decided += lines
         # The station with the most identifier changes, as the decisions

@@ -76,7 +76,12 @@ class PgCluster:
     def _run(self, argv, check=True, **kw):
         if self.user:
             argv = ['setpriv', f'--reuid={self.user.pw_uid}', f'--regid={self.user.pw_gid}', '--clear-groups'] + argv
-        return subprocess.run(argv, check=check, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd='/', **kw)
+        done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd='/', **kw)
+        if check and done.returncode != 0:
+            # What PostgreSQL's own program said is the reason.
+            raise RuntimeError(f'{" ".join(argv)} failed (exit {done.returncode}): '
+                               f'{done.stdout.decode(errors="replace")}')
+        return done
 
     def start(self):
         if self.port is None:
