@@ -68,7 +68,7 @@ def main():
             service.stop()
         pg.remove()
 
-    # The server's log, one decision a run from one key lookup to the next.
+    # The server's log, one decision a run.
     statements, current = [], None
     with open(os.path.join(work, 'postgres.log')) as f:
         for line in f:
@@ -76,7 +76,10 @@ def main():
             if not m:
                 continue
             name = m.group(1) if m.group(1) and m.group(1) != '<unnamed>' else m.group(2).split()[0]
-            if 'FROM idempotency_keys WHERE key' in line or name == 'find_key':
+            # A decision starts with its key's lookup where there is one,
+            # else with its transaction.
+            starts = name == 'find_key' or (name == 'BEGIN' and current != ['find_key'])
+            if starts:
                 current = []
                 statements.append(current)
             if current is not None:
