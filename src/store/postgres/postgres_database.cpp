@@ -185,7 +185,13 @@ class PostgresDatabase final : public Database {
   }
   // The writes queued and the COMMIT in one round trip.
   std::vector<std::uint64_t> Commit() override {
-    QueueOnce("commit", "COMMIT");
+    try {
+      QueueOnce("commit", "COMMIT");
+    } catch (const StoreFailure& f) {
+      // A connection that broke while the pipeline went out may have
+      // carried the COMMIT all the same.
+      throw StoreFailure(f.kind(), f.what(), true);
+    }
     PQclear(Await(true));
     return std::move(decisionIds_);
   }
@@ -631,7 +637,11 @@ class PostgresDatabase final : public Database {
       for (const PendingStatement& p : sent) {
         if (p.prepare && !p.prepared) prepared_.erase(p.name);
       }
-      const bool unknown = commit && (failed ? failedAt + 1 == sent.size() : true);
+      // Only an error the server answered before the sync, for a statement
+      // before the COMMIT, says the COMMIT did not run: when the connection
+      // broke, libpq blames the first statement not yet read, which the
+      // server may well have run, and the COMMIT after it.
+      const bool unknown = commit && (!synced || !failed || failedAt + 1 == sent.size());
       const std::string what = failed ? sent[failedAt].name : sent.empty() ? "sync" : sent.back().name;
       StoreFailure failure = FailureOf(failed, failed && sent[failedAt].prepare ? "prepare" : what, unknown);
       PQclear(failed);
