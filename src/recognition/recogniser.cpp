@@ -321,13 +321,13 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
   if (found.size() > p.maxCandidates) found.resize(p.maxCandidates);
   std::sort(found.begin(), found.end());  // lock stations in id order
 
+  std::vector<StationId> candidateIds;
+  for (const auto& f : found) candidateIds.push_back(f.first);
   std::vector<Scored> scored;
-  for (const auto& f : found) {
-    std::optional<Vurn::Store::StationRecord> record = db.LoadStation(f.first);
-    if (!record) continue;
+  for (Vurn::Store::StationRecord& record : db.LoadStations(candidateIds)) {
     Scored s;
-    s.id = f.first;
-    s.record = std::move(*record);
+    s.id = record.id;
+    s.record = std::move(record);
     if (!UnpackValues(s.record.values, s.values, s.identity)) continue;
     UnpackCounterState(s.record.counterState, &s.counter);
     for (std::size_t i = 0; i < kIdentifierCount; ++i) {
@@ -390,10 +390,14 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
   // The very report a candidate sent before, received again: that
   // station's, however far its identifiers have moved on since.
   std::optional<Vurn::Store::CounterRecord> sentBefore;
-  if (!clear && id.hasCounter) {
-    for (std::size_t i = 0; i < scored.size() && i < kReplayCandidates; ++i) {
-      sentBefore = db.FindSentReport(scored[i].id, id.counter, id.content);
-      if (!sentBefore) continue;
+  if (!clear && id.hasCounter && !scored.empty()) {
+    std::vector<StationId> asked;
+    for (std::size_t i = 0; i < scored.size() && i < kReplayCandidates; ++i) asked.push_back(scored[i].id);
+    const std::vector<std::optional<Vurn::Store::CounterRecord>> sent =
+        db.FindSentReports(asked, id.counter, id.content);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      if (!sent[i]) continue;
+      sentBefore = sent[i];
       std::rotate(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(i),
                   scored.begin() + static_cast<std::ptrdiff_t>(i) + 1);
       clear = true;
@@ -544,7 +548,7 @@ Decision Recogniser::Impl::Decide(const ReportIdentity& id) {
   record.n = d.counter.n;
   record.branch = d.counter.branch;
   record.detail = DecisionToJson(d);
-  d.decisionId = db.InsertDecision(record);
+  db.InsertDecision(record, nullptr);
   return d;
 }
 
@@ -575,7 +579,8 @@ Decision Recogniser::Recognise(const Server::OpenedReport& report) {
     try {
       impl_->db.Begin();
       Decision d = impl_->Decide(id);
-      impl_->db.Commit();
+      const std::vector<std::uint64_t> ids = impl_->db.Commit();
+      if (!ids.empty()) d.decisionId = ids.front();
       return d;
     } catch (const NeedsWriteLock&) {
       impl_->db.Rollback();
@@ -639,7 +644,12 @@ std::vector<Decision> Recogniser::RecogniseBatch(const std::vector<Server::Opene
         impl_->writeSet = &writeSets[i];
         out.push_back(reports[i].ok() ? impl_->Decide(ids[i]) : NotOpened(reports[i]));
       }
-      impl_->db.Commit();
+      const std::vector<std::uint64_t> decided = impl_->db.Commit();
+      // Each decided report recorded one decision, in order.
+      std::size_t next = 0;
+      for (Decision& d : out) {
+        if (d.status == RecogniseStatus::kRecognised && next < decided.size()) d.decisionId = decided[next++];
+      }
       return out;
     } catch (const std::exception& e) {
       impl_->db.Rollback();

@@ -23,14 +23,14 @@ class KeyedDatabase final : public Vurn::Store::Database {
   void Arm(std::string_view key, std::string reportDigest) {
     key_ = std::string(key);
     reportDigest_ = std::move(reportDigest);
-    pending_.reset();
+    keyed_ = false;
   }
   // Whether the last transaction failed in its commit, when its outcome is
   // not known.
   bool commitFailed() const { return commitFailed_; }
   void Disarm() {
     key_.clear();
-    pending_.reset();
+    keyed_ = false;
   }
 
   std::optional<Vurn::Store::IdempotencyRecord> FindKey(std::string_view key) {
@@ -39,30 +39,32 @@ class KeyedDatabase final : public Vurn::Store::Database {
 
   const char* Kind() const override { return inner_->Kind(); }
   void Begin() override {
-    pending_.reset();
+    keyed_ = false;
     commitFailed_ = false;
     inner_->Begin();
   }
   bool LocksValues() const override { return inner_->LocksValues(); }
   void LockValues(const std::vector<ValueLock>& sorted) override { inner_->LockValues(sorted); }
   bool TryLockValues(const std::vector<std::int64_t>& sorted) override { return inner_->TryLockValues(sorted); }
-  void Commit() override {
-    if (!key_.empty() && pending_) {
-      Vurn::Store::IdempotencyRecord record;
-      record.reportDigest = reportDigest_;
-      record.decisionId = pending_->first;
-      record.answer = pending_->second;
-      inner_->InsertIdempotencyKey(key_, record);
+  // A commit that fails may still have happened (the connection broke
+  // after the server committed): only the key can tell later. A failure of
+  // a statement sent with it (the store may send its writes only now)
+  // leaves nothing recorded.
+  std::vector<std::uint64_t> Commit() override {
+    try {
+      std::vector<std::uint64_t> ids = inner_->Commit();
+      keyed_ = false;
+      return ids;
+    } catch (const Vurn::Store::StoreFailure& f) {
+      commitFailed_ = f.commitUnknown();
+      throw;
+    } catch (...) {
+      commitFailed_ = true;
+      throw;
     }
-    // A commit that fails may still have happened (the connection broke
-    // after the server committed): only the key can tell later.
-    commitFailed_ = true;
-    inner_->Commit();
-    commitFailed_ = false;
-    pending_.reset();
   }
   void Rollback() noexcept override {
-    pending_.reset();
+    keyed_ = false;
     inner_->Rollback();
   }
   std::vector<Vurn::Store::ValueHolders> Holders(const std::vector<std::int64_t>& keys, std::size_t limit) override {
@@ -87,10 +89,22 @@ class KeyedDatabase final : public Vurn::Store::Database {
                                                        std::uint64_t content) override {
     return inner_->FindSentReport(station, counter, content);
   }
-  std::uint64_t InsertDecision(const Vurn::Store::DecisionRecord& decision) override {
-    const std::uint64_t id = inner_->InsertDecision(decision);
-    pending_.emplace(id, decision.detail);
-    return id;
+  // The transaction's decision is recorded under the key armed.
+  void InsertDecision(const Vurn::Store::DecisionRecord& decision, const DecisionKey* key) override {
+    if (key || key_.empty() || keyed_) {
+      inner_->InsertDecision(decision, key);
+      return;
+    }
+    const DecisionKey armed{key_, reportDigest_};
+    inner_->InsertDecision(decision, &armed);
+    keyed_ = true;
+  }
+  std::vector<Vurn::Store::StationRecord> LoadStations(const std::vector<Vurn::Store::StationId>& sorted) override {
+    return inner_->LoadStations(sorted);
+  }
+  std::vector<std::optional<Vurn::Store::CounterRecord>> FindSentReports(
+      const std::vector<Vurn::Store::StationId>& stations, std::int32_t counter, std::uint64_t content) override {
+    return inner_->FindSentReports(stations, counter, content);
   }
   std::vector<Vurn::Store::StationRecord> ListStations(Vurn::Store::StationId after, std::size_t limit) override {
     return inner_->ListStations(after, limit);
@@ -102,15 +116,13 @@ class KeyedDatabase final : public Vurn::Store::Database {
   std::optional<Vurn::Store::IdempotencyRecord> FindIdempotencyKey(std::string_view key) override {
     return inner_->FindIdempotencyKey(key);
   }
-  void InsertIdempotencyKey(std::string_view key, const Vurn::Store::IdempotencyRecord& record) override {
-    inner_->InsertIdempotencyKey(key, record);
-  }
 
  private:
   std::unique_ptr<Vurn::Store::Database> inner_;
   std::string key_;
   std::string reportDigest_;
-  std::optional<std::pair<std::uint64_t, std::string>> pending_;
+  // The key went with a decision of the open transaction.
+  bool keyed_ = false;
   bool commitFailed_ = false;
 };
 

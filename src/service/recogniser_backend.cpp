@@ -84,13 +84,13 @@ class RecogniserBackend final : public DecisionBackend {
     Decision out;
     out.outcome = DecideOutcome::kDecided;
     const std::string digest = key.empty() ? std::string() : FullDigest(report);
-    // A retry: answered from the key, whoever recorded it first.
-    if (!key.empty()) {
-      if (auto stored = Stored(key, digest, &out)) return *stored;
-      if (out.outcome == DecideOutcome::kDatabaseError) return out;
-    }
     const Server::OpenedReport opened = opener_.Open(report);
     if (!opened.ok()) {
+      // A key seen before with another report says so first.
+      if (!key.empty()) {
+        if (auto stored = Stored(key, digest, &out)) return *stored;
+        if (out.outcome == DecideOutcome::kDatabaseError) return out;
+      }
       // Refused without asking the database, whatever state it is in.
       Recognition::Decision refused;
       refused.status = RecogniseStatus::kNotOpened;
@@ -101,6 +101,11 @@ class RecogniserBackend final : public DecisionBackend {
       out.json = Recognition::DecisionToJson(refused);
       return out;
     }
+    // A retry is not looked up first: the key's row, written with the
+    // decision, is unique, so a report whose key is recorded already (by
+    // whichever process) fails its transaction and is answered from the
+    // key below. Retries are rare; a round trip before every decision is
+    // not.
     if (!Connected(&out)) return out;
     db_->Arm(key, digest);
     Recognition::Decision d = recogniser_->Recognise(opened);
@@ -121,15 +126,21 @@ class RecogniserBackend final : public DecisionBackend {
         break;
     }
     // The store failed. Before the commit nothing of the decision stands;
-    // in the commit the outcome is unknown until the key is read again on a
-    // new connection. Under a key, another process may also have recorded
-    // the same report meanwhile (its key row made ours fail).
+    // in the commit the outcome is unknown until the key is read again,
+    // which a connection the server still answers on can do (on one that
+    // broke the lookup fails, and a new connection asks). Under a key, the
+    // same report may have been recorded before or meanwhile (its key row
+    // made ours fail).
     const bool commitUnknown = db_->commitFailed();
-    if (d.status != RecogniseStatus::kStoreBusy) Drop();
+    if (key.empty() && d.status != RecogniseStatus::kStoreBusy) Drop();
     if (!key.empty()) {
       Decision again;
       again.outcome = DecideOutcome::kDecided;
       if (auto stored = Stored(key, digest, &again)) return *stored;
+      if (again.outcome == DecideOutcome::kDatabaseError) {
+        again.outcome = DecideOutcome::kDecided;
+        if (auto stored = Stored(key, digest, &again)) return *stored;
+      }
       if (again.outcome != DecideOutcome::kDatabaseError) {
         // The key is not there: the commit did not happen.
         out.outcome = DecideOutcome::kDatabaseError;

@@ -27,11 +27,18 @@ enum class FailureKind {
 
 class StoreFailure : public std::runtime_error {
  public:
-  StoreFailure(FailureKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  StoreFailure(FailureKind kind, const std::string& message, bool commitUnknown = false)
+      : std::runtime_error(message), kind_(kind), commitUnknown_(commitUnknown) {}
   FailureKind kind() const { return kind_; }
+  // The failure came while committing and the database could not say
+  // whether the transaction committed (the connection broke meanwhile). A
+  // failure of any statement before the commit leaves this false: nothing
+  // of the transaction stands.
+  bool commitUnknown() const { return commitUnknown_; }
 
  private:
   FailureKind kind_;
+  bool commitUnknown_;
 };
 
 using StationId = std::int64_t;
@@ -56,7 +63,7 @@ struct CounterRecord {
 
 // One decision as the history keeps it.
 struct DecisionRecord {
-  std::uint64_t id = 0;       // given by InsertDecision
+  std::uint64_t id = 0;       // given by the store as the decision is recorded
   StationId station = 0;      // 0: none (uncertain)
   std::string decision;       // "matched", "new", "uncertain"
   double score = 0;
@@ -100,7 +107,9 @@ class Database : public Recognition::Store {
   // decision reads (a value more stations hold than any decision tells
   // apart), and removes holders only under the lock to write.
   // A store whose transactions already run one at a time (one writer of a
-  // file) needs none: LocksValues says whether the locks are taken.
+  // file) needs none: LocksValues says whether the locks are taken. The
+  // locks may go to the database with the next call that answers
+  // (Holders, say): they are held from then on, before anything it reads.
   struct ValueLock {
     std::int64_t key = 0;
     bool exclusive = false;
@@ -112,7 +121,12 @@ class Database : public Recognition::Store {
   // holds it, without waiting; false when one could not be taken (those
   // taken stay locked to the transaction's end).
   virtual bool TryLockValues(const std::vector<std::int64_t>& /*sorted*/) { return false; }
-  virtual void Commit() = 0;
+  // Ends the transaction; returns the ids of the decisions it recorded, in
+  // the order they were inserted. A store may send what a transaction
+  // writes only here (answers nothing a decision reads before), so any
+  // statement's failure may come from Commit: commitUnknown() tells apart
+  // the one failure whose outcome is not known.
+  virtual std::vector<std::uint64_t> Commit() = 0;
   virtual void Rollback() noexcept = 0;
 
   // For each key (a 64-bit digest of an identifier and its value; at most
@@ -124,6 +138,16 @@ class Database : public Recognition::Store {
   // The station's state, locked for this transaction; nothing when no such
   // station.
   virtual std::optional<StationRecord> LoadStation(StationId id) = 0;
+  // The states of the stations of `sorted` (ids ascending, unique) that
+  // exist, in that order, each locked as LoadStation does, one after the
+  // other in that order.
+  virtual std::vector<StationRecord> LoadStations(const std::vector<StationId>& sorted) {
+    std::vector<StationRecord> out;
+    for (StationId id : sorted) {
+      if (auto s = LoadStation(id)) out.push_back(std::move(*s));
+    }
+    return out;
+  }
   // Gives the station its id (a new one; never reused).
   virtual StationId InsertStation(const StationRecord& station) = 0;
   virtual void UpdateStation(const StationRecord& station) = 0;
@@ -143,19 +167,30 @@ class Database : public Recognition::Store {
   // decisions that went to no station (uncertain), whose n is not known (0).
   virtual std::optional<CounterRecord> FindSentReport(StationId station, std::int32_t counter,
                                                       std::uint64_t content) = 0;
-  // Records a decision and returns its id.
-  virtual std::uint64_t InsertDecision(const DecisionRecord& decision) = 0;
+  // FindSentReport for each of the stations (none 0), in the same order.
+  virtual std::vector<std::optional<CounterRecord>> FindSentReports(const std::vector<StationId>& stations,
+                                                                    std::int32_t counter, std::uint64_t content) {
+    std::vector<std::optional<CounterRecord>> out;
+    for (StationId s : stations) out.push_back(FindSentReport(s, counter, content));
+    return out;
+  }
+  // Records a decision; its id comes from Commit. With a key, the
+  // service's idempotency key is recorded with it (answering the
+  // decision's detail), so both are recorded or neither.
+  struct DecisionKey {
+    std::string_view key;
+    std::string_view reportDigest;
+  };
+  virtual void InsertDecision(const DecisionRecord& decision, const DecisionKey* key) = 0;
 
   // Reading, outside a transaction of the caller's.
   virtual std::vector<StationRecord> ListStations(StationId after, std::size_t limit) = 0;
   virtual std::vector<DecisionRecord> History(StationId station, std::size_t limit) = 0;
   virtual std::uint64_t StationCount() = 0;
 
-  // The service's idempotency keys. A key is inserted inside the
-  // transaction of its decision, so both are recorded or neither; a key that
-  // is there already fails the transaction.
+  // The service's idempotency keys, recorded with their decisions
+  // (InsertDecision); a key that is there already fails the transaction.
   virtual std::optional<IdempotencyRecord> FindIdempotencyKey(std::string_view key) = 0;
-  virtual void InsertIdempotencyKey(std::string_view key, const IdempotencyRecord& record) = 0;
 };
 
 }  // namespace Vurn::Store

@@ -146,8 +146,11 @@ TEST_F(PostgresTest, ALockToWriteTakenLateNeverWaits) {
   constexpr std::int64_t kShared = 41, kOther = 42;
   first->Begin();
   second->Begin();
+  // A lock is sent with the next statement that answers.
   first->LockValues({{kShared, false}});
+  first->Holders({kShared}, 1);
   second->LockValues({{kShared, false}});
+  second->Holders({kShared}, 1);
   // Both read it: neither may write it.
   EXPECT_FALSE(second->TryLockValues({kShared}));
   EXPECT_FALSE(first->TryLockValues({kShared, kOther}));
@@ -163,6 +166,39 @@ TEST_F(PostgresTest, ALockToWriteTakenLateNeverWaits) {
   second->Begin();
   EXPECT_TRUE(second->TryLockValues({kShared, kOther}));
   second->Rollback();
+}
+
+// The connection breaks while a decision's writes and its COMMIT are on
+// their way: libpq blames the first statement it has no answer to, but the
+// server may have run them all, so the outcome is not known. The next
+// transaction connects again.
+TEST_F(PostgresTest, AConnectionLostInTheCommitLeavesItsOutcomeUnknown) {
+  auto db = Vurn::Store::OpenDatabase(PostgresUri());
+  Vurn::Store::DecisionRecord d;
+  d.decision = "new";
+  d.verdict = "none";
+  d.detail = "{}";
+  db->Begin();
+  db->Holders({1}, 1);  // the transaction is open on the server
+  PGconn* c = PQconnectdb(PostgresUri());
+  ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+  PGresult* r = PQexec(c, "SELECT count(pg_terminate_backend(pid, 5000)) FROM pg_stat_activity"
+                          " WHERE datname = current_database() AND state = 'idle in transaction'");
+  ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c);
+  EXPECT_STREQ(PQgetvalue(r, 0, 0), "1");
+  PQclear(r);
+  PQfinish(c);
+  db->InsertDecision(d, nullptr);
+  try {
+    db->Commit();
+    ADD_FAILURE() << "a commit on a connection the server ended";
+  } catch (const Vurn::Store::StoreFailure& f) {
+    EXPECT_TRUE(f.commitUnknown()) << f.what();
+  }
+  db->Rollback();
+  db->Begin();
+  db->InsertDecision(d, nullptr);
+  EXPECT_EQ(db->Commit().size(), 1u);
 }
 
 // The server stops: decisions fail with a store error and record nothing;

@@ -102,6 +102,43 @@ TEST_P(StoreInterfaceTest, HoldersAnswerEveryValueInItsPlace) {
   }
 }
 
+// A decision and its key are recorded together, and the ids come with the
+// commit. A key recorded twice fails its transaction before the commit
+// (nothing recorded, and known to be so), and the store goes on: on
+// PostgreSQL the failure comes in the same round trip as the first use of
+// the statement, whose preparation still holds.
+TEST_P(StoreInterfaceTest, AKeyRecordedTwiceFailsItsTransactionAlone) {
+  Vurn::Store::DecisionRecord d;
+  d.decision = "new";
+  d.verdict = "none";
+  d.stationTime = "2026-01-01T00:00:00Z";
+  d.detail = "{\"decision\":\"new\"}";
+  const Database::DecisionKey once{"k-1", "digest-1"};
+  db().Begin();
+  try {
+    db().InsertDecision(d, &once);
+    db().InsertDecision(d, &once);
+    db().Commit();
+    ADD_FAILURE() << "a key recorded twice in one transaction";
+  } catch (const Vurn::Store::StoreFailure& f) {
+    EXPECT_FALSE(f.commitUnknown()) << f.what();
+    db().Rollback();
+  }
+  EXPECT_FALSE(db().FindIdempotencyKey("k-1"));
+
+  db().Begin();
+  db().InsertDecision(d, &once);
+  db().InsertDecision(d, nullptr);
+  const std::vector<std::uint64_t> ids = db().Commit();
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_LT(ids[0], ids[1]);
+  const auto key = db().FindIdempotencyKey("k-1");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->decisionId, ids[0]);
+  EXPECT_EQ(key->reportDigest, "digest-1");
+  EXPECT_EQ(key->answer, d.detail);
+}
+
 TEST(HolderListTest, ReadsOnlyItsOwnForm) {
   EXPECT_EQ(Vurn::Store::ParseHolderList("12,5,78"), (std::vector<std::int64_t>{12, 5, 78}));
   EXPECT_EQ(Vurn::Store::ParseHolderList(""), std::vector<std::int64_t>{});

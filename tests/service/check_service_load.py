@@ -40,7 +40,9 @@ def percentile(values, p):
 
 def comparable(d, names):
     """A decision with its station ids replaced by names given in order of
-    first appearance, and without the row id."""
+    first appearance, and without the row id. The ids are the database's
+    own: a station made in a transaction that was rolled back and run again
+    leaves a gap in the service's ids that one recogniser does not have."""
     def name(s):
         if not s:
             return s
@@ -51,12 +53,16 @@ def comparable(d, names):
     out['station'] = name(d.get('station', ''))
     out['candidates'] = [dict(c, station=name(c.get('station'))) if isinstance(c, dict) else name(c)
                          for c in d.get('candidates', [])]
+    # A clone names the station it was copied from by its id too.
+    if isinstance(d.get('counter'), dict) and d['counter'].get('fork_of'):
+        out['counter'] = dict(d['counter'], fork_of=name(d['counter']['fork_of']))
     return json.dumps(out, sort_keys=True)
 
 
-def _client_process(ports, token, reports, threads, next_index, out):
+def _client_process(ports, token, reports, threads, next_index, out, batch=1):
     """One process of clients: THREADS threads take reports in stream order
-    from the shared counter; each result goes back through OUT."""
+    from the shared counter, BATCH a request; each result goes back through
+    OUT, with the latency of its request."""
     results = []
     lock = threading.Lock()
 
@@ -65,19 +71,22 @@ def _client_process(ports, token, reports, threads, next_index, out):
         while True:
             with next_index.get_lock():
                 j = next_index.value
-                next_index.value += 1
+                next_index.value += batch
             if j >= len(reports):
                 break
-            c = conns[j % len(conns)]
+            sent = reports[j:j + batch]
+            c = conns[(j // batch) % len(conns)]
             start = time.perf_counter()
             try:
-                status, lines, text = c.post_reports([reports[j]], key=f'load-{j}')
+                status, lines, text = c.post_reports(sent, key=f'load-{j}')
             except Exception as e:  # noqa: BLE001 - every failure is counted
                 status, lines, text = -1, [], str(e)
             latency = time.perf_counter() - start
-            ok = status == 200 and len(lines) == 1
+            ok = status == 200 and len(lines) == len(sent)
             with lock:
-                results.append((j, lines[0] if ok else None, latency, None if ok else (j, status, text[:200])))
+                for i in range(len(sent)):
+                    results.append((j + i, lines[i] if ok else None, latency,
+                                    None if ok else (j + i, status, text[:200])))
         for c in conns:
             c.close()
 
@@ -89,8 +98,9 @@ def _client_process(ports, token, reports, threads, next_index, out):
     out.put(results)
 
 
-def run_clients(services, token, reports, clients, processes):
-    """Sends report j to process j mod P, one report a request, by C
+def run_clients(services, token, reports, clients, processes, batch=1):
+    """Sends report j to process j mod P, one report a request (or batch
+    b of BATCH reports to process b mod P), by C
     client threads taking the stream in order, spread over several client
     processes so that one interpreter's lock does not set the rate; returns
     answers and latencies."""
@@ -101,7 +111,7 @@ def run_clients(services, token, reports, clients, processes):
     ports = [s.port for s in services]
     children = [ctx.Process(target=_client_process,
                             args=(ports, token, reports, clients // processes + (1 if i < clients % processes else 0),
-                                  next_index, out))
+                                  next_index, out, batch))
                 for i in range(processes)]
     start = time.perf_counter()
     for c in children:
@@ -144,6 +154,7 @@ def main():
     ap.add_argument('--threads', type=int, default=96)
     ap.add_argument('--connections', type=int, default=8)
     ap.add_argument('--bench', action='store_true')
+    ap.add_argument('--batch', type=int, default=1, help='reports a request, each its own transaction')
     ap.add_argument('--sqlite', action='store_true', help='one process on SQLite instead of PostgreSQL')
     a = ap.parse_args()
     shutil.rmtree(a.work, ignore_errors=True)
@@ -170,12 +181,13 @@ def main():
                                     log_path=os.path.join(a.work, f'serve-{i}.log'),
                                     args=['--threads', str(a.threads)] + ([] if a.sqlite else ['--connections', str(a.connections)]))
                     for i in range(a.processes)]
-        answers, latencies, errors, seconds = run_clients(services, token, reports, a.clients, a.client_processes)
+        answers, latencies, errors, seconds = run_clients(services, token, reports, a.clients, a.client_processes,
+                                                         a.batch)
         sent = len(reports)
         answered = sum(1 for x in answers if x is not None)
         check(not errors, f'{len(errors)} requests failed, first: {errors[:3]}')
         rate = sent / seconds
-        print(f'service: {a.processes} processes, {a.clients} clients: {sent} reports in {seconds:.2f} s, '
+        print(f'service: {a.processes} processes, {a.clients} clients, {a.batch} a request: {sent} reports in {seconds:.2f} s, '
               f'{rate:.0f} reports/s, p50 {percentile(latencies, 50) * 1000:.2f} ms, '
               f'p99 {percentile(latencies, 99) * 1000:.2f} ms')
 

@@ -1,5 +1,14 @@
 // PostgreSQL behind the storage interface: one connection, statements
 // prepared on first use, every value passed as a parameter.
+//
+// The connection runs in libpq's pipeline mode: a statement whose answer
+// the decision does not need before its next step (the transaction's
+// BEGIN, the value locks, the station's update, the decision) is queued,
+// and sent with the next statement whose answer is needed, or with the
+// COMMIT, in one round trip. The server runs them in the order sent, and
+// the first that fails makes it skip the rest up to the sync, so a
+// failure shows at the next answer waited for: the decision's Rollback
+// follows as before.
 #include "store/postgres/postgres_database.h"
 
 #include <libpq-fe.h>
@@ -122,15 +131,8 @@ constexpr std::int64_t kHolderShards = 16;
 
 class PostgresDatabase final : public Database {
  public:
-  explicit PostgresDatabase(const std::string& uri) {
-    conn_ = PQconnectdb(uri.c_str());
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-      const std::string message = conn_ ? FirstLine(PQerrorMessage(conn_)) : "out of memory";
-      PQfinish(conn_);
-      conn_ = nullptr;
-      throw StoreFailure(FailureKind::kGone, "postgresql: cannot connect: " + message);
-    }
-    Exec("SET client_min_messages = warning");
+  explicit PostgresDatabase(const std::string& uri) : uri_(uri) {
+    Connect();
     Migrate();
   }
   ~PostgresDatabase() override { PQfinish(conn_); }
@@ -138,19 +140,14 @@ class PostgresDatabase final : public Database {
   const char* Kind() const override { return "postgresql"; }
 
   void Begin() override {
-    // A connection the server dropped (a restart, a network cut) is made
-    // again here, between transactions, so a long-running process goes on
-    // once the server is back; its prepared statements went with it.
-    if (PQstatus(conn_) != CONNECTION_OK) {
-      PQreset(conn_);
-      prepared_.clear();
-      if (PQstatus(conn_) != CONNECTION_OK) {
-        throw StoreFailure(FailureKind::kGone, "postgresql: cannot connect: " + FirstLine(PQerrorMessage(conn_)));
-      }
-      Exec("SET client_min_messages = warning");
-    }
+    // A connection the server dropped (a restart, a network cut), or one
+    // whose pipeline was left in a state not known, is made again here,
+    // between transactions, so a long-running process goes on once the
+    // server is back.
+    if (broken_ || PQstatus(conn_) != CONNECTION_OK) Connect();
     exclusive_.clear();
-    Exec("BEGIN ISOLATION LEVEL READ COMMITTED");
+    decisionIds_.clear();
+    QueueOnce("begin", "BEGIN ISOLATION LEVEL READ COMMITTED");
   }
   bool LocksValues() const override { return true; }
   // One statement for all: unnest gives the keys in the order passed (the
@@ -165,10 +162,11 @@ class PostgresDatabase final : public Database {
       modes += locks[i].exclusive ? 't' : 'f';
     }
     modes += '}';
-    Result r(Run("lock_values",
-                 "SELECT CASE WHEN x THEN pg_advisory_xact_lock(k) ELSE pg_advisory_xact_lock_shared(k) END"
-                 " FROM unnest($1::bigint[], $2::boolean[]) WITH ORDINALITY AS t(k, x, o) ORDER BY o",
-                 Params().Add(ArrayText(keys)).Add(modes)));
+    // Nothing to read but a failure, which the next answer brings.
+    Queue("lock_values",
+          "SELECT CASE WHEN x THEN pg_advisory_xact_lock(k) ELSE pg_advisory_xact_lock_shared(k) END"
+          " FROM unnest($1::bigint[], $2::boolean[]) WITH ORDINALITY AS t(k, x, o) ORDER BY o",
+          Params().Add(ArrayText(keys)).Add(modes));
     for (const ValueLock& l : locks) {
       if (l.exclusive) exclusive_.insert(l.key);
     }
@@ -185,10 +183,32 @@ class PostgresDatabase final : public Database {
     if (all) exclusive_.insert(keys.begin(), keys.end());
     return all;
   }
-  void Commit() override { Exec("COMMIT"); }
+  // The writes queued and the COMMIT in one round trip.
+  std::vector<std::uint64_t> Commit() override {
+    try {
+      QueueOnce("commit", "COMMIT");
+    } catch (const StoreFailure& f) {
+      // A connection that broke while the pipeline went out may have
+      // carried the COMMIT all the same.
+      throw StoreFailure(f.kind(), f.what(), true);
+    }
+    PQclear(Await(true));
+    return std::move(decisionIds_);
+  }
   void Rollback() noexcept override {
-    if (conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
-      PQclear(PQexec(conn_, "ROLLBACK"));
+    if (!conn_ || broken_ || PQstatus(conn_) != CONNECTION_OK) return;
+    try {
+      // What is queued runs first (and is undone with the rest).
+      if (!pending_.empty()) PQclear(Await(false));
+    } catch (const StoreFailure&) {
+    }
+    try {
+      if (!broken_ && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+        QueueOnce("rollback", "ROLLBACK");
+        PQclear(Await(false));
+      }
+    } catch (const StoreFailure&) {
+      broken_ = true;  // made again at the next Begin
     }
   }
 
@@ -229,6 +249,20 @@ class PostgresDatabase final : public Database {
     return StationAt(r, 0, 0);
   }
 
+  // One statement: the rows are sorted before they are locked (the lock
+  // step runs above the sort), so they are locked in id order as one
+  // LoadStation after the other would.
+  std::vector<StationRecord> LoadStations(const std::vector<StationId>& sorted) override {
+    std::vector<StationRecord> out;
+    if (sorted.empty()) return out;
+    Result r(Run("load_stations",
+                 "SELECT id, reports, identifier_values, counter_state FROM stations WHERE id = ANY ($1::bigint[])"
+                 " ORDER BY id FOR UPDATE",
+                 Params().Add(ArrayText(sorted))));
+    for (int i = 0; i < r.Rows(); ++i) out.push_back(StationAt(r, i, 0));
+    return out;
+  }
+
   StationId InsertStation(const StationRecord& s) override {
     Result r(Run("insert_station",
                  "INSERT INTO stations (reports, identifier_values, counter_state) VALUES ($1, $2, $3) RETURNING id",
@@ -237,9 +271,8 @@ class PostgresDatabase final : public Database {
   }
 
   void UpdateStation(const StationRecord& s) override {
-    Result r(Run("update_station",
-                 "UPDATE stations SET reports = $2, identifier_values = $3, counter_state = $4 WHERE id = $1",
-                 Params().Add(s.id).Add(static_cast<std::int64_t>(s.reports)).Add(s.values).Add(s.counterState)));
+    Queue("update_station", "UPDATE stations SET reports = $2, identifier_values = $3, counter_state = $4 WHERE id = $1",
+          Params().Add(s.id).Add(static_cast<std::int64_t>(s.reports)).Add(s.values).Add(s.counterState));
   }
 
   void AddValue(std::int64_t key, StationId station) override { AddValues({key}, station); }
@@ -254,7 +287,7 @@ class PostgresDatabase final : public Database {
     for (std::int64_t key : sorted) {
       if (exclusive_.count(key)) locked.push_back(key);
     }
-    Result r(Run("add_values",
+    Queue("add_values",
                  "WITH pairs AS (INSERT INTO station_values (value_key, station_id)"
                  "   SELECT k, $2 FROM unnest($1::bigint[]) AS t (k) ON CONFLICT DO NOTHING RETURNING value_key),"
                  " kept AS (INSERT INTO value_holders (value_key, holders, stations)"
@@ -273,7 +306,7 @@ class PostgresDatabase final : public Database {
                      .Add(std::to_string(station))
                      .Add(ArrayText(locked))
                      .Add(1 + station % kHolderShards)
-                     .Add(static_cast<std::int64_t>(kInlineHolders))));
+                     .Add(static_cast<std::int64_t>(kInlineHolders)));
   }
 
   void RemoveValue(std::int64_t key, StationId station) override {
@@ -321,18 +354,56 @@ class PostgresDatabase final : public Database {
     return c;
   }
 
-  std::uint64_t InsertDecision(const DecisionRecord& d) override {
+  // FindSentReport for several stations in one statement.
+  std::vector<std::optional<CounterRecord>> FindSentReports(const std::vector<StationId>& stations,
+                                                            std::int32_t counter, std::uint64_t content) override {
+    std::vector<std::optional<CounterRecord>> out(stations.size());
+    if (stations.empty()) return out;
+    Result r(Run("find_sent_reports",
+                 "SELECT s.o, d.counter_n, d.content, d.branch FROM unnest($1::bigint[]) WITH ORDINALITY AS s (id, o)"
+                 " CROSS JOIN LATERAL (SELECT counter_n, content, branch FROM decisions WHERE station_id = s.id"
+                 " AND counter_value = $2 AND content = $3 AND counter_n IS NOT NULL ORDER BY id LIMIT 1) AS d",
+                 Params()
+                     .Add(ArrayText(stations))
+                     .Add(static_cast<std::int64_t>(counter))
+                     .Add(static_cast<std::int64_t>(content))));
+    for (int row = 0; row < r.Rows(); ++row) {
+      const std::size_t i = static_cast<std::size_t>(r.Int(row, 0) - 1);
+      if (i >= out.size()) continue;
+      CounterRecord c;
+      c.n = static_cast<std::uint32_t>(r.Int(row, 1));
+      c.content = static_cast<std::uint64_t>(r.Int(row, 2));
+      c.branch = static_cast<std::uint32_t>(r.Int(row, 3));
+      out[i] = c;
+    }
+    return out;
+  }
+
+  // Queued: its id is read with the next answer, at the latest the
+  // COMMIT's. The key's row takes the id in the same statement.
+  void InsertDecision(const DecisionRecord& d, const DecisionKey* key) override {
     Params p;
     if (d.station) p.Add(d.station); else p.Null();
     p.Add(d.decision).Add(d.score).Add(d.verdict);
     if (d.n) p.Add(static_cast<std::int64_t>(*d.n)); else p.Null();
     if (d.counter) p.Add(static_cast<std::int64_t>(*d.counter)); else p.Null();
     p.Add(static_cast<std::int64_t>(d.content)).Add(static_cast<std::int64_t>(d.branch)).Add(d.stationTime).Add(d.detail);
-    Result r(Run("insert_decision",
-                 "INSERT INTO decisions (station_id, decision, score, verdict, counter_n, counter_value, content,"
-                 " branch, station_time, detail) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
-                 p));
-    return r.Count(0, 0);
+    if (!key) {
+      Queue("insert_decision",
+            "INSERT INTO decisions (station_id, decision, score, verdict, counter_n, counter_value, content,"
+            " branch, station_time, detail) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
+            p, true);
+      return;
+    }
+    p.Add(key->key).Add(key->reportDigest);
+    Queue("insert_keyed_decision",
+          "WITH d AS (INSERT INTO decisions (station_id, decision, score, verdict, counter_n, counter_value,"
+          " content, branch, station_time, detail) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10::text)"
+          " RETURNING id),"
+          " k AS (INSERT INTO idempotency_keys (key, report_digest, decision_id, answer)"
+          " SELECT $11, $12, id, $10::text FROM d)"
+          " SELECT id FROM d",
+          p, true);
   }
 
   std::vector<StationRecord> ListStations(StationId after, std::size_t limit) override {
@@ -392,11 +463,6 @@ class PostgresDatabase final : public Database {
     return k;
   }
 
-  void InsertIdempotencyKey(std::string_view key, const IdempotencyRecord& k) override {
-    Result r(Run("insert_key",
-                 "INSERT INTO idempotency_keys (key, report_digest, decision_id, answer) VALUES ($1, $2, $3, $4)",
-                 Params().Add(key).Add(k.reportDigest).Add(static_cast<std::int64_t>(k.decisionId)).Add(k.answer)));
-  }
 
  private:
   struct HolderRow {
@@ -430,10 +496,10 @@ class PostgresDatabase final : public Database {
     Params p;
     p.Add(key).Add(static_cast<std::int64_t>(row.holders));
     if (row.ids) p.Add(FormatHolderList(*row.ids)); else p.Null();
-    Result r(Run("write_holders",
-                 "INSERT INTO value_holders (value_key, holders, stations) VALUES ($1, $2, $3)"
-                 " ON CONFLICT (value_key) DO UPDATE SET holders = excluded.holders, stations = excluded.stations",
-                 p));
+    Queue("write_holders",
+          "INSERT INTO value_holders (value_key, holders, stations) VALUES ($1, $2, $3)"
+          " ON CONFLICT (value_key) DO UPDATE SET holders = excluded.holders, stations = excluded.stations",
+          p);
   }
 
   std::vector<std::int64_t> AllHolders(std::int64_t key) {
@@ -444,35 +510,166 @@ class PostgresDatabase final : public Database {
     return ids;
   }
 
-  [[noreturn]] void Fail(PGresult* res, const std::string& what) {
+  void Connect() {
+    PQfinish(conn_);
+    conn_ = nullptr;
+    prepared_.clear();
+    pending_.clear();
+    broken_ = false;
+    conn_ = PQconnectdb(uri_.c_str());
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+      const std::string message = conn_ ? FirstLine(PQerrorMessage(conn_)) : "out of memory";
+      PQfinish(conn_);
+      conn_ = nullptr;
+      broken_ = true;
+      throw StoreFailure(FailureKind::kGone, "postgresql: cannot connect: " + message);
+    }
+    if (PQenterPipelineMode(conn_) != 1) {
+      broken_ = true;
+      throw StoreFailure(FailureKind::kGone, "postgresql: cannot enter pipeline mode: " +
+                                                 FirstLine(PQerrorMessage(conn_)));
+    }
+    Exec("SET client_min_messages = warning");
+  }
+
+  // Why the statement failed, as the failure the caller acts on.
+  StoreFailure FailureOf(PGresult* res, const std::string& what, bool commitUnknown) {
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     FailureKind kind = PQstatus(conn_) != CONNECTION_OK ? FailureKind::kGone : KindOf(state);
     std::string message = FirstLine(res ? PQresultErrorMessage(res) : PQerrorMessage(conn_));
     if (message.empty()) message = FirstLine(PQerrorMessage(conn_));
-    PQclear(res);
-    throw StoreFailure(kind, "postgresql: " + what + ": " + message);
+    if (message.empty()) message = "no answer";
+    return StoreFailure(kind, "postgresql: " + what + ": " + message, commitUnknown);
   }
 
-  void Exec(const char* sql) {
-    PGresult* res = PQexec(conn_, sql);
-    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(res, "statement");
-    PQclear(res);
+  // A failure to send: what the server got of the pipeline is not known.
+  [[noreturn]] void SendFailed(const char* what) {
+    broken_ = true;
+    pending_.clear();
+    throw FailureOf(nullptr, what, false);
   }
 
-  PGresult* Run(const char* name, const char* sql, const Params& params) {
+  // Sends the statement, prepared on first use, without waiting for its
+  // answer.
+  void Queue(const char* name, const char* sql, const Params& params, bool decision = false) {
+    if (broken_) throw StoreFailure(FailureKind::kGone, "postgresql: the connection is being made again");
     if (!prepared_.count(name)) {
-      PGresult* res = PQprepare(conn_, name, sql, params.Count(), nullptr);
-      if (!res || PQresultStatus(res) != PGRES_COMMAND_OK) Fail(res, "prepare");
-      PQclear(res);
+      if (PQsendPrepare(conn_, name, sql, params.Count(), nullptr) != 1) SendFailed(name);
+      pending_.push_back({name, false, true});
       prepared_.insert(name);
     }
     const std::vector<const char*> values = params.Values();
     const std::vector<int> lengths = params.Lengths();
-    PGresult* res = PQexecPrepared(conn_, name, params.Count(), values.data(), lengths.data(), nullptr, 0);
-    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(res, name);
-    return res;
+    if (PQsendQueryPrepared(conn_, name, params.Count(), values.data(), lengths.data(), nullptr, 0) != 1) {
+      SendFailed(name);
+    }
+    pending_.push_back({name, decision, false});
+  }
+
+  // Sends what is queued with a sync and reads every answer; returns the
+  // last statement's. The first statement that failed is thrown (the
+  // server skipped those after it). With `commit`, the last statement is
+  // the COMMIT: a failure of its own, or no answer to it, leaves the
+  // transaction's outcome unknown.
+  PGresult* Await(bool commit) {
+    std::vector<PendingStatement> sent;
+    sent.swap(pending_);
+    if (PQpipelineSync(conn_) != 1) {
+      broken_ = true;
+      throw FailureOf(nullptr, sent.empty() ? "sync" : sent.back().name, commit);
+    }
+    PGresult* last = nullptr;
+    PGresult* failed = nullptr;
+    std::size_t failedAt = 0;
+    std::size_t at = 0;  // the statement whose answer comes next
+    bool answered = false;  // a result of statement `at` was read
+    bool synced = false;
+    while (!synced) {
+      PGresult* res = PQgetResult(conn_);
+      if (!res) {
+        if (answered) {
+          answered = false;
+          ++at;
+          continue;
+        }
+        break;  // nothing more comes: the connection broke
+      }
+      const ExecStatusType st = PQresultStatus(res);
+      if (st == PGRES_PIPELINE_SYNC) {
+        PQclear(res);
+        synced = true;
+        break;
+      }
+      answered = true;
+      if (at >= sent.size()) {  // not ours: the pipeline is out of step
+        PQclear(res);
+        continue;
+      }
+      if (st == PGRES_PIPELINE_ABORTED) {
+        PQclear(res);
+        continue;
+      }
+      if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        if (!failed) {
+          failed = res;
+          failedAt = at;
+        } else {
+          PQclear(res);
+        }
+        continue;
+      }
+      if (sent[at].prepare) sent[at].prepared = true;
+      if (sent[at].decision && PQntuples(res) == 1) {
+        decisionIds_.push_back(std::strtoull(PQgetvalue(res, 0, 0), nullptr, 10));
+      }
+      if (at + 1 == sent.size() && !sent[at].prepare) {
+        PQclear(last);
+        last = res;
+      } else {
+        PQclear(res);
+      }
+    }
+    if (!synced) broken_ = true;
+    if (failed || !synced) {
+      PQclear(last);
+      // A statement whose preparation the server skipped or refused is
+      // prepared again when next used; one it prepared stays.
+      for (const PendingStatement& p : sent) {
+        if (p.prepare && !p.prepared) prepared_.erase(p.name);
+      }
+      // Only an error the server answered before the sync, for a statement
+      // before the COMMIT, says the COMMIT did not run: when the connection
+      // broke, libpq blames the first statement not yet read, which the
+      // server may well have run, and the COMMIT after it.
+      const bool unknown = commit && (!synced || !failed || failedAt + 1 == sent.size());
+      const std::string what = failed ? sent[failedAt].name : sent.empty() ? "sync" : sent.back().name;
+      StoreFailure failure = FailureOf(failed, failed && sent[failedAt].prepare ? "prepare" : what, unknown);
+      PQclear(failed);
+      throw failure;
+    }
+    if (!last) {
+      broken_ = true;
+      throw FailureOf(nullptr, sent.empty() ? "sync" : sent.back().name, commit);
+    }
+    return last;
+  }
+
+  // A statement not worth preparing (once a transaction or a migration),
+  // without parameters, sent without waiting for its answer.
+  void QueueOnce(const char* what, const char* sql) {
+    if (broken_) throw StoreFailure(FailureKind::kGone, "postgresql: the connection is being made again");
+    if (PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1) SendFailed(what);
+    pending_.push_back({what, false, false});
+  }
+
+  void Exec(const char* sql) {
+    QueueOnce("statement", sql);
+    PQclear(Await(false));
+  }
+
+  PGresult* Run(const char* name, const char* sql, const Params& params) {
+    Queue(name, sql, params);
+    return Await(false);
   }
 
   void Migrate() {
@@ -482,7 +679,7 @@ class PostgresDatabase final : public Database {
       Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
       int version = 0;
       {
-        Result r(PQexec(conn_, "SELECT MAX(version) FROM schema_version"));
+        Result r(Run("schema_version", "SELECT MAX(version) FROM schema_version", Params()));
         if (r.Rows() > 0 && !r.IsNull(0, 0)) version = static_cast<int>(r.Int(0, 0));
       }
       if (version > LatestSchemaVersion()) {
@@ -501,8 +698,23 @@ class PostgresDatabase final : public Database {
     }
   }
 
+  struct PendingStatement {
+    std::string name;
+    bool decision = false;  // answers a decision's id
+    bool prepare = false;   // the statement's preparation
+    bool prepared = false;  // which the server answered as done
+  };
+
+  std::string uri_;
   PGconn* conn_ = nullptr;
   std::unordered_set<std::string> prepared_;
+  // Sent and not yet answered, in order.
+  std::vector<PendingStatement> pending_;
+  // Made again before the next transaction: what the server did of the
+  // last pipeline is not known.
+  bool broken_ = false;
+  // The decisions of the open transaction, as answered.
+  std::vector<std::uint64_t> decisionIds_;
   // The values this transaction holds locked to write.
   std::unordered_set<std::int64_t> exclusive_;
 };

@@ -137,11 +137,21 @@ class SqliteDatabase final : public Database {
 
   const char* Kind() const override { return "sqlite"; }
 
-  void Begin() override { Get("BEGIN IMMEDIATE").Run(); }
+  void Begin() override {
+    decisionIds_.clear();
+    Get("BEGIN IMMEDIATE").Run();
+  }
   // BEGIN IMMEDIATE already holds the one write lock of the file.
   bool LocksValues() const override { return false; }
   void LockValues(const std::vector<ValueLock>&) override {}
-  void Commit() override { Get("COMMIT").Run(); }
+  std::vector<std::uint64_t> Commit() override {
+    try {
+      Get("COMMIT").Run();
+    } catch (const StoreFailure& f) {
+      throw StoreFailure(f.kind(), f.what(), true);
+    }
+    return std::move(decisionIds_);
+  }
   void Rollback() noexcept override {
     if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
@@ -256,19 +266,28 @@ class SqliteDatabase final : public Database {
     return r;
   }
 
-  std::uint64_t InsertDecision(const DecisionRecord& d) override {
-    Statement& s = Get(
+  void InsertDecision(const DecisionRecord& d, const DecisionKey* key) override {
+    {
+      Statement& s = Get(
         "INSERT INTO decisions (station_id, decision, score, verdict, counter_n, counter_value, content, branch,"
         " station_time, detail) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-    Using u(s);
-    if (d.station) s.Bind(1, d.station); else s.BindNull(1);
-    s.Bind(2, d.decision).Bind(3, d.score).Bind(4, d.verdict);
-    if (d.n) s.Bind(5, static_cast<std::int64_t>(*d.n)); else s.BindNull(5);
-    if (d.counter) s.Bind(6, static_cast<std::int64_t>(*d.counter)); else s.BindNull(6);
-    s.Bind(7, static_cast<std::int64_t>(d.content)).Bind(8, static_cast<std::int64_t>(d.branch));
-    s.Bind(9, d.stationTime).Bind(10, d.detail);
-    s.Run();
-    return static_cast<std::uint64_t>(InsertedId());
+      Using u(s);
+      if (d.station) s.Bind(1, d.station); else s.BindNull(1);
+      s.Bind(2, d.decision).Bind(3, d.score).Bind(4, d.verdict);
+      if (d.n) s.Bind(5, static_cast<std::int64_t>(*d.n)); else s.BindNull(5);
+      if (d.counter) s.Bind(6, static_cast<std::int64_t>(*d.counter)); else s.BindNull(6);
+      s.Bind(7, static_cast<std::int64_t>(d.content)).Bind(8, static_cast<std::int64_t>(d.branch));
+      s.Bind(9, d.stationTime).Bind(10, d.detail);
+      s.Run();
+    }
+    const auto id = static_cast<std::uint64_t>(InsertedId());
+    if (key) {
+      Statement& s = Get("INSERT INTO idempotency_keys (key, report_digest, decision_id, answer) VALUES (?1, ?2, ?3, ?4)");
+      Using u(s);
+      s.Bind(1, key->key).Bind(2, key->reportDigest).Bind(3, static_cast<std::int64_t>(id)).Bind(4, d.detail);
+      s.Run();
+    }
+    decisionIds_.push_back(id);
   }
 
   std::vector<StationRecord> ListStations(StationId after, std::size_t limit) override {
@@ -332,12 +351,6 @@ class SqliteDatabase final : public Database {
     return r;
   }
 
-  void InsertIdempotencyKey(std::string_view key, const IdempotencyRecord& r) override {
-    Statement& s = Get("INSERT INTO idempotency_keys (key, report_digest, decision_id, answer) VALUES (?1, ?2, ?3, ?4)");
-    Using u(s);
-    s.Bind(1, key).Bind(2, r.reportDigest).Bind(3, static_cast<std::int64_t>(r.decisionId)).Bind(4, r.answer);
-    s.Run();
-  }
 
  private:
   struct HolderRow {
@@ -473,6 +486,8 @@ class SqliteDatabase final : public Database {
   // By the address of the statement's text: every text is a literal.
   std::unordered_map<const char*, std::unique_ptr<Statement>> statements_;
   std::unique_ptr<Statement> holderLookups_[kMaxHolderKeys + 1];
+  // The decisions of the open transaction.
+  std::vector<std::uint64_t> decisionIds_;
 };
 
 }  // namespace
