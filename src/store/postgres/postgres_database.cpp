@@ -325,17 +325,22 @@ class PostgresDatabase final : public Database {
     WriteHolders(key, row);
   }
 
+  // counter_n, content and branch from column first on.
+  static CounterRecord ReadCounterRow(const Result& r, int row, int first) {
+    CounterRecord c;
+    c.n = static_cast<std::uint32_t>(r.Int(row, first));
+    c.content = r.Count(row, first + 1);
+    c.branch = static_cast<std::uint32_t>(r.Int(row, first + 2));
+    return c;
+  }
+
   std::optional<CounterRecord> FindCounter(StationId station, std::int32_t counter) override {
     Result r(Run("find_counter",
                  "SELECT counter_n, content, branch FROM decisions WHERE station_id = $1 AND counter_value = $2"
                  " AND counter_n IS NOT NULL ORDER BY id LIMIT 1",
                  Params().Add(station).Add(static_cast<std::int64_t>(counter))));
     if (r.Rows() == 0) return std::nullopt;
-    CounterRecord c;
-    c.n = static_cast<std::uint32_t>(r.Int(0, 0));
-    c.content = r.Count(0, 1);
-    c.branch = static_cast<std::uint32_t>(r.Int(0, 2));
-    return c;
+    return ReadCounterRow(r, 0, 0);
   }
 
   std::optional<CounterRecord> FindSentReport(StationId station, std::int32_t counter, std::uint64_t content) override {
@@ -347,11 +352,7 @@ class PostgresDatabase final : public Database {
                            " AND $1 = 0 AND counter_value = $2 AND content = $3 ORDER BY id LIMIT 1",
                  Params().Add(station).Add(static_cast<std::int64_t>(counter)).Add(static_cast<std::int64_t>(content))));
     if (r.Rows() == 0) return std::nullopt;
-    CounterRecord c;
-    c.n = static_cast<std::uint32_t>(r.Int(0, 0));
-    c.content = static_cast<std::uint64_t>(r.Int(0, 1));
-    c.branch = static_cast<std::uint32_t>(r.Int(0, 2));
-    return c;
+    return ReadCounterRow(r, 0, 0);
   }
 
   // FindSentReport for several stations in one statement.
@@ -370,11 +371,7 @@ class PostgresDatabase final : public Database {
     for (int row = 0; row < r.Rows(); ++row) {
       const std::size_t i = static_cast<std::size_t>(r.Int(row, 0) - 1);
       if (i >= out.size()) continue;
-      CounterRecord c;
-      c.n = static_cast<std::uint32_t>(r.Int(row, 1));
-      c.content = static_cast<std::uint64_t>(r.Int(row, 2));
-      c.branch = static_cast<std::uint32_t>(r.Int(row, 3));
-      out[i] = c;
+      out[i] = ReadCounterRow(r, row, 1);
     }
     return out;
   }

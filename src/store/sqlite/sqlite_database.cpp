@@ -235,6 +235,15 @@ class SqliteDatabase final : public Database {
     WriteHolders(key, row);
   }
 
+  // counter_n, content and branch, the row's first three columns.
+  static CounterRecord ReadCounterRow(const Statement& s) {
+    CounterRecord r;
+    r.n = static_cast<std::uint32_t>(s.Int(0));
+    r.content = static_cast<std::uint64_t>(s.Int(1));
+    r.branch = static_cast<std::uint32_t>(s.Int(2));
+    return r;
+  }
+
   std::optional<CounterRecord> FindCounter(StationId station, std::int32_t counter) override {
     Statement& s = Get(
         "SELECT counter_n, content, branch FROM decisions WHERE station_id = ?1 AND counter_value = ?2"
@@ -242,11 +251,7 @@ class SqliteDatabase final : public Database {
     Using u(s);
     s.Bind(1, station).Bind(2, static_cast<std::int64_t>(counter));
     if (!s.Step()) return std::nullopt;
-    CounterRecord r;
-    r.n = static_cast<std::uint32_t>(s.Int(0));
-    r.content = static_cast<std::uint64_t>(s.Int(1));
-    r.branch = static_cast<std::uint32_t>(s.Int(2));
-    return r;
+    return ReadCounterRow(s);
   }
 
   std::optional<CounterRecord> FindSentReport(StationId station, std::int32_t counter, std::uint64_t content) override {
@@ -259,11 +264,7 @@ class SqliteDatabase final : public Database {
     Using u(s);
     s.Bind(1, station).Bind(2, static_cast<std::int64_t>(counter)).Bind(3, static_cast<std::int64_t>(content));
     if (!s.Step()) return std::nullopt;
-    CounterRecord r;
-    r.n = static_cast<std::uint32_t>(s.Int(0));
-    r.content = static_cast<std::uint64_t>(s.Int(1));
-    r.branch = static_cast<std::uint32_t>(s.Int(2));
-    return r;
+    return ReadCounterRow(s);
   }
 
   void InsertDecision(const DecisionRecord& d, const DecisionKey* key) override {
