@@ -77,9 +77,8 @@ def main():
     batch_size = 5
     batches = [reports[i:i + batch_size] for i in range(0, len(reports), batch_size)]
 
-    pg = harness.PgCluster()
+    pg = harness.PgCluster(keep_log_in=a.work)
     pg.start()
-    pg.keep_log_in = a.work
     small = pg.scratch('small')
     mounted = False
     fleet = None

@@ -163,9 +163,7 @@ def main():
     reports = harness.make_fleet(a.vurn, os.path.join(a.work, 'fleet'), a.stations, a.days, seed=20)
     print(f'fleet: {a.stations} stations, {a.days} days, {len(reports)} reports')
 
-    pg = None if a.sqlite else harness.PgCluster(durable=a.bench)
-    if pg:
-        pg.keep_log_in = a.work
+    pg = None if a.sqlite else harness.PgCluster(durable=a.bench, keep_log_in=a.work)
     if a.sqlite:
         a.processes = 1
         db, env = 'sqlite:' + os.path.join(a.work, 'service.db'), None

@@ -43,7 +43,7 @@ def _unprivileged_user():
 class PgCluster:
     """A PostgreSQL 15 of the test's own."""
 
-    def __init__(self, durable=False):
+    def __init__(self, durable=False, keep_log_in=None):
         # The server's user must reach its folder: a checkout or build tree
         # may sit below folders only their owner can enter, so the cluster
         # lives in a temporary folder of its own.
@@ -71,7 +71,7 @@ class PgCluster:
             if not durable:
                 f.write('fsync = off\n')
         self.env = dict(os.environ, PGPASSFILE=self.passfile, PGCONNECT_TIMEOUT='5')
-        self.keep_log_in = None
+        self.keep_log_in = keep_log_in
 
     def _run(self, argv, check=True, **kw):
         if self.user:
@@ -124,8 +124,8 @@ class PgCluster:
         return path
 
     def remove(self):
-        """Stops the server and removes its folder, keeping its log where
-        asked (a failed run's evidence)."""
+        """Stops the server (if still running) and removes its folder,
+        keeping its log in keep_log_in when given (a failed run's evidence)."""
         self.stop()
         if self.keep_log_in and os.path.exists(self.log):
             shutil.copy(self.log, os.path.join(self.keep_log_in, 'postgres.log'))

@@ -460,7 +460,6 @@ class PostgresDatabase final : public Database {
     return k;
   }
 
-
  private:
   struct HolderRow {
     std::uint64_t holders = 0;
